@@ -1,0 +1,39 @@
+// The reversing shaft with its reverse arm and lifting arm, and the hanger
+// that carries the radius rod's tail.
+#pragma once
+
+#include <memory>
+
+#include "Stange.h"
+
+/// The shaft turns about Pivot by ShaftAngle = (40 / Min) × Position: 40° when
+/// the position reaches Min, as far the other way at −Min. The lifting arm
+/// (440) points at (180 + s) − 7, the reverse arm (468) at (90 + s) − 7; the
+/// hanger (500) hangs from the lifting arm's end. Drawn at z = −0.2. Draw
+/// expects the modelview matrix at the identity and leaves it there.
+class THaengeGestaenge {
+ public:
+  explicit THaengeGestaenge(TPointF Pivot);
+  ~THaengeGestaenge();
+  THaengeGestaenge(const THaengeGestaenge&) = delete;
+  THaengeGestaenge& operator=(const THaengeGestaenge&) = delete;
+
+  /// Turns the shaft for Position; only Min and Position take part.
+  void SetReverser(float Min, float Max, float Position);
+  /// Computes, stores and returns the lifting arm's end for the current shaft angle.
+  TPointF GetArmEnd();
+  float GetHangerLength() const { return Hanger->Length; }
+  float GetShaftAngle() const { return ShaftAngle; }
+
+  /// Draws both arms and the hanger from the stored arm end (so GetArmEnd must
+  /// have run since the last SetReverser), pointing at HangerAngle.
+  void Draw(float HangerAngle);
+
+ private:
+  TPointF ArmEnd{0, 0};
+  TPointF Pivot;
+  std::unique_ptr<TStange> Hanger;
+  std::unique_ptr<TStange> LiftingArm;
+  std::unique_ptr<TStange> ReverseArm;
+  float ShaftAngle = 0;
+};

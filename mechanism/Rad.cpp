@@ -1,0 +1,68 @@
+// Compiling and drawing the driving wheel.
+#include "Rad.h"
+
+TTreibRad::TTreibRad(float Radius, float CrankRadius, float ReturnCrankRadius, int SpokeCount)
+    : Radius(Radius),
+      ReturnCrankRadius(ReturnCrankRadius),
+      CrankRadius(CrankRadius),
+      Mesh(new TMesh()),
+      DisplayList(0) {
+  Compile(SpokeCount);
+}
+
+TTreibRad::~TTreibRad() {
+  Mesh.reset();
+  glDeleteLists(DisplayList, 1);
+}
+
+void TTreibRad::Compile(int SpokeCount) {
+  DisplayList = glGenLists(1);
+  glNewList(DisplayList, GL_COMPILE);
+
+  // Spokes: each one drawn straight up after a further turn, so the turns
+  // accumulate inside the list and add up to a full circle.
+  const float t = Radius / 20.0f;  // half the spoke width
+  for (int k = 0; k < SpokeCount; ++k) {
+    glRotatef(static_cast<float>(360.0 / SpokeCount), 0, 0, 1);
+    glBegin(GL_QUADS);
+    glColor3f(0.5f, 0.1f, 0.1f);
+    glVertex3f(-t, Radius - t, 0);
+    glVertex3f(-t, 0, 0);
+    glColor3f(0.7f, 0.2f, 0.2f);
+    glVertex3f(t, 0, 0);
+    glVertex3f(t, Radius - t, 0);
+    glEnd();
+  }
+
+  glTranslatef(0, 0, -0.01f);
+  Mesh->Color1 = RGBColor(0.1f, 0, 0);  // rim
+  Mesh->Color2 = RGBColor(0.9f, 0, 0.1f);
+  Mesh->Ring(static_cast<float>(Radius / 1.15L), Radius);
+  Mesh->Color1 = RGBColor(0.1f, 0, 0);  // hub
+  Mesh->Color2 = RGBColor(0.9f, 0, 0.1f);
+  Mesh->Ring(0, Radius * 0.25f);
+  Mesh->Color1 = RGBColor(0.7f, 0.7f, 0.7f);  // tyre
+  Mesh->Color2 = RGBColor(0.5f, 0.5f, 0.5f);
+  Mesh->Ring(Radius, static_cast<float>(Radius * 1.05L));
+
+  glTranslatef(0, 0, -0.01f);
+  Mesh->Color1 = RGBColor(0, 0, 0);  // hexagonal axle nut
+  Mesh->Color2 = RGBColor(0.2f, 0.2f, 0.2f);
+  Mesh->SetSegments(6);
+  Mesh->Ring(0, Radius / 10.0f);
+  Mesh->SetSegments(36);
+
+  glRotatef(135, 0, 0, 1);  // counterweight opposite the crank pin
+  Mesh->Color1 = RGBColor(0.8f, 0.3f, 0.3f);
+  Mesh->Color2 = RGBColor(0.4f, 0.2f, 0.2f);
+  Mesh->CircleSegment(static_cast<float>(Radius / 1.05L), 90);
+
+  glEndList();
+}
+
+void TTreibRad::Draw(float Angle) {
+  glPushMatrix();
+    glRotatef(Angle, 0, 0, 1);
+    glCallList(DisplayList);
+  glPopMatrix();
+}

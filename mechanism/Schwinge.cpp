@@ -1,0 +1,41 @@
+// Solving and drawing the expansion link.
+#include "Schwinge.h"
+
+#include <GL/gl.h>
+
+TSchwinge::TSchwinge(float ArcRadius, float ReturnCrankAngle, float ReturnCrankRadius,
+                     TPointF Pivot)
+    : ArcRadius(ArcRadius),
+      ReturnCrankAngle(ReturnCrankAngle),
+      ReturnCrankRadius(ReturnCrankRadius),
+      Pivot(Pivot) {
+  Mesh.reset(new TMesh());
+  EccentricRod.reset(new TStange(50, 1937.9f, RGBColor(0.2f, 1, 0.2f)));
+  LinkArm.reset(new TStange(41.666668f, 405, RGBColor(0.2f, 0.2f, 1)));
+}
+
+TSchwinge::~TSchwinge() {
+  LinkArm.reset();
+  EccentricRod.reset();
+  Mesh.reset();
+}
+
+void TSchwinge::Draw(float CrankAngle) {
+  Linkage.Solve(CrankAngle + ReturnCrankAngle, ReturnCrankRadius, Pivot, EccentricRod->Length,
+                LinkArm->Length, true);
+
+  glTranslatef(Linkage.CrankPin.X, Linkage.CrankPin.Y, -0.2f);
+  glRotatef(Linkage.CouplerAngle, 0, 0, 1);
+  EccentricRod->Draw();
+  glLoadIdentity();
+
+  glTranslatef(Pivot.X, Pivot.Y, -0.2f);
+  glRotatef(Linkage.RockerAngle, 0, 0, 1);
+  LinkArm->Draw();
+  // Move to the arc's centre of curvature; +x then points back to the pivot.
+  glRotatef(-90, 0, 0, 1);
+  glTranslatef(-ArcRadius, 0, 0);
+  Mesh->SlottedArc(ArcRadius - 50, ArcRadius + 50, -10, 10);
+  Mesh->Ring(10, 20);
+  glLoadIdentity();
+}

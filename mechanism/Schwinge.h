@@ -1,0 +1,45 @@
+// The expansion link with the eccentric rod that rocks it from the return
+// crank.
+#pragma once
+
+#include <memory>
+
+#include "Mesh.h"
+#include "Stange.h"
+
+/// The return-crank pin stands at CrankAngle + ReturnCrankAngle, ReturnCrankRadius
+/// from the axle; the eccentric rod runs from it to the link's foot, and the link
+/// arm hangs from Pivot down to the same pin. Solved as a crank and rocker with
+/// the joint on the right of the line from the crank pin to the pivot, so the
+/// link hangs down. The link's slot is an arc of ArcRadius about its centre of
+/// curvature, which lies ArcRadius forward of the pivot, square to the link arm.
+/// Everything is drawn at z = −0.2. Draw expects the modelview matrix at the
+/// identity and leaves it there.
+class TSchwinge {
+ public:
+  TSchwinge(float ArcRadius, float ReturnCrankAngle, float ReturnCrankRadius, TPointF Pivot);
+  ~TSchwinge();
+  TSchwinge(const TSchwinge&) = delete;
+  TSchwinge& operator=(const TSchwinge&) = delete;
+
+  /// Solves the link for CrankAngle and draws the eccentric rod, the link arm,
+  /// the slotted arc and the ring at the arc's centre.
+  void Draw(float CrankAngle);
+
+  float GetLinkArmLength() const { return LinkArm->Length; }
+  float GetPivotX() const { return Pivot.X; }
+  float GetPivotY() const { return Pivot.Y; }
+  /// Direction of the link arm from the pivot to its foot after the last Draw
+  /// (about 252° to 302°, not reduced); 0 before it.
+  float GetLinkAngle() const { return Linkage.RockerAngle; }
+
+ private:
+  TKurbelSchwinge Linkage{};
+  std::unique_ptr<TStange> EccentricRod;
+  std::unique_ptr<TStange> LinkArm;
+  std::unique_ptr<TMesh> Mesh;
+  float ArcRadius;
+  float ReturnCrankAngle;
+  float ReturnCrankRadius;
+  TPointF Pivot;
+};

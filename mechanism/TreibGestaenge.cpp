@@ -1,0 +1,53 @@
+// Solving and drawing the main drive.
+#include "TreibGestaenge.h"
+
+#include <GL/gl.h>
+
+namespace {
+constexpr float RodWidth = 75;  // all three rods of the main drive
+}
+
+TTreibGestaenge::TTreibGestaenge(float CouplingRodLength, float MainRodLength, float CrankRadius)
+    : CrankRadius(CrankRadius) {
+  const TRGBColor red = RGBColor(1.0f, 0.2f, 0.2f);
+  CouplingRod.reset(new TStange(RodWidth, CouplingRodLength, red));
+  MainRod.reset(new TStange(RodWidth, MainRodLength, red));
+  PistonRod.reset(new TStange(RodWidth, 2 * CrankRadius, red));
+  Piston.reset(new TKolben(2 * CrankRadius, 200));
+}
+
+TTreibGestaenge::~TTreibGestaenge() {
+  CouplingRod.reset();
+  MainRod.reset();
+  PistonRod.reset();
+  Piston.reset();
+}
+
+void TTreibGestaenge::Draw(float CrankAngle) {
+  Crank.Solve(CrankAngle, CrankRadius, MainRod->Length);
+  CrossheadX = Crank.CrossheadX;
+
+  // All three crank pins stand at the same angle, so the coupling rods stay
+  // horizontal: front rod from the middle wheel's pin, rear rod behind it.
+  glTranslatef(Crank.CrankPin.X, Crank.CrankPin.Y, 0);
+  glTranslatef(-CouplingRod->Length, 0, -0.03f);
+  CouplingRod->Draw();
+  glTranslatef(-CouplingRod->Length, 0, 0);
+  CouplingRod->Draw();
+  glLoadIdentity();
+
+  // Main rod: first eye on the crosshead, second on the crank pin.
+  glTranslatef(Crank.CrossheadX, 0, -0.03f);
+  glRotatef(Crank.RodAngle, 0, 0, 1);
+  MainRod->Draw();
+  glLoadIdentity();
+
+  glTranslatef(CrossheadX, 0, 0);
+  PistonRod->Draw();
+  glLoadIdentity();
+
+  // The cylinder's near end is one stroke ahead of the crosshead's front dead centre.
+  glTranslatef(2 * CrankRadius + MainRod->Length, 0, 0);
+  Piston->Draw(CrossheadX - MainRod->Length + CrankRadius);
+  glLoadIdentity();
+}

@@ -1,0 +1,388 @@
+// The program's own small widget toolkit: forms built from layout data, the
+// controls the window needs, a periodic timer and an OpenGL drawing control.
+//
+// Everything above this header (app/) speaks only to these classes; GTK, GDK,
+// GLX and OSMesa stay inside the backends (toolkit/gtk, toolkit/headless).
+// The classes hold their properties themselves; a backend gives each control a
+// peer (a real widget, or nothing at all in the headless backend) and keeps it
+// in step with the properties.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace tk {
+
+class TComponent;
+using TObject = TComponent;
+
+// ---------------------------------------------------------------------------
+// Input state and events
+
+/// Keys and mouse buttons held while an input event happened.
+enum TShiftStateFlag : unsigned {
+  ssShift = 1u << 0,
+  ssAlt = 1u << 1,
+  ssCtrl = 1u << 2,
+  ssLeft = 1u << 3,
+  ssRight = 1u << 4,
+  ssMiddle = 1u << 5,
+  ssSuper = 1u << 6,
+  ssMeta = 1u << 7,
+};
+/// A set of TShiftStateFlag bits.
+using TShiftState = unsigned;
+
+/// A pointer position in control pixels, y downward.
+struct TPoint {
+  int X;
+  int Y;
+};
+
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
+using TMouseWheelUpDownEvent =
+    std::function<void(TObject* Sender, TShiftState Shift, TPoint MousePos, bool& Handled)>;
+
+/// Any handler a form can publish for binding by name from its layout.
+using THandler = std::variant<TNotifyEvent, TMouseMoveEvent, TMouseWheelUpDownEvent>;
+
+// ---------------------------------------------------------------------------
+// Layout data
+
+/// One property of a layout node: a name and its value as text. Event
+/// properties (names starting with "On") carry the name of a handler that the
+/// form has published.
+struct TLayoutProperty {
+  std::string Name;
+  std::string Value;
+};
+
+/// One control of a form's layout. `Kind` names the control class ("TButton"),
+/// `Parent` the name of the parent control, or "" for the form itself. The form
+/// node is the first one and has `Kind` "TForm".
+struct TLayoutNode {
+  std::string Kind;
+  std::string Name;
+  std::string Parent;
+  std::vector<TLayoutProperty> Properties;
+};
+
+using TLayout = std::vector<TLayoutNode>;
+
+// ---------------------------------------------------------------------------
+// Components and controls
+
+enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+
+class TPeer;  // backend-specific widget of a control (toolkit internal)
+
+/// Base of every component: a name, an integer tag and an owner-free lifetime.
+class TComponent {
+ public:
+  virtual ~TComponent();
+  std::string Name;
+  std::intptr_t Tag = 0;
+
+  /// Sets a property from layout text; returns false when the name is unknown.
+  /// Event properties are bound separately (BindEvent).
+  virtual bool SetProperty(const std::string& Prop, const std::string& Value);
+  /// Binds an event property ("OnClick") to a handler; returns false when the
+  /// component has no such event or the handler has the wrong signature.
+  virtual bool BindEvent(const std::string& Event, const THandler& Handler);
+};
+
+class TWinControl;
+
+/// A visible control with a rectangle relative to its parent.
+class TControl : public TComponent {
+ public:
+  ~TControl() override;
+
+  int Left = 0, Top = 0, Width = 0, Height = 0;
+  TAlign Align = TAlign::alNone;
+  bool Visible = true;
+  std::string Caption;
+  TWinControl* Parent = nullptr;
+
+  /// Moves and resizes the control; the backend follows and, for controls
+  /// that have one, the resize event fires.
+  virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
+  virtual void SetCaption(const std::string& Value);
+
+  bool SetProperty(const std::string& Prop, const std::string& Value) override;
+
+  /// The backend's widget; null before the form is realized and in the
+  /// headless backend.
+  TPeer* Peer() const { return FPeer.get(); }
+  void SetPeer(std::unique_ptr<TPeer> P);
+
+ protected:
+  std::unique_ptr<TPeer> FPeer;
+};
+
+/// A control that holds child controls and lays out the aligned ones.
+class TWinControl : public TControl {
+ public:
+  ~TWinControl() override;
+  std::vector<TControl*> Controls;  // owned, in layout order
+  /// Places the aligned children inside this control's client rectangle,
+  /// in the order they were added: alTop from the top down, alClient gets the
+  /// rest. Called whenever this control's size changes.
+  void AlignControls();
+  /// Width and height available to children (the control's own size).
+  virtual int ClientWidth() const { return Width; }
+  virtual int ClientHeight() const { return Height; }
+};
+
+/// A container of bands, each holding one control; sizes itself in height to
+/// its contents when AutoSize is set.
+class TCoolBar : public TWinControl {
+ public:
+  bool AutoSize = false;
+  struct TBand {
+    int Width = 0;
+    std::string Control;  // name of the control the band holds
+  };
+  std::vector<TBand> Bands;
+  bool SetProperty(const std::string& Prop, const std::string& Value) override;
+};
+
+/// A row of tool buttons placed at their own Left/Top.
+class TToolBar : public TWinControl {
+ public:
+  bool AutoSize = false;
+  bool ShowCaptions = false;
+  bool SetProperty(const std::string& Prop, const std::string& Value) override;
+};
+
+enum class TToolButtonStyle { tbsButton, tbsCheck, tbsSeparator };
+
+class TToolButton : public TControl {
+ public:
+  TToolButtonStyle Style = TToolButtonStyle::tbsButton;
+  bool Down = false;  // the pressed state of a check-style button
+  TNotifyEvent OnClick;
+  /// Acts as a user's click: toggles Down for check style, then OnClick.
+  void Click();
+  bool SetProperty(const std::string& Prop, const std::string& Value) override;
+  bool BindEvent(const std::string& Event, const THandler& Handler) override;
+};
+
+class TPanel : public TWinControl {};
+
+class TButton : public TControl {
+ public:
+  TNotifyEvent OnClick;
+  int TabOrder = -1;
+  void Click();
+  bool SetProperty(const std::string& Prop, const std::string& Value) override;
+  bool BindEvent(const std::string& Event, const THandler& Handler) override;
+};
+
+/// A push button that stays pressed (checked) until pressed again.
+class TToggleBox : public TControl {
+ public:
+  int TabOrder = -1;
+  bool GetChecked() const { return FChecked; }
+  void SetChecked(bool Value);
+  /// Acts as a user's click: flips the checked state.
+  void Click() { SetChecked(!FChecked); }
+  bool SetProperty(const std::string& Prop, const std::string& Value) override;
+  /// Called by the backend when the user flipped the widget.
+  void CheckedChangedByUser(bool Value) { FChecked = Value; }
+
+ private:
+  bool FChecked = false;
+};
+
+/// A horizontal scroll bar over an integer range [Min, Max].
+class TScrollBar : public TControl {
+ public:
+  int TabOrder = -1;
+  int SmallChange = 1;
+  int LargeChange = 1;
+  int PageSize = 0;
+  TNotifyEvent OnChange;
+
+  int GetMin() const { return FMin; }
+  int GetMax() const { return FMax; }
+  int GetPosition() const { return FPosition; }
+  /// Set the range or the position. The position is kept within the range;
+  /// OnChange fires whenever the position actually changes.
+  void SetMin(int Value);
+  void SetMax(int Value);
+  void SetPosition(int Value);
+
+  bool SetProperty(const std::string& Prop, const std::string& Value) override;
+  bool BindEvent(const std::string& Event, const THandler& Handler) override;
+
+ private:
+  int FMin = 0, FMax = 100, FPosition = 0;
+};
+
+/// A periodic timer on the event loop. Ticks are scheduled against absolute
+/// deadlines (Interval apart), so the rate does not drift; after a stall at
+/// most one late tick fires and the schedule restarts from then.
+class TTimer : public TComponent {
+ public:
+  ~TTimer() override;
+  TNotifyEvent OnTimer;
+  int GetInterval() const { return FInterval; }
+  void SetInterval(int Milliseconds);
+  bool GetEnabled() const { return FEnabled; }
+  void SetEnabled(bool Value);
+  /// Runs one tick now (what the event loop does at each deadline).
+  void Tick();
+  bool SetProperty(const std::string& Prop, const std::string& Value) override;
+  bool BindEvent(const std::string& Event, const THandler& Handler) override;
+
+  struct TSource;  // backend scheduling state (toolkit internal)
+
+ private:
+  int FInterval = 1000;
+  bool FEnabled = true;
+  std::unique_ptr<TSource> FSource;
+  void Reschedule();
+};
+
+/// A control with its own OpenGL context: double-buffered RGBA, a depth
+/// buffer, optional multisampling.
+class TOpenGLControl : public TControl {
+ public:
+  int MultiSampling = 1;  // samples per pixel wanted; 1 = none
+  int DepthBits = 24;
+  int StencilBits = 0;
+  int AlphaBits = 0;
+
+  TNotifyEvent OnPaint;
+  TNotifyEvent OnResize;
+  TMouseMoveEvent OnMouseMove;
+  TMouseWheelUpDownEvent OnMouseWheelDown;  // wheel turned towards the user
+  TMouseWheelUpDownEvent OnMouseWheelUp;    // wheel turned away from the user
+
+  /// Makes this control's context current on the calling thread; false when
+  /// the control has no context.
+  bool MakeCurrent();
+  /// Shows the back buffer.
+  void SwapBuffers();
+  /// Marks the control for repainting at the next chance of the event loop.
+  void Invalidate();
+  /// Invalidates and paints at once: OnPaint runs, with the context current,
+  /// before this returns.
+  void Repaint();
+  /// Samples per pixel that the context really has (0 or 1 when none).
+  int ActualSamples() const;
+
+  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+  bool SetProperty(const std::string& Prop, const std::string& Value) override;
+  bool BindEvent(const std::string& Event, const THandler& Handler) override;
+
+  // Called by the backend with the context current.
+  void DoPaint();
+  void DoResize();
+  void DoMouseMove(TShiftState Shift, int X, int Y);
+  void DoMouseWheel(bool Down, TShiftState Shift, TPoint MousePos);
+};
+
+/// A top-level window built from layout data. A derived form publishes its
+/// control fields and its handlers by name in its constructor and then calls
+/// LoadLayout; the layout names the handler of each event.
+class TForm : public TWinControl {
+ public:
+  TForm();
+  ~TForm() override;
+
+  TNotifyEvent OnCreate;
+  TNotifyEvent OnDestroy;
+
+  /// Client area size (the form's Width/Height are its client size).
+  int ClientWidth() const override { return Width; }
+  int ClientHeight() const override { return Height; }
+
+  void SetCaption(const std::string& Value) override;
+  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+  bool SetProperty(const std::string& Prop, const std::string& Value) override;
+  bool BindEvent(const std::string& Event, const THandler& Handler) override;
+
+  /// Closes the window: the event loop ends when the main form closes.
+  void Close();
+  /// Every component of this form by name (the form itself included).
+  TComponent* FindComponent(const std::string& AName) const;
+  /// The components in layout order (controls and non-visual ones).
+  const std::vector<TComponent*>& Components() const { return FComponents; }
+
+ protected:
+  /// Publishes a field so that LoadLayout fills it with the control of that
+  /// name; the control must be of type T.
+  template <class T>
+  void PublishField(const std::string& AName, T*& Field) {
+    FFields[AName] = [&Field](TComponent* C) {
+      Field = dynamic_cast<T*>(C);
+      return Field != nullptr;
+    };
+  }
+  /// Publishes a handler under the name that the layout uses for it.
+  void PublishHandler(const std::string& AName, THandler Handler) {
+    FHandlers[AName] = std::move(Handler);
+  }
+  /// Builds the controls of `Layout`, fills the published fields and binds
+  /// the events. A layout that names an unknown control class, property,
+  /// field or handler is a programming error: std::logic_error is thrown.
+  void LoadLayout(const TLayout& Layout);
+
+ private:
+  friend class TApplication;
+  std::vector<TComponent*> FComponents;            // owned non-control components and all controls, by name lookup
+  std::vector<std::unique_ptr<TComponent>> FNonVisual;  // timers
+  std::map<std::string, std::function<bool(TComponent*)>> FFields;
+  std::map<std::string, THandler> FHandlers;
+  bool FDestroying = false;
+};
+
+/// The program's toolkit session: one per process, the global Application.
+class TApplication {
+ public:
+  /// Starts the toolkit. When there is no display or no usable OpenGL, prints
+  /// one line to standard error saying what is missing and exits with status 1.
+  void Initialize();
+  /// Constructs a form (which loads its layout), realizes its controls so that
+  /// every OpenGL control has a current-able context, then runs its OnCreate.
+  /// The first form created is the main form.
+  template <class F>
+  void CreateForm(F*& Ref) {
+    Ref = new F();
+    AddForm(Ref);
+  }
+  /// Shows the main form and runs the event loop until it is closed; then
+  /// destroys every form (OnDestroy first, then the controls).
+  void Run();
+  /// Handles the events that are pending, without waiting.
+  void ProcessMessages();
+  /// Ends the event loop as soon as possible.
+  void Terminate();
+  /// Destroys the forms now: OnDestroy, then the controls (also done by Run).
+  void DestroyForms();
+  TForm* MainForm() const { return FForms.empty() ? nullptr : FForms.front(); }
+
+ private:
+  void AddForm(TForm* Form);
+  std::vector<TForm*> FForms;
+};
+
+extern TApplication Application;
+
+/// Binds the OpenGL entry points from the named library and reads the
+/// implementation's version and extension list. Returns false when the
+/// library cannot be loaded.
+bool BindOpenGL(const char* LibraryName);
+/// The version and extension strings read by the last BindOpenGL.
+const std::string& GLVersion();
+const std::string& GLExtensions();
+
+}  // namespace tk
