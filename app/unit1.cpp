@@ -1,0 +1,381 @@
+// The window: layout data, creation and destruction, the clock, the buttons,
+// the scroll bar, the frame with its view, and the per-frame assembly of the
+// drive side and the valve gear.
+#include "unit1.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <string>
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+// The window as data: every control with its placement and settings, and for
+// each event the name of the handler that serves it.
+const tk::TLayout& Form1Layout() {
+  static const tk::TLayout layout = {
+      {"TForm", "Form1", "",
+       {{"Left", "69"}, {"Top", "374"}, {"ClientWidth", "1469"}, {"ClientHeight", "513"},
+        {"Caption", "Form1"}, {"OnCreate", "FormCreate"}, {"OnDestroy", "FormDestroy"}}},
+      {"TCoolBar", "CoolBar1", "Form1",
+       {{"Align", "alTop"}, {"Height", "34"}, {"AutoSize", "True"}, {"Bands", "179:ToolBar1"}}},
+      {"TToolBar", "ToolBar1", "CoolBar1",
+       {{"Left", "24"}, {"Top", "5"}, {"Width", "203"}, {"Height", "24"}, {"AutoSize", "True"},
+        {"ShowCaptions", "True"}}},
+      {"TToolButton", "ToolButton1", "ToolBar1",
+       {{"Left", "1"}, {"Top", "2"}, {"Width", "76"}, {"Height", "22"}, {"Style", "tbsCheck"},
+        {"Caption", "ToolButton1"}}},
+      {"TToolButton", "ToolButton2", "ToolBar1",
+       {{"Left", "77"}, {"Top", "2"}, {"Width", "8"}, {"Height", "22"},
+        {"Style", "tbsSeparator"}}},
+      {"TToolButton", "ToolButton3", "ToolBar1",
+       {{"Left", "85"}, {"Top", "2"}, {"Width", "23"}, {"Height", "22"}, {"Caption", "0°"},
+        {"Tag", "0"}, {"OnClick", "ButtonWinkelClick"}}},
+      {"TToolButton", "ToolButton4", "ToolBar1",
+       {{"Left", "108"}, {"Top", "2"}, {"Width", "27"}, {"Height", "22"}, {"Caption", "90°"},
+        {"Tag", "90"}, {"OnClick", "ButtonWinkelClick"}}},
+      {"TToolButton", "ToolButton5", "ToolBar1",
+       {{"Left", "135"}, {"Top", "2"}, {"Width", "34"}, {"Height", "22"}, {"Caption", "180°"},
+        {"Tag", "180"}, {"OnClick", "ButtonWinkelClick"}}},
+      {"TToolButton", "ToolButton6", "ToolBar1",
+       {{"Left", "169"}, {"Top", "2"}, {"Width", "34"}, {"Height", "22"}, {"Caption", "270°"},
+        {"Tag", "270"}, {"OnClick", "ButtonWinkelClick"}}},
+      {"TPanel", "Panel1", "Form1", {{"Align", "alTop"}, {"Top", "34"}, {"Height", "40"}}},
+      {"TButton", "Button1", "Panel1",
+       {{"Left", "8"}, {"Top", "8"}, {"Width", "25"}, {"Height", "25"}, {"Caption", "+"},
+        {"TabOrder", "0"}, {"OnClick", "Button1Click"}}},
+      {"TButton", "Button2", "Panel1",
+       {{"Left", "40"}, {"Top", "8"}, {"Width", "25"}, {"Height", "25"}, {"Caption", "-"},
+        {"TabOrder", "1"}, {"OnClick", "Button2Click"}}},
+      {"TToggleBox", "ToggleBoxTimer", "Panel1",
+       {{"Left", "104"}, {"Top", "10"}, {"Width", "90"}, {"Height", "23"},
+        {"Caption", "Timer on/off"}, {"Checked", "True"}, {"TabOrder", "2"}}},
+      {"TScrollBar", "ScrollBar1", "Panel1",
+       {{"Left", "320"}, {"Top", "10"}, {"Width", "353"}, {"Height", "14"}, {"PageSize", "0"},
+        {"SmallChange", "1"}, {"LargeChange", "1"}, {"TabOrder", "3"},
+        {"OnChange", "ScrollBar1Change"}}},
+      {"TOpenGLControl", "OpenGLControl1", "Form1",
+       {{"Align", "alClient"}, {"Top", "74"}, {"Width", "1469"}, {"Height", "439"},
+        {"DepthBits", "24"}, {"StencilBits", "0"}, {"AlphaBits", "0"}, {"MultiSampling", "4"},
+        {"OnPaint", "OpenGLControl1Paint"}, {"OnResize", "OpenGLControl1Resize"},
+        {"OnMouseMove", "OpenGLControl1MouseMove"},
+        {"OnMouseWheelDown", "OpenGLControl1MouseWheelDown"},
+        {"OnMouseWheelUp", "OpenGLControl1MouseWheelUp"}}},
+      {"TTimer", "Timer1", "Form1",
+       {{"Interval", "20"}, {"Enabled", "False"}, {"OnTimer", "Timer1Timer"}}},
+  };
+  return layout;
+}
+
+
+}  // namespace
+
+TForm1::TForm1() {
+  PublishField("CoolBar1", CoolBar1);
+  PublishField("ToolBar1", ToolBar1);
+  PublishField("ToolButton1", ToolButton1);
+  PublishField("ToolButton2", ToolButton2);
+  PublishField("ToolButton3", ToolButton3);
+  PublishField("ToolButton4", ToolButton4);
+  PublishField("ToolButton5", ToolButton5);
+  PublishField("ToolButton6", ToolButton6);
+  PublishField("Panel1", Panel1);
+  PublishField("Button1", Button1);
+  PublishField("Button2", Button2);
+  PublishField("ToggleBoxTimer", ToggleBoxTimer);
+  PublishField("ScrollBar1", ScrollBar1);
+  PublishField("OpenGLControl1", OpenGLControl1);
+  PublishField("Timer1", Timer1);
+
+  auto notify = [this](void (TForm1::*Handler)(tk::TObject*)) {
+    return tk::THandler(tk::TNotifyEvent([this, Handler](tk::TObject* S) { (this->*Handler)(S); }));
+  };
+  PublishHandler("FormCreate", notify(&TForm1::FormCreate));
+  PublishHandler("FormDestroy", notify(&TForm1::FormDestroy));
+  PublishHandler("Timer1Timer", notify(&TForm1::Timer1Timer));
+  PublishHandler("Button1Click", notify(&TForm1::Button1Click));
+  PublishHandler("Button2Click", notify(&TForm1::Button2Click));
+  PublishHandler("ButtonWinkelClick", notify(&TForm1::ButtonWinkelClick));
+  PublishHandler("ScrollBar1Change", notify(&TForm1::ScrollBar1Change));
+  PublishHandler("OpenGLControl1Paint", notify(&TForm1::OpenGLControl1Paint));
+  PublishHandler("OpenGLControl1Resize", notify(&TForm1::OpenGLControl1Resize));
+  PublishHandler("OpenGLControl1MouseMove",
+                 tk::TMouseMoveEvent([this](tk::TObject* S, tk::TShiftState Shift, int X, int Y) {
+                   OpenGLControl1MouseMove(S, Shift, X, Y);
+                 }));
+  PublishHandler("OpenGLControl1MouseWheelDown",
+                 tk::TMouseWheelUpDownEvent(
+                     [this](tk::TObject* S, tk::TShiftState Shift, tk::TPoint P, bool& Handled) {
+                       OpenGLControl1MouseWheelDown(S, Shift, P, Handled);
+                     }));
+  PublishHandler("OpenGLControl1MouseWheelUp",
+                 tk::TMouseWheelUpDownEvent(
+                     [this](tk::TObject* S, tk::TShiftState Shift, tk::TPoint P, bool& Handled) {
+                       OpenGLControl1MouseWheelUp(S, Shift, P, Handled);
+                     }));
+  LoadLayout(Form1Layout());
+}
+
+// --- Creation and destruction ---------------------------------------------
+
+void TForm1::FormCreate(tk::TObject* /*Sender*/) {
+  tk::BindOpenGL("libGL.so.1");
+  // The wheel compiles a display list while it is constructed.
+  OpenGLControl1->MakeCurrent();
+  Scale = 0.0007f;
+  CreateDriveSide();
+  CreateValveGear();
+  ReverseMin = -300;
+  ReverseMax = 300;
+  ReversePosition = 0;
+  ScrollBar1->SetMin(static_cast<int>(std::lround(ReverseMin)));
+  ScrollBar1->SetMax(static_cast<int>(std::lround(ReverseMax)));
+  ScrollBar1->SetPosition(static_cast<int>(std::lround(ReversePosition)));
+  ScrollBar1Change(ScrollBar1);
+  Mesh.reset(new TMesh());
+  AngleStep = 3.10344f;
+  Trigo.Degrees = true;
+  Timer1->SetEnabled(true);
+}
+
+void TForm1::CreateDriveSide() {
+  Wheel.reset(new TTreibRad(600, 340, 170, 15));
+  AxleSpacing = 1400;
+  MainDrive.reset(new TTreibGestaenge(AxleSpacing, 2850, Wheel->GetCrankRadius()));
+}
+
+void TForm1::CreateValveGear() {
+  ValveAxisY = 500;
+  Reverser.reset(new THaengeGestaenge(MakePoint(2050, 965)));
+  RadiusRod.reset(new TStange(50, AxleSpacing, RGBColor(1, 0.2f, 0.2f)));
+  Link.reset(new TSchwinge(RadiusRod->Length, Wheel->GetReturnCrankAngle(),
+                           Wheel->GetReturnCrankRadius(), MakePoint(1890, 500)));
+  RadiusRodTail.reset(new TStange(50, 200, RGBColor(1, 0.2f, 0.2f)));
+  ValveRods.reset(new TSchieberstangen(500, 108, RGBColor(1, 0.2f, 0.2f)));
+  ValveRodsProbe.reset(new TSchieberstangen(500, 108, RGBColor(0.5f, 0.5f, 0.5f)));
+  ValveCylinder.reset(new TKolben(2 * Wheel->GetReturnCrankRadius(), 100));
+  ValveSpindle.reset(new TStange(50, 2 * Wheel->GetReturnCrankRadius(), RGBColor(1, 0.2f, 0.2f)));
+}
+
+void TForm1::FormDestroy(tk::TObject* /*Sender*/) {
+  // No tick may reach an object that is being freed.
+  if (Timer1) Timer1->SetEnabled(false);
+  // The wheel deletes its display list, which needs the context.
+  if (OpenGLControl1) OpenGLControl1->MakeCurrent();
+  FreeMechanism();
+}
+
+void TForm1::FreeMechanism() {
+  Wheel.reset();
+  ValveCylinder.reset();
+  ValveSpindle.reset();
+  MainDrive.reset();
+  Reverser.reset();
+  RadiusRod.reset();
+  RadiusRodTail.reset();
+  Link.reset();
+  ValveRodsProbe.reset();
+  ValveRods.reset();
+  Mesh.reset();
+}
+
+// --- Clock, buttons and scroll bar ----------------------------------------
+
+void TForm1::Timer1Timer(tk::TObject* /*Sender*/) {
+  if (ToggleBoxTimer->GetChecked()) {
+    if (Forward == 1) {
+      CrankAngle = CrankAngle + AngleStep;
+      if (CrankAngle > 360) CrankAngle = CrankAngle - 360;
+    } else {
+      CrankAngle = CrankAngle - AngleStep;
+      if (CrankAngle < 0) CrankAngle = CrankAngle + 360;
+    }
+  }
+  // A paused animation is still redrawn, so it follows pan and zoom.
+  OpenGLControl1->Repaint();
+}
+
+void TForm1::Button1Click(tk::TObject* /*Sender*/) {
+  AngleStep = static_cast<float>(AngleStep * 1.1L);
+}
+
+void TForm1::Button2Click(tk::TObject* /*Sender*/) {
+  AngleStep = static_cast<float>(AngleStep / 1.1L);
+}
+
+void TForm1::ButtonWinkelClick(tk::TObject* Sender) {
+  if (!Sender) return;
+  switch (Sender->Tag) {
+    case 0: CrankAngle = 0; break;
+    case 90: CrankAngle = 90; break;
+    case 180: CrankAngle = 180; break;
+    case 270: CrankAngle = 270; break;
+    default: break;
+  }
+}
+
+void TForm1::ScrollBar1Change(tk::TObject* /*Sender*/) {
+  const int position = ScrollBar1->GetPosition();
+  if (Reverser) Reverser->SetReverser(ReverseMin, ReverseMax, static_cast<float>(position));
+  SetCaption(std::to_string(position));
+  ReversePosition = static_cast<float>(position);
+  Forward = ReversePosition > 0 ? 1 : 0;
+}
+
+// --- The frame and the view -----------------------------------------------
+
+void TForm1::OpenGLControl1Paint(tk::TObject* /*Sender*/) {
+  glClearColor(0.4f, 0.2f, 0.3f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  DrawBackground();
+  if (Wheel) {  // the mechanism exists from creation to destruction
+    DrawDriveSide();
+    DrawValveGear();
+  }
+  OpenGLControl1->SwapBuffers();
+}
+
+void TForm1::DrawBackground() {
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+    glLoadIdentity();
+    glBegin(GL_QUADS);
+    glColor3f(0.4f, 0.2f, 0.3f);
+    glVertex3f(-1, -1, 0.999f);
+    glColor3f(0.45f, 0.25f, 0.3f);
+    glVertex3f(1, -1, 0.999f);
+    glColor3f(0.4f, 0.25f, 0.53f);
+    glVertex3f(1, 1, 0.999f);
+    glColor3f(0.45f, 0.2f, 0.35f);
+    glVertex3f(-1, 1, 0.999f);
+    glEnd();
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+}
+
+void TForm1::OpenGLControl1Resize(tk::TObject* /*Sender*/) {
+  const int w = OpenGLControl1->Width;
+  const int h = OpenGLControl1->Height;
+  glViewport(0, 0, w, h);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  // An empty control has no aspect; keep the matrix finite so that drawing
+  // resumes as soon as the control has a size again.
+  const float aspect =
+      (w > 0 && h > 0) ? static_cast<float>(static_cast<double>(h) / static_cast<double>(w)) : 1.0f;
+  glScalef(aspect, 1, 1);
+  glTranslatef(PanX, PanY, 0);
+  glScalef(Scale, Scale, Scale);
+}
+
+void TForm1::OpenGLControl1MouseMove(tk::TObject* Sender, tk::TShiftState Shift, int X, int Y) {
+  if (Shift == tk::ssLeft) {
+    const float dx = static_cast<float>(X) - LastMouseX;
+    const float dy = static_cast<float>(Y) - LastMouseY;
+    PanX = static_cast<float>(PanX + 0.005L * dx);
+    PanY = static_cast<float>(PanY + 0.005L * -dy);
+    OpenGLControl1Resize(Sender);
+  }
+  LastMouseX = static_cast<float>(X);
+  LastMouseY = static_cast<float>(Y);
+}
+
+void TForm1::OpenGLControl1MouseWheelDown(tk::TObject* Sender, tk::TShiftState /*Shift*/,
+                                          tk::TPoint /*MousePos*/, bool& /*Handled*/) {
+  Scale = static_cast<float>(Scale * 1.05L);
+  OpenGLControl1Resize(Sender);
+}
+
+void TForm1::OpenGLControl1MouseWheelUp(tk::TObject* Sender, tk::TShiftState /*Shift*/,
+                                        tk::TPoint /*MousePos*/, bool& /*Handled*/) {
+  Scale = static_cast<float>(Scale / 1.05L);
+  OpenGLControl1Resize(Sender);
+}
+
+// --- Drive side -------------------------------------------------------------
+
+float TForm1::RockingAngle(float CrankAngle) {
+  return CrankAngle < 180 ? CrankAngle / 10 : 18 - (CrankAngle / 10 - 18);
+}
+
+void TForm1::DrawDriveSide() {
+  const float R = Wheel->GetRadius();
+  const float r12 = static_cast<float>(1.2L * R);
+  const float r14 = static_cast<float>(1.4L * R);
+  const float r16 = static_cast<float>(1.6L * R);
+
+  // Slot outlines about the rear wheel, the outer one rocking with the crank.
+  glTranslatef(-2 * AxleSpacing, 0, 0);
+  Mesh->SlottedArc(r12, r14, 0, 60);
+  Mesh->SlottedArc(r12, r14, 90, 180);
+  glRotatef(RockingAngle(CrankAngle), 0, 0, 1);
+  Mesh->SlottedArc(r14, r16, -30, 30);
+  glLoadIdentity();
+
+  // The three coupled wheels, all at the same crank angle.
+  Wheel->Draw(CrankAngle);
+  glTranslatef(-AxleSpacing, 0, 0);
+  Wheel->Draw(CrankAngle);
+  glTranslatef(-AxleSpacing, 0, 0);
+  Wheel->Draw(CrankAngle);
+  glLoadIdentity();
+
+  MainDrive->Draw(CrankAngle);
+}
+
+// --- Valve gear -------------------------------------------------------------
+
+void TForm1::DrawValveGear() {
+  TValveGearFrame& v = LastValveGear;
+
+  Link->Draw(CrankAngle);
+
+  // The die block's place in the link: at the pivot in mid gear (the quotient
+  // is infinite there and the radius 0), at ±0.9 × the position otherwise.
+  const float t = (ReverseMin / ReversePosition) * 1.5f;
+  v.Rho = Link->GetLinkArmLength() / t;
+  v.D.Solve(Link->GetLinkAngle(), v.Rho, RadiusRod->Length);
+  v.FirstX = Link->GetPivotX() + v.D.CrossheadX;
+
+  // The first estimate puts the lever's top pin at the radius rod's front end;
+  // a compute-only pass learns the lever's inclination there, and the top pin
+  // is moved so that the radius-rod pin stands at the estimate instead.
+  v.C = MainDrive->GetCrossheadX();
+  ValveRodsProbe->Draw(v.C, v.FirstX, true);
+  const TPointF q = Trigo.Polar(ValveRodsProbe->GetLeverAngle(), 108);
+  v.X = v.FirstX - q.X;
+
+  glTranslatef(2.5f * Wheel->GetCrankRadius() + MainDrive->GetMainRodLength(), ValveAxisY, 0);
+  v.ValvePosition = v.X - 2850 - ValveSpindle->Length;
+  ValveCylinder->Draw(v.ValvePosition);
+  glLoadIdentity();
+
+  ValveRods->Draw(v.C, v.X, false);
+
+  // Radius rod with its tail and the hanger, solved together from the
+  // radius-rod pin on the lever (relative to the top pin) to the arm's end.
+  const float h = Reverser->GetHangerLength();
+  v.E = Reverser->GetArmEnd();
+  v.P = v.E + MakePoint(-v.X, -ValveAxisY);
+  v.K.Solve(ValveRods->GetLeverAngle() + 180, -ValveRods->GetLeverUpperArm(), v.P,
+            RadiusRod->Length + RadiusRodTail->Length, h, false);
+
+  glTranslatef(v.K.CrankPin.X + v.X, v.K.CrankPin.Y + ValveAxisY, -0.2f);
+  glRotatef(v.K.CouplerAngle, 0, 0, 1);
+  RadiusRod->Draw();
+  glTranslatef(RadiusRod->Length, 0, 0);
+  RadiusRodTail->Draw();
+  glLoadIdentity();
+
+  Reverser->Draw(v.K.RockerAngle);
+
+  glTranslatef(v.X, ValveAxisY, -0.2f);
+  ValveSpindle->Draw();
+  glLoadIdentity();
+}

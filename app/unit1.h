@@ -1,0 +1,117 @@
+// The program's one window: its controls, the animation clock, the view with
+// pan and zoom, and the assembly that solves and draws the whole gear from
+// one crank angle and one reversing position every frame.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "Forms.h"
+#include "HaengeGestaenge.h"
+#include "Mesh.h"
+#include "Rad.h"
+#include "SchieberStangen.h"
+#include "Schwinge.h"
+#include "Stange.h"
+#include "TreibGestaenge.h"
+#include "Zylinder.h"
+
+/// What the valve-gear side of the last frame computed, kept only so that it
+/// can be inspected; every frame recomputes all of it before use.
+struct TValveGearFrame {
+  float Rho;            ///< die radius: signed distance of the die block from the link's pivot
+  TSchubKurbel D;       ///< radius rod from the die block to the pivot's horizontal
+  float FirstX;         ///< first estimate of the lever's top pin x
+  float X;              ///< corrected top pin x, on the spindle line y = ValveAxisY
+  float C;              ///< crosshead x of this frame
+  float ValvePosition;  ///< piston valve position handed to the valve cylinder
+  TPointF E;            ///< lifting arm's end
+  TPointF P;            ///< E relative to the top pin
+  TKurbelSchwinge K;    ///< radius rod with tail and hanger, from the radius-rod pin
+};
+
+class TForm1 : public tk::TForm {
+ public:
+  TForm1();
+
+  // Controls, filled from the layout.
+  tk::TCoolBar* CoolBar1 = nullptr;
+  tk::TToolBar* ToolBar1 = nullptr;
+  tk::TToolButton* ToolButton1 = nullptr;
+  tk::TToolButton* ToolButton2 = nullptr;
+  tk::TToolButton* ToolButton3 = nullptr;
+  tk::TToolButton* ToolButton4 = nullptr;
+  tk::TToolButton* ToolButton5 = nullptr;
+  tk::TToolButton* ToolButton6 = nullptr;
+  tk::TPanel* Panel1 = nullptr;
+  tk::TButton* Button1 = nullptr;
+  tk::TButton* Button2 = nullptr;
+  tk::TToggleBox* ToggleBoxTimer = nullptr;
+  tk::TScrollBar* ScrollBar1 = nullptr;
+  tk::TOpenGLControl* OpenGLControl1 = nullptr;
+  tk::TTimer* Timer1 = nullptr;
+
+  // Window and clock.
+  void FormCreate(tk::TObject* Sender);
+  void FormDestroy(tk::TObject* Sender);
+  void Timer1Timer(tk::TObject* Sender);
+  void Button1Click(tk::TObject* Sender);
+  void Button2Click(tk::TObject* Sender);
+  void ButtonWinkelClick(tk::TObject* Sender);
+  void ScrollBar1Change(tk::TObject* Sender);
+
+  // View.
+  void OpenGLControl1Paint(tk::TObject* Sender);
+  void OpenGLControl1Resize(tk::TObject* Sender);
+  void OpenGLControl1MouseMove(tk::TObject* Sender, tk::TShiftState Shift, int X, int Y);
+  void OpenGLControl1MouseWheelDown(tk::TObject* Sender, tk::TShiftState Shift,
+                                    tk::TPoint MousePos, bool& Handled);
+  void OpenGLControl1MouseWheelUp(tk::TObject* Sender, tk::TShiftState Shift,
+                                  tk::TPoint MousePos, bool& Handled);
+  void DrawBackground();
+
+  /// The turn of the rocking slot outline about the rear wheel: rises from 0
+  /// to 18° over the first half turn of the crank and falls back over the second.
+  static float RockingAngle(float CrankAngle);
+
+  // Animation and view state (single precision throughout).
+  float Scale = 0;       ///< GL units per millimetre
+  float PanX = 0;        ///< view offset in normalised device units
+  float PanY = 0;
+  float LastMouseX = 0;  ///< pointer at the last mouse move, pixels
+  float LastMouseY = 0;
+  std::int32_t Forward = 0;  ///< 1: the crank angle grows with each tick; 0: it falls
+  float ReverseMin = 0;
+  float ReverseMax = 0;
+  float ReversePosition = 0;
+  float AngleStep = 0;   ///< degrees per tick
+  float CrankAngle = 0;  ///< degrees, wrapped once per tick
+
+  // Drive side.
+  std::unique_ptr<TTreibRad> Wheel;  ///< one wheel drawn at all three axles
+  float AxleSpacing = 0;
+  std::unique_ptr<TTreibGestaenge> MainDrive;
+  std::unique_ptr<TMesh> Mesh;  ///< the slot outlines about the rear wheel
+
+  // Valve gear.
+  float ValveAxisY = 0;
+  std::unique_ptr<THaengeGestaenge> Reverser;
+  std::unique_ptr<TStange> RadiusRod;
+  std::unique_ptr<TSchwinge> Link;
+  std::unique_ptr<TStange> RadiusRodTail;
+  std::unique_ptr<TSchieberstangen> ValveRods;
+  std::unique_ptr<TSchieberstangen> ValveRodsProbe;  ///< compute-only, never drawn
+  std::unique_ptr<TKolben> ValveCylinder;
+  std::unique_ptr<TStange> ValveSpindle;
+
+  TValveGearFrame LastValveGear{};
+
+ private:
+  void CreateDriveSide();
+  void CreateValveGear();
+  void DrawDriveSide();
+  void DrawValveGear();
+  void FreeMechanism();
+};
+
+extern TForm1* Form1;
