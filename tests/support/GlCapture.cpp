@@ -25,6 +25,10 @@ TGlCapture::TGlCapture(int Width, int Height) : FContext(Width, Height) {
   FHalfSpan = half;
 }
 
+TGlCapture::~TGlCapture() {
+  if (FContext.MakeCurrent()) glFinish();
+}
+
 std::vector<TPrimitive> TGlCapture::Record(const std::function<void()>& Draw) {
   std::vector<TPrimitive> out;
   FContext.MakeCurrent();
@@ -85,6 +89,36 @@ std::vector<TPrimitive> TGlCapture::Record(const std::function<void()>& Draw) {
   return out;
 }
 
+void TGlCapture::Render(const std::function<void()>& Draw, float Left, float Right, float Bottom,
+                        float Top) {
+  FContext.MakeCurrent();
+  FLeft = Left;
+  FRight = Right;
+  FBottom = Bottom;
+  FTop = Top;
+  glViewport(0, 0, FContext.Width(), FContext.Height());
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(Left, Right, Bottom, Top, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  Draw();
+  glFinish();
+}
+
+std::array<std::uint8_t, 4> TGlCapture::PixelAt(float X, float Y) const {
+  const double fx = (static_cast<double>(X) - FLeft) / (static_cast<double>(FRight) - FLeft);
+  const double fy = (static_cast<double>(Y) - FBottom) / (static_cast<double>(FTop) - FBottom);
+  const int px = static_cast<int>(std::floor(fx * FContext.Width()));
+  const int py = static_cast<int>(std::floor(fy * FContext.Height()));
+  if (!(fx >= 0) || !(fy >= 0) || px >= FContext.Width() || py >= FContext.Height())
+    return {0, 0, 0, 0};
+  const std::uint8_t* p = FContext.Pixel(px, py);
+  return {p[0], p[1], p[2], p[3]};
+}
+
 TVertex TGlCapture::CurrentColor() {
   GLfloat c[4];
   glGetFloatv(GL_CURRENT_COLOR, c);
@@ -112,6 +146,16 @@ std::size_t PolygonCount(const std::vector<TPrimitive>& Primitives) {
 namespace {
 bool SamePosition(const TVertex& a, const TVertex& b, float Tol) {
   return std::fabs(a.X - b.X) <= Tol && std::fabs(a.Y - b.Y) <= Tol && std::fabs(a.Z - b.Z) <= Tol;
+}
+
+// Same position and colour: the same vertex as far as a strip or fan can tell.
+bool SameVertex(const TVertex& a, const TVertex& b, float Tol) {
+  return SamePosition(a, b, Tol) && std::fabs(a.R - b.R) <= Tol && std::fabs(a.G - b.G) <= Tol &&
+         std::fabs(a.B - b.B) <= Tol && std::fabs(a.A - b.A) <= Tol;
+}
+
+bool IsTriangle(const TPrimitive& p) {
+  return p.Kind == TPrimitive::Polygon && p.Vertices.size() == 3;
 }
 }  // namespace
 
@@ -147,6 +191,73 @@ std::vector<TVertex> StripFromTriangles(const std::vector<TPrimitive>& Triangles
     }
   }
   return strip;
+}
+
+std::vector<std::vector<TVertex>> StripsFromTriangles(const std::vector<TPrimitive>& Triangles,
+                                                      float Tolerance) {
+  std::vector<std::vector<TVertex>> strips;
+  std::size_t k = 0;  // index of the next triangle within the current strip
+  for (const auto& t : Triangles) {
+    if (!IsTriangle(t)) continue;
+    if (!strips.empty()) {
+      const std::vector<TVertex>& s = strips.back();
+      const TVertex& a = s[s.size() - 2];  // v[k]
+      const TVertex& b = s[s.size() - 1];  // v[k+1]
+      const bool continues = k % 2 == 0
+                                 ? SameVertex(t.Vertices[0], a, Tolerance) &&
+                                       SameVertex(t.Vertices[1], b, Tolerance)
+                                 : SameVertex(t.Vertices[0], b, Tolerance) &&
+                                       SameVertex(t.Vertices[1], a, Tolerance);
+      if (continues) {
+        strips.back().push_back(t.Vertices[2]);
+        ++k;
+        continue;
+      }
+    }
+    strips.push_back(t.Vertices);
+    k = 1;
+  }
+  return strips;
+}
+
+std::vector<TVertex> PolygonFromTriangles(const std::vector<TPrimitive>& Triangles,
+                                          float Tolerance) {
+  std::vector<TVertex> polygon;
+  for (const auto& t : Triangles) {
+    if (!IsTriangle(t)) {
+      ADD_FAILURE() << "a polygon's fan holds a primitive that is not a triangle";
+      return polygon;
+    }
+    if (polygon.empty()) {
+      polygon = {t.Vertices[2], t.Vertices[0], t.Vertices[1]};
+      continue;
+    }
+    if (!SameVertex(t.Vertices[2], polygon.front(), Tolerance) ||
+        !SameVertex(t.Vertices[0], polygon.back(), Tolerance)) {
+      ADD_FAILURE() << "triangle " << polygon.size() - 2
+                    << " does not continue the fan about the polygon's first vertex";
+      return polygon;
+    }
+    polygon.push_back(t.Vertices[1]);
+  }
+  return polygon;
+}
+
+std::vector<TPrimitive> NonDegenerate(const std::vector<TPrimitive>& Primitives,
+                                      float AreaTolerance) {
+  std::vector<TPrimitive> out;
+  for (const auto& p : Primitives) {
+    if (IsTriangle(p)) {
+      const TVertex& a = p.Vertices[0];
+      const TVertex& b = p.Vertices[1];
+      const TVertex& c = p.Vertices[2];
+      const double twiceArea = (static_cast<double>(b.X) - a.X) * (static_cast<double>(c.Y) - a.Y) -
+                               (static_cast<double>(c.X) - a.X) * (static_cast<double>(b.Y) - a.Y);
+      if (!(std::fabs(twiceArea) > 2.0 * AreaTolerance)) continue;
+    }
+    out.push_back(p);
+  }
+  return out;
 }
 
 ::testing::AssertionResult PointNear(const char* ex, const char* ey, const char* ax,

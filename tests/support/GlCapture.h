@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,6 +35,11 @@ struct TPrimitive {
 class TGlCapture {
  public:
   explicit TGlCapture(int Width = 64, int Height = 64);
+  /// Finishes what was drawn before the context goes: OSMesa crashes when a
+  /// context is destroyed with immediate-mode vertices still unflushed.
+  ~TGlCapture();
+  TGlCapture(const TGlCapture&) = delete;
+  TGlCapture& operator=(const TGlCapture&) = delete;
 
   /// Runs Draw with the modelview matrix at the identity, in feedback mode, and
   /// returns every primitive GL produced. The projection is set up so that the
@@ -40,6 +47,18 @@ class TGlCapture {
   /// about 8000 and |z| below 1. GL state other than the matrices and the
   /// render mode is left as Draw left it.
   std::vector<TPrimitive> Record(const std::function<void()>& Draw);
+
+  /// Clears the buffer to transparent black (colour and depth), draws with
+  /// an orthographic projection that shows [Left, Right] x [Bottom, Top] on
+  /// the whole buffer and the modelview matrix at the identity, and waits for
+  /// GL to finish. Read the result with PixelAt.
+  void Render(const std::function<void()>& Draw, float Left, float Right, float Bottom, float Top);
+  /// RGBA of the pixel that shows the point (X, Y) of the last Render; a
+  /// point outside the view gives transparent black.
+  std::array<std::uint8_t, 4> PixelAt(float X, float Y) const;
+  /// Whether anything was drawn on the pixel that shows (X, Y) in the last
+  /// Render (its alpha is not zero).
+  bool Covered(float X, float Y) const { return PixelAt(X, Y)[3] != 0; }
 
   /// The current colour (glGetFloatv(GL_CURRENT_COLOR)).
   static TVertex CurrentColor();
@@ -52,6 +71,7 @@ class TGlCapture {
   tk::TOffscreenContext FContext;
   std::vector<float> FBuffer;
   float FHalfSpan = 0;
+  float FLeft = 0, FRight = 1, FBottom = 0, FTop = 1;  // the view of the last Render
 };
 
 /// All vertices of all primitives, in order.
@@ -67,6 +87,29 @@ std::vector<TVertex> DistinctPositions(const std::vector<TVertex>& Vertices,
 /// consecutive vertices are distinct.
 std::vector<TVertex> StripFromTriangles(const std::vector<TPrimitive>& Triangles,
                                         float Tolerance = 1e-3f);
+
+/// Splits triangles into the triangle strips they came from and returns each
+/// strip's vertex sequence. Mesa's feedback lists the k-th triangle of a strip
+/// v0, v1, v2, ... as (v[k], v[k+1], v[k+2]) for even k and (v[k+1], v[k],
+/// v[k+2]) for odd k, so the third vertex is always the new one; a triangle
+/// whose first two vertices are not the ones that order expects (position
+/// and colour within Tolerance) starts a new strip. Degenerate triangles and
+/// repeated vertices are handled. Non-triangle primitives are skipped.
+std::vector<std::vector<TVertex>> StripsFromTriangles(const std::vector<TPrimitive>& Triangles,
+                                                      float Tolerance = 1e-3f);
+/// Reconstructs the vertex sequence of one GL_POLYGON from the fan of
+/// triangles Mesa's feedback gives for it: (v1, v2, v0), (v2, v3, v0), ...
+/// Adds a test failure and returns what it has when the triangles do not
+/// form such a fan.
+std::vector<TVertex> PolygonFromTriangles(const std::vector<TPrimitive>& Triangles,
+                                          float Tolerance = 1e-3f);
+
+/// The primitives that cover any area: triangles of zero area (those of a
+/// strip's repeated pair, and those Mesa adds when a display list joins
+/// consecutive strips into one) are dropped; other primitives are kept.
+/// Compare these when the same drawing may arrive directly or from a list.
+std::vector<TPrimitive> NonDegenerate(const std::vector<TPrimitive>& Primitives,
+                                      float AreaTolerance = 1e-9f);
 
 /// gtest predicate-formatters that print both values and the tolerance.
 ::testing::AssertionResult PointNear(const char* ex, const char* ey, const char* ax,
