@@ -1,0 +1,182 @@
+// Proves that drawing the mechanism allocates nothing on the heap: every
+// operator new of this process is counted while a long run of frames is drawn.
+//
+// What is counted: the global operator new and new[] (all forms), replaced in
+// this binary. All of the mechanism's own allocations go through them, so a
+// zero count over the frames proves that its drawing path allocates nothing.
+// malloc is not counted: Mesa is C code that allocates with malloc inside GL
+// calls (llvmpipe here does so dozens of times a frame for its vertex stores
+// and rasteriser bins), which says nothing about this program's code and
+// would make the count depend on the driver.
+// Only the drawing thread is counted; Mesa's own worker threads are not.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "HaengeGestaenge.h"
+#include "Mesh.h"
+#include "OffscreenContext.h"
+#include "Rad.h"
+#include "SchieberStangen.h"
+#include "Schwinge.h"
+#include "Stange.h"
+#include "TreibGestaenge.h"
+#include "Zylinder.h"
+
+namespace {
+
+thread_local bool tCounting = false;
+std::atomic<long> gNews{0};
+
+void* Allocate(std::size_t Size) {
+  if (tCounting) gNews.fetch_add(1, std::memory_order_relaxed);
+  if (Size == 0) Size = 1;
+  if (void* p = std::malloc(Size)) return p;
+  throw std::bad_alloc();
+}
+
+void* AllocateAligned(std::size_t Size, std::align_val_t Align) {
+  if (tCounting) gNews.fetch_add(1, std::memory_order_relaxed);
+  const std::size_t a = static_cast<std::size_t>(Align);
+  const std::size_t rounded = ((Size == 0 ? 1 : Size) + a - 1) / a * a;
+  if (void* p = std::aligned_alloc(a, rounded)) return p;
+  throw std::bad_alloc();
+}
+
+// Counts the operator-new calls of this thread between its construction and Stop.
+class TNewCounter {
+ public:
+  TNewCounter() : FStart(gNews.load()) { tCounting = true; }
+  ~TNewCounter() { tCounting = false; }
+  long Stop() {
+    tCounting = false;
+    return gNews.load() - FStart;
+  }
+
+ private:
+  long FStart;
+};
+
+}  // namespace
+
+void* operator new(std::size_t Size) { return Allocate(Size); }
+void* operator new[](std::size_t Size) { return Allocate(Size); }
+void* operator new(std::size_t Size, const std::nothrow_t&) noexcept {
+  try {
+    return Allocate(Size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t Size, const std::nothrow_t&) noexcept {
+  try {
+    return Allocate(Size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new(std::size_t Size, std::align_val_t Align) {
+  return AllocateAligned(Size, Align);
+}
+void* operator new[](std::size_t Size, std::align_val_t Align) {
+  return AllocateAligned(Size, Align);
+}
+void operator delete(void* P) noexcept { std::free(P); }
+void operator delete[](void* P) noexcept { std::free(P); }
+void operator delete(void* P, std::size_t) noexcept { std::free(P); }
+void operator delete[](void* P, std::size_t) noexcept { std::free(P); }
+void operator delete(void* P, std::align_val_t) noexcept { std::free(P); }
+void operator delete[](void* P, std::align_val_t) noexcept { std::free(P); }
+void operator delete(void* P, std::size_t, std::align_val_t) noexcept { std::free(P); }
+void operator delete[](void* P, std::size_t, std::align_val_t) noexcept { std::free(P); }
+
+namespace {
+
+// The whole mechanism as the program builds it, drawn frame by frame into an
+// offscreen buffer in ordinary render mode.
+class DrawingAllocTest : public ::testing::Test {
+ protected:
+  DrawingAllocTest() {
+    Trigo.Degrees = true;
+    Context.MakeCurrent();
+    glEnable(GL_DEPTH_TEST);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-4000, 5000, -1500, 2000, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+  }
+
+  // One frame at crank angle Angle with the reverser at Position: every part,
+  // in the order the window draws them, plus a loose rod, cylinder and mesh.
+  void Frame(float Angle, float Position) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glLoadIdentity();
+    Wheel.Draw(Angle);
+    glTranslatef(-1400, 0, 0);
+    Wheel.Draw(Angle);
+    glTranslatef(-1400, 0, 0);
+    Wheel.Draw(Angle);
+    glLoadIdentity();
+    Drive.Draw(Angle);
+    Link.Draw(Angle);
+    const float x = Drive.GetCrossheadX();
+    Probe.Draw(x, x + 100, true);
+    Rods.Draw(x, x + 50 + Probe.GetLeverAngle() * 0.01f, false);
+    Hanger.SetReverser(-300, 300, Position);
+    Hanger.GetArmEnd();
+    Hanger.Draw(-90 + Position * 0.01f);
+
+    glTranslatef(3000, 500, 0);
+    Rod.Draw();
+    Rod.DrawColored(RGBColor(0.2f, 1, 0.2f));
+    Valve.Draw(170 + Position * 0.5f);
+    Mesh.Ring(10, 20);
+    Mesh.SetSegments(6);
+    Mesh.Ring(0, 60);
+    Mesh.SetSegments(36);
+    Mesh.RingSector(0, 0, 1350, 1450, -30, 30);
+    Mesh.SlottedArc(1350, 1450, -10, 10);
+    Mesh.CircleSegment(571.43f, 90);
+    glLoadIdentity();
+    glFlush();
+  }
+
+  tk::TOffscreenContext Context{256, 128};
+  TTreibRad Wheel{600, 340, 170, 15};
+  TTreibGestaenge Drive{1400, 2850, 340};
+  TSchwinge Link{1400, -90, 170, MakePoint(1890, 500)};
+  TSchieberstangen Probe{500, 108, RGBColor(0.5f, 0.5f, 0.5f)};
+  TSchieberstangen Rods{500, 108, RGBColor(1, 0.2f, 0.2f)};
+  THaengeGestaenge Hanger{MakePoint(2050, 965)};
+  TStange Rod{50, 340, RGBColor(1, 0.2f, 0.2f)};
+  TKolben Valve{340, 100};
+  TMesh Mesh;
+};
+
+TEST_F(DrawingAllocTest, TheCounterSeesAnAllocation) {
+  static int* volatile sink = nullptr;
+  TNewCounter counter;
+  sink = new int(7);
+  const long n = counter.Stop();
+  delete sink;
+  EXPECT_EQ(n, 1) << "the replaced operator new is not in use";
+}
+
+TEST_F(DrawingAllocTest, AThousandFramesOfTheWholeMechanismAllocateNothing) {
+  ASSERT_TRUE(Context.Valid());
+  Frame(0, 0);  // warm-up: the driver compiles its state on first use
+  constexpr int kFrames = 1200;
+  TNewCounter counter;
+  for (int i = 0; i < kFrames; ++i) {
+    const float angle = static_cast<float>(i) * 1.3f - 400;  // several turns both ways of 0
+    const float position = static_cast<float>(i % 601 - 300);
+    Frame(angle, position);
+  }
+  const long n = counter.Stop();
+  EXPECT_EQ(n, 0) << n << " calls of operator new over " << kFrames << " frames";
+}
+
+}  // namespace
