@@ -80,7 +80,13 @@ using TLayout = std::vector<TLayoutNode>;
 
 enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
-class TPeer;  // backend-specific widget of a control (toolkit internal)
+/// Base of a backend's widget state for one control (toolkit internal). It
+/// is complete here so that code outside the toolkit can construct and
+/// destroy controls, which own their peer.
+class TPeer {
+ public:
+  virtual ~TPeer() = default;
+};
 
 /// Base of every component: a name, an integer tag and an owner-free lifetime.
 class TComponent {
@@ -168,6 +174,8 @@ class TToolButton : public TControl {
   TToolButtonStyle Style = TToolButtonStyle::tbsButton;
   bool Down = false;  // the pressed state of a check-style button
   TNotifyEvent OnClick;
+  /// Sets Down and shows it on the widget (assigning Down alone does not).
+  void SetDown(bool Value);
   /// Acts as a user's click: toggles Down for check style, then OnClick.
   void Click();
   bool SetProperty(const std::string& Prop, const std::string& Value) override;
@@ -237,7 +245,8 @@ class TTimer : public TComponent {
   void SetInterval(int Milliseconds);
   bool GetEnabled() const { return FEnabled; }
   void SetEnabled(bool Value);
-  /// Runs one tick now (what the event loop does at each deadline).
+  /// Runs one tick now (what the event loop does at each deadline): OnTimer,
+  /// unless the timer is disabled.
   void Tick();
   bool SetProperty(const std::string& Prop, const std::string& Value) override;
   bool BindEvent(const std::string& Event, const THandler& Handler) override;
@@ -249,6 +258,12 @@ class TTimer : public TComponent {
   bool FEnabled = true;
   std::unique_ptr<TSource> FSource;
   void Reschedule();
+};
+
+/// Base of a backend's armed timer (toolkit internal): destroying it disarms
+/// the timer at once. Complete here for the same reason as TPeer.
+struct TTimer::TSource {
+  virtual ~TSource() = default;
 };
 
 /// A control with its own OpenGL context: double-buffered RGBA, a depth

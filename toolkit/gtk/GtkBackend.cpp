@@ -1,0 +1,617 @@
+// The real toolkit backend: every control becomes a GTK2 widget placed at the
+// exact pixel rectangle the core computes, OpenGL controls are drawing areas
+// with their own GLX context, and timers are main-loop sources armed against
+// absolute deadlines.
+#include <GL/gl.h>
+#include <GL/glx.h>
+#include <dlfcn.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "Backend.h"
+#include "GlxContext.h"
+#include "GtkEvents.h"
+#include "TimerSchedule.h"
+
+namespace tk {
+namespace gtkbackend {
+namespace {
+
+bool gInitialized = false;
+bool gTerminateRequested = false;
+
+Display* XDisplay() { return GDK_DISPLAY_XDISPLAY(gdk_display_get_default()); }
+
+// --- Peers ---------------------------------------------------------------------
+
+class TGtkPeer : public TPeer {
+ public:
+  TGtkPeer(TControl& C, GtkWidget* W, GtkWidget* Inner) : Control(C), Widget(W), Container(Inner) {}
+  ~TGtkPeer() override {
+    // Nothing may call back into a control that is being freed.
+    DisconnectAll();
+    gtk_widget_destroy(Widget);
+  }
+  void DisconnectAll() {
+    Disconnect(Widget);
+    if (Container && Container != Widget) Disconnect(Container);
+    if (Adjustment) Disconnect(Adjustment);
+  }
+  void Disconnect(gpointer Instance) {
+    g_signal_handlers_disconnect_matched(Instance, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
+  }
+
+  TControl& Control;
+  GtkWidget* Widget;                   // placed at the control's rectangle
+  GtkWidget* Container;                // holds the child controls; null when none can sit here
+  GtkAdjustment* Adjustment = nullptr;  // a scroll bar's range and position
+  bool Updating = false;               // set while the program's state is pushed to the widget
+};
+
+class TFormPeer : public TGtkPeer {
+ public:
+  using TGtkPeer::TGtkPeer;
+  bool Shown = false;
+  bool Destroying = false;
+};
+
+class TGLPeer : public TGtkPeer {
+ public:
+  using TGtkPeer::TGtkPeer;
+  ~TGLPeer() override {
+    if (!Context) return;
+    Display* dpy = XDisplay();
+    if (glXGetCurrentContext() == Context) glXMakeContextCurrent(dpy, None, None, nullptr);
+    glXDestroyContext(dpy, Context);
+  }
+  GLXFBConfig Config = nullptr;
+  GLXContext Context = nullptr;
+  Window Xid = 0;
+  int Samples = 0;
+  bool Reported = false;  // OnResize has fired since the form was shown
+  int ReportedWidth = 0, ReportedHeight = 0;
+  unsigned Paints = 0;  // expose events handled, so Repaint can tell whether one came
+};
+
+TGtkPeer* PeerOf(const TControl& C) { return static_cast<TGtkPeer*>(C.Peer()); }
+
+TForm* FormOf(TControl& C) {
+  TControl* c = &C;
+  while (c->Parent) c = c->Parent;
+  return dynamic_cast<TForm*>(c);
+}
+
+bool FormShown(TControl& C) {
+  TForm* form = FormOf(C);
+  auto* p = form ? static_cast<TFormPeer*>(form->Peer()) : nullptr;
+  return p && p->Shown && !p->Destroying;
+}
+
+bool MakeCurrent(TGLPeer& P) {
+  if (!P.Context || !P.Xid) return false;
+  if (glXGetCurrentContext() == P.Context && glXGetCurrentDrawable() == P.Xid) return true;
+  return glXMakeContextCurrent(XDisplay(), P.Xid, P.Xid, P.Context) == True;
+}
+
+// OnResize fires once when the form is first shown and then whenever the
+// control's size really changes.
+void ReportSize(TGLPeer& P, bool Force) {
+  auto& gl = static_cast<TOpenGLControl&>(P.Control);
+  if (!Force && P.Reported && P.ReportedWidth == gl.Width && P.ReportedHeight == gl.Height) return;
+  P.Reported = true;
+  P.ReportedWidth = gl.Width;
+  P.ReportedHeight = gl.Height;
+  MakeCurrent(P);
+  gl.DoResize();
+}
+
+// Puts the widget at the control's rectangle in its parent. GTK2 treats a
+// requested size of 0 as "natural size" and allocates at least 1 x 1, so a
+// control with no area is hidden instead.
+void Place(TControl& C, TGtkPeer& P) {
+  GtkWidget* parent = C.Parent && PeerOf(*C.Parent) ? PeerOf(*C.Parent)->Container : nullptr;
+  if (!parent) return;
+  if (!gtk_widget_get_parent(P.Widget))
+    gtk_fixed_put(GTK_FIXED(parent), P.Widget, C.Left, C.Top);
+  else
+    gtk_fixed_move(GTK_FIXED(parent), P.Widget, C.Left, C.Top);
+  gtk_widget_set_size_request(P.Widget, std::max(C.Width, 0), std::max(C.Height, 0));
+  if (C.Visible && C.Width > 0 && C.Height > 0)
+    gtk_widget_show(P.Widget);
+  else
+    gtk_widget_hide(P.Widget);
+}
+
+void PushScrollBar(TScrollBar& S, TGtkPeer& P) {
+  if (!P.Adjustment) return;
+  P.Updating = true;
+  gtk_adjustment_configure(P.Adjustment, std::clamp(S.GetPosition(), S.GetMin(), S.GetMax()), S.GetMin(),
+                           static_cast<double>(S.GetMax()) + S.PageSize, std::max(S.SmallChange, 1),
+                           std::max(S.LargeChange, 1), S.PageSize);
+  P.Updating = false;
+}
+
+// --- Signal handlers -----------------------------------------------------------
+
+gboolean OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer Data) {
+  static_cast<TForm&>(static_cast<TFormPeer*>(Data)->Control).Close();
+  return TRUE;  // the form decides; GTK must not destroy the window itself
+}
+
+// The client area asks for no room of its own, so the window can be made
+// smaller than the layout; its size comes from the form's Width and Height.
+void OnClientSizeRequest(GtkWidget*, GtkRequisition* R, gpointer) {
+  R->width = 1;
+  R->height = 1;
+}
+
+void OnClientSizeAllocate(GtkWidget*, GtkAllocation* A, gpointer Data) {
+  auto* p = static_cast<TFormPeer*>(Data);
+  // Realizing a hidden window allocates it at some provisional size; only
+  // what the shown window gets is the form's size.
+  if (!p->Shown || p->Destroying) return;
+  auto& form = static_cast<TForm&>(p->Control);
+  if (A->width == form.Width && A->height == form.Height) return;
+  // Set directly: going through SetBounds would resize the window again.
+  form.Width = A->width;
+  form.Height = A->height;
+  form.AlignControls();
+}
+
+gboolean OnBevelExpose(GtkWidget* W, GdkEventExpose* E, gpointer) {
+  gtk_paint_shadow(W->style, W->window, GTK_STATE_NORMAL, GTK_SHADOW_OUT, &E->area, W, "frame", 0, 0,
+                   W->allocation.width, W->allocation.height);
+  return FALSE;  // the children are drawn on top
+}
+
+void OnButtonClicked(GtkButton* B, gpointer Data) {
+  auto* p = static_cast<TGtkPeer*>(Data);
+  if (p->Updating) return;
+  if (auto* tool = dynamic_cast<TToolButton*>(&p->Control)) {
+    // GTK has already flipped a toggle button; the control only follows.
+    if (tool->Style == TToolButtonStyle::tbsCheck) tool->Down = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(B));
+    if (tool->OnClick) tool->OnClick(tool);
+  } else if (auto* button = dynamic_cast<TButton*>(&p->Control)) {
+    button->Click();
+  }
+}
+
+void OnToggleToggled(GtkToggleButton* T, gpointer Data) {
+  auto* p = static_cast<TGtkPeer*>(Data);
+  if (p->Updating) return;
+  static_cast<TToggleBox&>(p->Control).CheckedChangedByUser(gtk_toggle_button_get_active(T) != FALSE);
+}
+
+void OnAdjustmentValueChanged(GtkAdjustment* A, gpointer Data) {
+  auto* p = static_cast<TGtkPeer*>(Data);
+  if (p->Updating) return;
+  auto& bar = static_cast<TScrollBar&>(p->Control);
+  const double value = gtk_adjustment_get_value(A);
+  const int position = static_cast<int>(std::clamp<long>(std::lround(value), bar.GetMin(), bar.GetMax()));
+  if (value != position) {
+    // Dragging gives fractions; the thumb snaps to the integer position.
+    p->Updating = true;
+    gtk_adjustment_set_value(A, position);
+    p->Updating = false;
+  }
+  bar.SetPosition(position);
+}
+
+gboolean OnGLExpose(GtkWidget*, GdkEventExpose*, gpointer Data) {
+  auto* p = static_cast<TGLPeer*>(Data);
+  ++p->Paints;
+  if (MakeCurrent(*p)) static_cast<TOpenGLControl&>(p->Control).DoPaint();
+  return TRUE;
+}
+
+void OnGLSizeAllocate(GtkWidget*, GtkAllocation*, gpointer Data) {
+  auto* p = static_cast<TGLPeer*>(Data);
+  if (FormShown(p->Control)) ReportSize(*p, false);
+}
+
+gboolean OnGLMotion(GtkWidget*, GdkEventMotion* E, gpointer Data) {
+  auto* p = static_cast<TGLPeer*>(Data);
+  static_cast<TOpenGLControl&>(p->Control)
+      .DoMouseMove(ShiftFromGdk(E->state), static_cast<int>(std::floor(E->x)), static_cast<int>(std::floor(E->y)));
+  return TRUE;
+}
+
+gboolean OnGLScroll(GtkWidget*, GdkEventScroll* E, gpointer Data) {
+  if (E->direction != GDK_SCROLL_UP && E->direction != GDK_SCROLL_DOWN) return FALSE;
+  auto* p = static_cast<TGLPeer*>(Data);
+  const TPoint at{static_cast<int>(std::floor(E->x)), static_cast<int>(std::floor(E->y))};
+  static_cast<TOpenGLControl&>(p->Control).DoMouseWheel(E->direction == GDK_SCROLL_DOWN, ShiftFromGdk(E->state), at);
+  return TRUE;
+}
+
+// --- Building widgets ------------------------------------------------------------
+
+GtkWidget* NewButtonWidget(GtkWidget* Widget, const std::string& Caption, bool Flat) {
+  if (!Caption.empty()) gtk_button_set_label(GTK_BUTTON(Widget), Caption.c_str());
+  if (Flat) gtk_button_set_relief(GTK_BUTTON(Widget), GTK_RELIEF_NONE);
+  // Sizes are exact; the compact style keeps borders from eating a small
+  // button's label (a 23 px "0°").
+  gtk_widget_set_name(Widget, "tk-compact");
+  return Widget;
+}
+
+int TabOrderOf(const TControl& C) {
+  if (auto* b = dynamic_cast<const TButton*>(&C)) return b->TabOrder;
+  if (auto* t = dynamic_cast<const TToggleBox*>(&C)) return t->TabOrder;
+  if (auto* s = dynamic_cast<const TScrollBar*>(&C)) return s->TabOrder;
+  return -1;
+}
+
+void SetFocusChain(TWinControl& W) {
+  TGtkPeer* p = PeerOf(W);
+  if (!p || !p->Container) return;
+  std::vector<std::pair<int, GtkWidget*>> order;
+  for (TControl* c : W.Controls) {
+    if (!PeerOf(*c)) continue;
+    const int tab = TabOrderOf(*c);
+    order.emplace_back(tab >= 0 ? tab : INT_MAX, PeerOf(*c)->Widget);
+  }
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  GList* chain = nullptr;
+  for (auto it = order.rbegin(); it != order.rend(); ++it) chain = g_list_prepend(chain, it->second);
+  gtk_container_set_focus_chain(GTK_CONTAINER(p->Container), chain);
+  g_list_free(chain);
+}
+
+void CreatePeer(TControl& C, std::vector<TGLPeer*>& GLPeers) {
+  std::unique_ptr<TGtkPeer> peer;
+  if (auto* gl = dynamic_cast<TOpenGLControl*>(&C)) {
+    GtkWidget* area = gtk_drawing_area_new();
+    GdkScreen* screen = gdk_screen_get_default();
+    const TGlxConfig config = ChooseConfig(XDisplay(), screen, *gl);
+    // The window must be created with the configuration's visual, so the
+    // colormap is set before the area is realized.
+    GdkColormap* colormap = config.Visual == gdk_screen_get_system_visual(screen)
+                                ? GDK_COLORMAP(g_object_ref(gdk_screen_get_system_colormap(screen)))
+                                : gdk_colormap_new(config.Visual, FALSE);
+    gtk_widget_set_colormap(area, colormap);
+    g_object_unref(colormap);
+    gtk_widget_set_double_buffered(area, FALSE);  // GLX swaps; GDK must not paint over it
+    gtk_widget_add_events(area, GDK_EXPOSURE_MASK | GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK |
+                                    GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
+    auto glPeer = std::make_unique<TGLPeer>(C, area, nullptr);
+    glPeer->Config = config.Config;
+    glPeer->Samples = config.Samples;
+    g_signal_connect(area, "expose-event", G_CALLBACK(OnGLExpose), glPeer.get());
+    g_signal_connect_after(area, "size-allocate", G_CALLBACK(OnGLSizeAllocate), glPeer.get());
+    g_signal_connect(area, "motion-notify-event", G_CALLBACK(OnGLMotion), glPeer.get());
+    g_signal_connect(area, "scroll-event", G_CALLBACK(OnGLScroll), glPeer.get());
+    GLPeers.push_back(glPeer.get());
+    peer = std::move(glPeer);
+  } else if (auto* tool = dynamic_cast<TToolButton*>(&C)) {
+    GtkWidget* w = nullptr;
+    if (tool->Style == TToolButtonStyle::tbsSeparator) {
+      w = gtk_vseparator_new();
+    } else if (tool->Style == TToolButtonStyle::tbsCheck) {
+      // Captions are always shown: this toolkit has no images to show instead.
+      w = NewButtonWidget(gtk_toggle_button_new(), tool->Caption, true);
+      gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w), tool->Down);
+    } else {
+      w = NewButtonWidget(gtk_button_new(), tool->Caption, true);
+    }
+    peer = std::make_unique<TGtkPeer>(C, w, nullptr);
+    if (tool->Style != TToolButtonStyle::tbsSeparator)
+      g_signal_connect(w, "clicked", G_CALLBACK(OnButtonClicked), peer.get());
+  } else if (dynamic_cast<TButton*>(&C)) {
+    GtkWidget* w = NewButtonWidget(gtk_button_new(), C.Caption, false);
+    peer = std::make_unique<TGtkPeer>(C, w, nullptr);
+    g_signal_connect(w, "clicked", G_CALLBACK(OnButtonClicked), peer.get());
+  } else if (auto* toggle = dynamic_cast<TToggleBox*>(&C)) {
+    GtkWidget* w = NewButtonWidget(gtk_toggle_button_new(), C.Caption, false);
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w), toggle->GetChecked());
+    peer = std::make_unique<TGtkPeer>(C, w, nullptr);
+    g_signal_connect(w, "toggled", G_CALLBACK(OnToggleToggled), peer.get());
+  } else if (auto* bar = dynamic_cast<TScrollBar*>(&C)) {
+    auto* adjustment = GTK_ADJUSTMENT(gtk_adjustment_new(0, 0, 1, 1, 1, 0));
+    GtkWidget* w = gtk_hscrollbar_new(adjustment);
+    peer = std::make_unique<TGtkPeer>(C, w, nullptr);
+    peer->Adjustment = adjustment;
+    PushScrollBar(*bar, *peer);
+    g_signal_connect(adjustment, "value-changed", G_CALLBACK(OnAdjustmentValueChanged), peer.get());
+  } else if (dynamic_cast<TWinControl*>(&C)) {
+    // Its own window clips the children to the container's rectangle.
+    GtkWidget* fixed = gtk_fixed_new();
+    gtk_fixed_set_has_window(GTK_FIXED(fixed), TRUE);
+    peer = std::make_unique<TGtkPeer>(C, fixed, fixed);
+    if (dynamic_cast<TCoolBar*>(&C) || dynamic_cast<TPanel*>(&C))
+      g_signal_connect(fixed, "expose-event", G_CALLBACK(OnBevelExpose), peer.get());
+  }
+  if (!peer) return;
+  TGtkPeer& p = *peer;
+  C.SetPeer(std::move(peer));
+  Place(C, p);
+}
+
+void CreatePeers(TWinControl& W, std::vector<TGLPeer*>& GLPeers) {
+  for (TControl* c : W.Controls) {
+    CreatePeer(*c, GLPeers);
+    if (auto* w = dynamic_cast<TWinControl*>(c)) CreatePeers(*w, GLPeers);
+  }
+  SetFocusChain(W);
+}
+
+void CollectGLPeers(TWinControl& W, std::vector<TGLPeer*>& Out) {
+  for (TControl* c : W.Controls) {
+    if (dynamic_cast<TOpenGLControl*>(c) && PeerOf(*c)) Out.push_back(static_cast<TGLPeer*>(PeerOf(*c)));
+    if (auto* w = dynamic_cast<TWinControl*>(c)) CollectGLPeers(*w, Out);
+  }
+}
+
+// --- Timers ------------------------------------------------------------------------
+
+struct TTimerGSource {
+  GSource Base;  // first, so GLib's pointer is ours
+  TTimer* Timer;
+  gint64 Due;     // monotonic microseconds of the deadline being served
+  gint64 Period;  // microseconds
+};
+
+gboolean TimerDispatch(GSource* S, GSourceFunc, gpointer) {
+  auto* t = reinterpret_cast<TTimerGSource*>(S);
+  t->Due = NextDeadline(t->Due, t->Period, g_get_monotonic_time());
+  g_source_set_ready_time(S, t->Due);
+  // Last: the handler may disable or free the timer, and with it this source.
+  t->Timer->Tick();
+  return G_SOURCE_CONTINUE;
+}
+
+GSourceFuncs TimerFuncs = {nullptr, nullptr, TimerDispatch, nullptr, nullptr, nullptr};
+
+class TGtkTimerSource : public TTimer::TSource {
+ public:
+  explicit TGtkTimerSource(GSource* S) : Source(S) {}
+  ~TGtkTimerSource() override {
+    g_source_destroy(Source);
+    g_source_unref(Source);
+  }
+  GSource* Source;
+};
+
+}  // namespace
+}  // namespace gtkbackend
+
+// --- Backend functions -------------------------------------------------------------
+
+namespace backend {
+
+using namespace gtkbackend;
+
+void Initialize() {
+  if (gInitialized) return;
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) Fail("no X display: DISPLAY is not set");
+  // Checked with Xlib first: GTK would print its own complaint.
+  Display* probe = XOpenDisplay(nullptr);
+  if (!probe) Fail("cannot open X display " + DisplayName());
+  XCloseDisplay(probe);
+  if (!g_get_prgname()) g_set_prgname(program_invocation_short_name);
+  if (!gtk_init_check(nullptr, nullptr)) Fail("cannot initialise GTK on X display " + DisplayName());
+  int errorBase = 0, eventBase = 0;
+  if (!glXQueryExtension(XDisplay(), &errorBase, &eventBase))
+    Fail("X display " + DisplayName() + " has no GLX extension: OpenGL is not available");
+  gtk_rc_parse_string(
+      "style \"tk-compact\" {\n"
+      "  GtkButton::inner-border = { 0, 0, 0, 0 }\n"
+      "  GtkButton::default-border = { 0, 0, 0, 0 }\n"
+      "  GtkButton::default-outside-border = { 0, 0, 0, 0 }\n"
+      "  GtkWidget::focus-line-width = 0\n"
+      "  GtkWidget::focus-padding = 0\n"
+      "  xthickness = 1\n"
+      "  ythickness = 1\n"
+      "}\n"
+      "widget \"*tk-compact\" style \"tk-compact\"\n");
+  gInitialized = true;
+}
+
+void RealizeForm(TForm& Form) {
+  Initialize();
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), Form.Caption.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), std::max(Form.Width, 1), std::max(Form.Height, 1));
+  gtk_window_move(GTK_WINDOW(window), Form.Left, Form.Top);
+  GtkWidget* client = gtk_fixed_new();
+  gtk_container_add(GTK_CONTAINER(window), client);
+  gtk_widget_show(client);
+  auto peer = std::make_unique<TFormPeer>(Form, window, client);
+  g_signal_connect(window, "delete-event", G_CALLBACK(OnDeleteEvent), peer.get());
+  g_signal_connect_after(client, "size-request", G_CALLBACK(OnClientSizeRequest), peer.get());
+  g_signal_connect_after(client, "size-allocate", G_CALLBACK(OnClientSizeAllocate), peer.get());
+  Form.SetPeer(std::move(peer));
+
+  std::vector<TGLPeer*> glPeers;
+  CreatePeers(Form, glPeers);
+
+  // Realized, not shown: the contexts exist and can be current before the
+  // form's OnCreate runs.
+  gtk_widget_realize(window);
+  Display* dpy = XDisplay();
+  for (TGLPeer* p : glPeers) {
+    gtk_widget_realize(p->Widget);
+    GdkWindow* w = p->Widget->window;
+    gdk_window_ensure_native(w);  // GLX needs a real X window of its own
+    p->Xid = GDK_WINDOW_XID(w);
+    p->Context = CreateContextOrFail(dpy, p->Config);
+    MakeCurrentOrFail(dpy, p->Xid, p->Context);
+  }
+  if (!glPeers.empty()) MakeCurrentOrFail(dpy, glPeers.front()->Xid, glPeers.front()->Context);
+}
+
+void ShowForm(TForm& Form) {
+  auto* p = static_cast<TFormPeer*>(Form.Peer());
+  if (!p || p->Shown) return;
+  p->Shown = true;
+  gtk_window_set_default_size(GTK_WINDOW(p->Widget), std::max(Form.Width, 1), std::max(Form.Height, 1));
+  gtk_window_move(GTK_WINDOW(p->Widget), Form.Left, Form.Top);
+  gtk_widget_show(p->Widget);
+  // GTK skips an allocation that equals the one the hidden window already
+  // had, so a view that has not reported its size yet reports it now.
+  std::vector<TGLPeer*> glPeers;
+  CollectGLPeers(Form, glPeers);
+  for (TGLPeer* gl : glPeers)
+    if (!gl->Reported) ReportSize(*gl, true);
+}
+
+void CloseForm(TForm& Form, bool IsMainForm) {
+  if (IsMainForm) {
+    Terminate();
+  } else if (TGtkPeer* p = PeerOf(Form)) {
+    gtk_widget_hide(p->Widget);
+  }
+}
+
+void FormDestroying(TForm& Form) {
+  auto* p = static_cast<TFormPeer*>(Form.Peer());
+  if (!p) return;
+  p->Destroying = true;
+  p->DisconnectAll();
+}
+
+bool RunLoop() {
+  if (gTerminateRequested) {
+    gTerminateRequested = false;
+    return true;
+  }
+  gtk_main();
+  return true;
+}
+
+void ProcessMessages() {
+  if (!gInitialized) return;
+  // Bounded, so a source that is always ready cannot keep this from returning.
+  for (int i = 0; i < 10000 && gtk_events_pending(); ++i) gtk_main_iteration_do(FALSE);
+}
+
+void Terminate() {
+  if (gtk_main_level() > 0)
+    gtk_main_quit();
+  else
+    gTerminateRequested = true;
+}
+
+void ControlDestroyed(const TControl&) {}
+
+void BoundsChanged(TControl& Control) {
+  TGtkPeer* p = PeerOf(Control);
+  if (!p) return;
+  if (dynamic_cast<TForm*>(&Control)) {
+    auto* fp = static_cast<TFormPeer*>(p);
+    gtk_window_move(GTK_WINDOW(p->Widget), Control.Left, Control.Top);
+    if (fp->Shown)
+      gtk_window_resize(GTK_WINDOW(p->Widget), std::max(Control.Width, 1), std::max(Control.Height, 1));
+    else
+      gtk_window_set_default_size(GTK_WINDOW(p->Widget), std::max(Control.Width, 1), std::max(Control.Height, 1));
+    return;
+  }
+  Place(Control, *p);
+  // A hidden view gets no allocation, so its new (empty) size is told here.
+  if (dynamic_cast<TOpenGLControl*>(&Control) && (Control.Width == 0 || Control.Height == 0) &&
+      FormShown(Control))
+    ReportSize(*static_cast<TGLPeer*>(p), false);
+}
+
+void CaptionChanged(TControl& Control) {
+  TGtkPeer* p = PeerOf(Control);
+  if (!p) return;
+  if (dynamic_cast<TForm*>(&Control))
+    gtk_window_set_title(GTK_WINDOW(p->Widget), Control.Caption.c_str());
+  else if (GTK_IS_BUTTON(p->Widget))
+    gtk_button_set_label(GTK_BUTTON(p->Widget), Control.Caption.c_str());
+}
+
+void StateChanged(TControl& Control) {
+  TGtkPeer* p = PeerOf(Control);
+  if (!p) return;
+  if (auto* bar = dynamic_cast<TScrollBar*>(&Control)) {
+    PushScrollBar(*bar, *p);
+    return;
+  }
+  bool active = false;
+  if (auto* toggle = dynamic_cast<TToggleBox*>(&Control))
+    active = toggle->GetChecked();
+  else if (auto* tool = dynamic_cast<TToolButton*>(&Control))
+    active = tool->Down;
+  if (!GTK_IS_TOGGLE_BUTTON(p->Widget)) return;
+  p->Updating = true;
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(p->Widget), active);
+  p->Updating = false;
+}
+
+std::unique_ptr<TTimer::TSource> StartTimer(TTimer& Timer, int IntervalMs) {
+  GSource* source = g_source_new(&TimerFuncs, sizeof(TTimerGSource));
+  auto* t = reinterpret_cast<TTimerGSource*>(source);
+  t->Timer = &Timer;
+  t->Period = static_cast<gint64>(IntervalMs) * 1000;
+  t->Due = g_get_monotonic_time() + t->Period;
+  g_source_set_ready_time(source, t->Due);
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_attach(source, nullptr);
+  return std::make_unique<TGtkTimerSource>(source);
+}
+
+bool GLMakeCurrent(TOpenGLControl& Control) {
+  auto* p = static_cast<TGLPeer*>(PeerOf(Control));
+  return p && MakeCurrent(*p);
+}
+
+void GLSwapBuffers(TOpenGLControl& Control) {
+  auto* p = static_cast<TGLPeer*>(PeerOf(Control));
+  if (p && p->Context && p->Xid) glXSwapBuffers(XDisplay(), p->Xid);
+}
+
+void GLInvalidate(TOpenGLControl& Control) {
+  auto* p = static_cast<TGLPeer*>(PeerOf(Control));
+  if (p && p->Widget->window) gdk_window_invalidate_rect(p->Widget->window, nullptr, FALSE);
+}
+
+void GLRepaint(TOpenGLControl& Control) {
+  auto* p = static_cast<TGLPeer*>(PeerOf(Control));
+  if (!p) return;
+  const unsigned before = p->Paints;
+  GdkWindow* w = p->Widget->window;
+  if (w && gdk_window_is_viewable(w)) {
+    gdk_window_invalidate_rect(w, nullptr, FALSE);
+    gdk_window_process_updates(w, FALSE);
+  }
+  // A window that is not on screen gets no expose; the caller still relies
+  // on OnPaint having run.
+  if (p->Paints == before && MakeCurrent(*p)) Control.DoPaint();
+}
+
+int GLActualSamples(const TOpenGLControl& Control) {
+  auto* p = static_cast<const TGLPeer*>(PeerOf(Control));
+  return p ? p->Samples : 0;
+}
+
+bool BindOpenGL(const char* LibraryName, std::string& Version, std::string& Extensions) {
+  void* library = dlopen(LibraryName, RTLD_NOW | RTLD_GLOBAL);
+  if (!library) return false;
+  // Kept open for the life of the process: the entry points stay in use.
+  using TGetString = const GLubyte* (*)(GLenum);
+  using TGetProcAddress = void (*(*)(const GLubyte*))();
+  auto getString = reinterpret_cast<TGetString>(dlsym(library, "glGetString"));
+  if (!getString) {
+    auto getProc = reinterpret_cast<TGetProcAddress>(dlsym(library, "glXGetProcAddressARB"));
+    if (getProc) getString = reinterpret_cast<TGetString>(getProc(reinterpret_cast<const GLubyte*>("glGetString")));
+  }
+  if (!getString) return false;
+  const auto* version = reinterpret_cast<const char*>(getString(GL_VERSION));
+  const auto* extensions = reinterpret_cast<const char*>(getString(GL_EXTENSIONS));
+  Version = version ? version : "";
+  Extensions = extensions ? extensions : "";
+  return true;
+}
+
+}  // namespace backend
+}  // namespace tk
