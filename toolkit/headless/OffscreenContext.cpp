@@ -19,7 +19,11 @@ TOffscreenContext::TOffscreenContext(int Width, int Height, int DepthBits)
 }
 
 TOffscreenContext::~TOffscreenContext() {
-  if (FContext) OSMesaDestroyContext(static_cast<OSMesaContext>(FContext));
+  if (!FContext) return;
+  // OSMesa crashes when a context is destroyed with immediate-mode vertices
+  // still queued; finish them first while the context is current.
+  if (OSMesaGetCurrentContext() == static_cast<OSMesaContext>(FContext)) glFinish();
+  OSMesaDestroyContext(static_cast<OSMesaContext>(FContext));
 }
 
 bool TOffscreenContext::MakeCurrent() {

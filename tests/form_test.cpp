@@ -1,0 +1,383 @@
+// The real window class run on the headless toolkit backend: the creation
+// sequence, the clock, the buttons, the presets, the scroll bar, the view's
+// pan, zoom and projection, and the frame's background, all read back from GL.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "FormFixture.h"
+
+namespace {
+
+using formtest::TFormFixture;
+
+TEST_F(TFormFixture, CreationLeavesTheDocumentedState) {
+  EXPECT_FLOAT_EQ(Form->Scale, 0.0007f);
+  EXPECT_EQ(Form->PanX, 0.0f);
+  EXPECT_EQ(Form->PanY, 0.0f);
+  EXPECT_EQ(Form->LastMouseX, 0.0f);
+  EXPECT_EQ(Form->LastMouseY, 0.0f);
+  EXPECT_EQ(Form->Forward, 0);
+  EXPECT_EQ(Form->ReverseMin, -300.0f);
+  EXPECT_EQ(Form->ReverseMax, 300.0f);
+  EXPECT_EQ(Form->ReversePosition, 0.0f);
+  EXPECT_EQ(Form->AngleStep, 3.10344f);
+  EXPECT_EQ(Form->CrankAngle, 0.0f);
+  EXPECT_EQ(Form->Caption, "0");
+  EXPECT_EQ(Form->ScrollBar1->GetMin(), -300);
+  EXPECT_EQ(Form->ScrollBar1->GetMax(), 300);
+  EXPECT_EQ(Form->ScrollBar1->GetPosition(), 0);
+  EXPECT_TRUE(Form->Timer1->GetEnabled());
+  EXPECT_EQ(Form->Timer1->GetInterval(), 20);
+  EXPECT_TRUE(Form->ToggleBoxTimer->GetChecked());
+  EXPECT_TRUE(Trigo.Degrees);
+  EXPECT_EQ(Form->AxleSpacing, 1400.0f);
+  EXPECT_EQ(Form->ValveAxisY, 500.0f);
+  ASSERT_TRUE(Form->Wheel && Form->MainDrive && Form->Mesh && Form->Reverser && Form->RadiusRod &&
+              Form->Link && Form->RadiusRodTail && Form->ValveRods && Form->ValveRodsProbe &&
+              Form->ValveCylinder && Form->ValveSpindle);
+  EXPECT_TRUE(glIsList(Form->Wheel->GetDisplayList()));
+  EXPECT_EQ(Form->RadiusRod->Length, 1400.0f);
+  EXPECT_EQ(Form->RadiusRodTail->Length, 200.0f);
+  EXPECT_EQ(Form->ValveSpindle->Length, 340.0f);
+  EXPECT_EQ(Form->MainDrive->GetMainRodLength(), 2850.0f);
+}
+
+TEST_F(TFormFixture, ControlsStandWhereTheLayoutPutsThem) {
+  struct Case {
+    tk::TControl* Control;
+    int Left, Top, Width, Height;
+  } cases[] = {
+      {Form, 69, 374, 1469, 513},
+      {Form->CoolBar1, 0, 0, 1469, 34},
+      {Form->ToolBar1, 24, 5, 203, 24},
+      {Form->ToolButton1, 1, 2, 76, 22},
+      {Form->ToolButton2, 77, 2, 8, 22},
+      {Form->ToolButton3, 85, 2, 23, 22},
+      {Form->ToolButton4, 108, 2, 27, 22},
+      {Form->ToolButton5, 135, 2, 34, 22},
+      {Form->ToolButton6, 169, 2, 34, 22},
+      {Form->Panel1, 0, 34, 1469, 40},
+      {Form->Button1, 8, 8, 25, 25},
+      {Form->Button2, 40, 8, 25, 25},
+      {Form->ToggleBoxTimer, 104, 10, 90, 23},
+      {Form->ScrollBar1, 320, 10, 353, 14},
+      {Form->OpenGLControl1, 0, 74, 1469, 439},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Control->Name);
+    EXPECT_EQ(c.Control->Left, c.Left);
+    EXPECT_EQ(c.Control->Top, c.Top);
+    EXPECT_EQ(c.Control->Width, c.Width);
+    EXPECT_EQ(c.Control->Height, c.Height);
+  }
+  EXPECT_EQ(Form->ToolButton1->Style, tk::TToolButtonStyle::tbsCheck);
+  EXPECT_EQ(Form->ToolButton2->Style, tk::TToolButtonStyle::tbsSeparator);
+  const std::vector<std::pair<tk::TToolButton*, std::string>> captions = {
+      {Form->ToolButton1, "ToolButton1"}, {Form->ToolButton3, "0\u00b0"},
+      {Form->ToolButton4, "90\u00b0"},    {Form->ToolButton5, "180\u00b0"},
+      {Form->ToolButton6, "270\u00b0"}};
+  for (const auto& c : captions) EXPECT_EQ(c.first->Caption, c.second);
+  EXPECT_EQ(Form->Button1->Caption, "+");
+  EXPECT_EQ(Form->Button2->Caption, "-");
+  EXPECT_EQ(Form->ToggleBoxTimer->Caption, "Timer on/off");
+  EXPECT_LT(Form->Button1->TabOrder, Form->Button2->TabOrder);
+  EXPECT_LT(Form->Button2->TabOrder, Form->ToggleBoxTimer->TabOrder);
+  EXPECT_LT(Form->ToggleBoxTimer->TabOrder, Form->ScrollBar1->TabOrder);
+  EXPECT_EQ(Form->OpenGLControl1->MultiSampling, 4);
+  EXPECT_EQ(Form->OpenGLControl1->DepthBits, 24);
+  EXPECT_EQ(Form->OpenGLControl1->StencilBits, 0);
+  EXPECT_EQ(Form->OpenGLControl1->AlphaBits, 0);
+}
+
+// --- The clock ---------------------------------------------------------------
+
+struct TickCase {
+  const char* Name;
+  std::int32_t Forward;
+  float Start;
+  float Step;
+  bool Checked;
+  float Expected;
+};
+
+TEST_F(TFormFixture, TickAdvancesWrapsOnceAndHonoursTheToggle) {
+  const float s = 3.10344f;
+  const TickCase cases[] = {
+      {"forward", 1, 10, s, true, 10 + s},
+      {"forward wraps past 360", 1, 358, s, true, (358 + s) - 360},
+      {"forward to exactly 360 stays", 1, 350, 10, true, 360},
+      {"backward", 0, 10, s, true, 10 - s},
+      {"backward wraps below 0", 0, 1, s, true, (1 - s) + 360},
+      {"backward to exactly 0 stays", 0, 10, 10, true, 0},
+      {"paused forward", 1, 358, s, false, 358},
+      {"paused backward", 0, 1, s, false, 1},
+      {"wraps only once", 1, 350, 800, true, (350 + 800.0f) - 360},
+  };
+  for (const TickCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Form->Forward = c.Forward;
+    Form->CrankAngle = c.Start;
+    Form->AngleStep = c.Step;
+    Form->ToggleBoxTimer->SetChecked(c.Checked);
+    Form->Timer1Timer(Form->Timer1);
+    EXPECT_EQ(Form->CrankAngle, c.Expected);
+  }
+}
+
+TEST_F(TFormFixture, PausedTickStillRepaints) {
+  Form->ToggleBoxTimer->SetChecked(false);
+  Show();
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glFinish();
+  const auto before = PixelAt(5, 5);
+  Form->Timer1Timer(Form->Timer1);
+  const auto after = PixelAt(5, 5);
+  EXPECT_EQ(before[0] + before[1] + before[2], 0);
+  EXPECT_GT(after[0], 90);  // the background's bottom-left colour is (0.4, 0.2, 0.3)
+  EXPECT_EQ(Form->CrankAngle, 0.0f);
+}
+
+TEST_F(TFormFixture, StartRunsBackwardFromZero) {
+  Form->Timer1Timer(Form->Timer1);
+  EXPECT_EQ(Form->CrankAngle, (0 - 3.10344f) + 360);
+}
+
+TEST_F(TFormFixture, SpeedButtonsUseExtendedPrecisionWithoutBounds) {
+  float expected = 3.10344f;
+  for (int i = 0; i < 50; ++i) {
+    Form->Button1Click(Form->Button1);
+    expected = static_cast<float>(expected * 1.1L);
+  }
+  EXPECT_EQ(Form->AngleStep, expected);
+  EXPECT_NEAR(Form->AngleStep, 364.3f, 0.05f);
+
+  // Beyond a full turn per tick the single wrap no longer keeps the angle in
+  // range: running forward it grows by the step minus 360 every tick.
+  Form->Forward = 1;
+  Form->CrankAngle = 0;
+  float angle = 0;
+  for (int i = 0; i < 3; ++i) {
+    Form->Timer1Timer(Form->Timer1);
+    angle = (angle + expected) - 360;
+    EXPECT_EQ(Form->CrankAngle, angle);
+  }
+  EXPECT_GT(Form->CrankAngle, 12.0f);
+
+  Form->AngleStep = 3.10344f;
+  Form->Button2Click(Form->Button2);
+  EXPECT_EQ(Form->AngleStep, static_cast<float>(3.10344f / 1.1L));
+  Form->Button1Click(Form->Button1);
+  EXPECT_NEAR(Form->AngleStep, 3.10344f, 1e-6f);
+}
+
+TEST_F(TFormFixture, PresetsFollowTheSendersTag) {
+  struct Case {
+    std::intptr_t Tag;
+    float Expected;
+  } cases[] = {{0, 0}, {90, 90}, {180, 180}, {270, 270}, {45, 123.5f}, {-90, 123.5f}, {360, 123.5f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Tag);
+    tk::TToolButton sender;
+    sender.Tag = c.Tag;
+    Form->CrankAngle = 123.5f;
+    Form->Forward = 1;
+    Form->AngleStep = 7;
+    Form->ButtonWinkelClick(&sender);
+    EXPECT_EQ(Form->CrankAngle, c.Expected);
+    EXPECT_EQ(Form->Forward, 1);
+    EXPECT_EQ(Form->AngleStep, 7.0f);
+    EXPECT_TRUE(Form->ToggleBoxTimer->GetChecked());
+  }
+  // The buttons of the layout carry those tags and are bound to the handler.
+  const std::pair<tk::TToolButton*, float> buttons[] = {{Form->ToolButton4, 90},
+                                                        {Form->ToolButton5, 180},
+                                                        {Form->ToolButton6, 270},
+                                                        {Form->ToolButton3, 0}};
+  for (const auto& b : buttons) {
+    b.first->Click();
+    EXPECT_EQ(Form->CrankAngle, b.second);
+  }
+}
+
+TEST_F(TFormFixture, PresetWhilePausedShowsExactlyAndWhileRunningMovesOneStep) {
+  Form->ToggleBoxTimer->SetChecked(false);
+  Form->ToolButton4->Click();
+  Form->Timer1Timer(Form->Timer1);
+  EXPECT_EQ(Form->CrankAngle, 90.0f);
+  Form->ToggleBoxTimer->SetChecked(true);
+  Form->ToolButton4->Click();
+  Form->Timer1Timer(Form->Timer1);
+  EXPECT_EQ(Form->CrankAngle, 90 - 3.10344f);
+}
+
+TEST_F(TFormFixture, ScrollBarSetsCaptionDirectionAndReverser) {
+  struct Case {
+    int Position;
+    const char* Caption;
+    std::int32_t Forward;
+    float Shaft;
+  } cases[] = {
+      {1, "1", 1, (40.0f / -300.0f) * 1},     {0, "0", 0, -0.0f},
+      {-1, "-1", 0, (40.0f / -300.0f) * -1},  {300, "300", 1, -40.000004f},
+      {-300, "-300", 0, 40.000004f},          {150, "150", 1, -20.000002f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Position);
+    Form->ScrollBar1->SetPosition(c.Position);  // fires the change handler
+    EXPECT_EQ(Form->Caption, c.Caption);
+    EXPECT_EQ(Form->Forward, c.Forward);
+    EXPECT_EQ(Form->ReversePosition, static_cast<float>(c.Position));
+    EXPECT_EQ(Form->Reverser->GetShaftAngle(), c.Shaft);
+  }
+  // Position 0 turns the shaft to negative zero; the die block sits at the pivot.
+  Form->ScrollBar1->SetPosition(0);
+  EXPECT_TRUE(std::signbit(Form->Reverser->GetShaftAngle()));
+  // The range holds: the bar cannot go past its ends.
+  Form->ScrollBar1->SetPosition(1000);
+  EXPECT_EQ(Form->Caption, "300");
+}
+
+// --- The view ----------------------------------------------------------------
+
+TEST_F(TFormFixture, ProjectionAppliesAspectPanAndZoomInThatOrder) {
+  Show();
+  Form->PanX = 0.25f;
+  Form->PanY = -0.5f;
+  Form->OpenGLControl1Resize(Form->OpenGLControl1);
+  const float a = static_cast<float>(439.0 / 1469.0);
+  const auto m = ProjectionMatrix();
+  EXPECT_FLOAT_EQ(m[0], a * 0.0007f);
+  EXPECT_FLOAT_EQ(m[5], 0.0007f);
+  EXPECT_FLOAT_EQ(m[10], 0.0007f);
+  EXPECT_FLOAT_EQ(m[12], a * 0.25f);
+  EXPECT_FLOAT_EQ(m[13], -0.5f);
+  EXPECT_EQ(m[15], 1.0f);
+  GLint vp[4];
+  glGetIntegerv(GL_VIEWPORT, vp);
+  EXPECT_EQ(vp[2], 1469);
+  EXPECT_EQ(vp[3], 439);
+}
+
+TEST_F(TFormFixture, DragPansOnlyWithTheLeftButtonAlone) {
+  Show();
+  struct Case {
+    const char* Name;
+    tk::TShiftState Shift;
+    bool Pans;
+  } cases[] = {
+      {"left", tk::ssLeft, true},
+      {"no button", 0, false},
+      {"left and ctrl", tk::ssLeft | tk::ssCtrl, false},
+      {"left and shift", tk::ssLeft | tk::ssShift, false},
+      {"left and alt", tk::ssLeft | tk::ssAlt, false},
+      {"left and right", tk::ssLeft | tk::ssRight, false},
+      {"middle", tk::ssMiddle, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Form->PanX = 0;
+    Form->PanY = 0;
+    Form->OpenGLControl1MouseMove(Form->OpenGLControl1, 0, 100, 200);  // start position
+    Form->OpenGLControl1MouseMove(Form->OpenGLControl1, c.Shift, 130, 180);
+    EXPECT_EQ(Form->LastMouseX, 130.0f);
+    EXPECT_EQ(Form->LastMouseY, 180.0f);
+    if (c.Pans) {
+      EXPECT_EQ(Form->PanX, static_cast<float>(0.005L * 30.0f));
+      EXPECT_EQ(Form->PanY, static_cast<float>(0.005L * 20.0f));  // dragging up moves it up
+      EXPECT_FLOAT_EQ(ProjectionMatrix()[13], Form->PanY);
+    } else {
+      EXPECT_EQ(Form->PanX, 0.0f);
+      EXPECT_EQ(Form->PanY, 0.0f);
+    }
+  }
+}
+
+TEST_F(TFormFixture, DragStartsFromTheFirstPositionAtOrigin) {
+  Show();
+  Form->OpenGLControl1MouseMove(Form->OpenGLControl1, tk::ssLeft, 10, 20);
+  EXPECT_EQ(Form->PanX, static_cast<float>(0.005L * 10.0f));
+  EXPECT_EQ(Form->PanY, static_cast<float>(0.005L * -20.0f));
+}
+
+TEST_F(TFormFixture, WheelZoomsByFivePercentAboutTheOrigin) {
+  Show();
+  bool handled = false;
+  for (int i = 0; i < 10; ++i)
+    Form->OpenGLControl1MouseWheelDown(Form->OpenGLControl1, 0, tk::TPoint{5, 5}, handled);
+  EXPECT_NEAR(Form->Scale / 0.0007f, 1.6289f, 1e-4f);
+  EXPECT_FALSE(handled);
+  EXPECT_FLOAT_EQ(ProjectionMatrix()[5], Form->Scale);
+
+  Form->Scale = 0.0007f;
+  Form->OpenGLControl1MouseWheelDown(Form->OpenGLControl1, tk::ssCtrl, tk::TPoint{0, 0}, handled);
+  EXPECT_EQ(Form->Scale, static_cast<float>(0.0007f * 1.05L));
+  Form->OpenGLControl1MouseWheelUp(Form->OpenGLControl1, 0, tk::TPoint{0, 0}, handled);
+  EXPECT_NEAR(Form->Scale, 0.0007f, 0.0007f * 1.2e-7f);
+  // The model origin stays where the pan put it.
+  EXPECT_EQ(ProjectionMatrix()[12], 0.0f);
+  EXPECT_EQ(ProjectionMatrix()[13], 0.0f);
+}
+
+TEST_F(TFormFixture, EmptyControlKeepsAFiniteProjectionAndRecovers) {
+  Show();
+  const std::pair<int, int> sizes[] = {{0, 439}, {1469, 0}, {0, 0}};
+  for (const auto& s : sizes) {
+    Form->OpenGLControl1->SetBounds(0, 74, s.first, s.second);
+    Form->OpenGLControl1Resize(Form->OpenGLControl1);
+    for (float v : ProjectionMatrix()) EXPECT_TRUE(std::isfinite(v));
+    Form->OpenGLControl1Paint(Form->OpenGLControl1);
+  }
+  Form->OpenGLControl1->SetBounds(0, 74, 1469, 439);
+  Form->OpenGLControl1Resize(Form->OpenGLControl1);
+  EXPECT_FLOAT_EQ(ProjectionMatrix()[0], static_cast<float>(439.0 / 1469.0) * 0.0007f);
+  Form->OpenGLControl1Paint(Form->OpenGLControl1);
+  EXPECT_GT(PixelAt(2, 2)[0], 90);
+}
+
+// --- The frame ---------------------------------------------------------------
+
+TEST_F(TFormFixture, BackgroundShowsTheFourCornerGradient) {
+  Show();
+  Form->ScrollBar1->SetPosition(0);
+  Form->OpenGLControl1Paint(Form->OpenGLControl1);
+  struct Corner {
+    int X, Y;
+    float R, G, B;
+  } corners[] = {
+      {0, 0, 0.4f, 0.2f, 0.3f},        // bottom left
+      {1468, 0, 0.45f, 0.25f, 0.3f},   // bottom right
+      {1468, 438, 0.4f, 0.25f, 0.53f}, // top right
+      {0, 438, 0.45f, 0.2f, 0.35f},    // top left
+  };
+  for (const Corner& c : corners) {
+    SCOPED_TRACE(testing::Message() << c.X << "," << c.Y);
+    const auto p = PixelAt(c.X, c.Y);
+    EXPECT_NEAR(p[0], c.R * 255, 3);
+    EXPECT_NEAR(p[1], c.G * 255, 3);
+    EXPECT_NEAR(p[2], c.B * 255, 3);
+  }
+  GLint mode = 0;
+  glGetIntegerv(GL_MATRIX_MODE, &mode);
+  EXPECT_EQ(mode, GL_MODELVIEW);
+  EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+  EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+  EXPECT_FALSE(glIsEnabled(GL_BLEND));
+  EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+}
+
+TEST_F(TFormFixture, RockingAngleRisesToEighteenAndFallsBack) {
+  const std::pair<float, float> cases[] = {{0, 0}, {90, 9}, {180, 18}, {270, 9}, {360, 0}};
+  for (const auto& c : cases) EXPECT_FLOAT_EQ(TForm1::RockingAngle(c.first), c.second) << c.first;
+  for (int i = 0; i <= 3600; ++i) {
+    const float theta = static_cast<float>(i) / 10;
+    EXPECT_NEAR(TForm1::RockingAngle(theta), TForm1::RockingAngle(360 - theta), 4e-6f) << theta;
+  }
+}
+
+}  // namespace
