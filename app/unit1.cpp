@@ -184,6 +184,9 @@ void TForm1::FreeMechanism() {
 // --- Clock, buttons and scroll bar ----------------------------------------
 
 void TForm1::Timer1Timer(tk::TObject* /*Sender*/) {
+  // An infinite step makes the angle infinite or NaN, and no finite step
+  // could bring it back: once the step is finite again the crank restarts at 0.
+  if (!std::isfinite(CrankAngle) && std::isfinite(AngleStep)) CrankAngle = 0;
   if (ToggleBoxTimer->GetChecked()) {
     if (Forward == 1) {
       CrankAngle = CrankAngle + AngleStep;
@@ -197,12 +200,21 @@ void TForm1::Timer1Timer(tk::TObject* /*Sender*/) {
   OpenGLControl1->Repaint();
 }
 
+float TForm1::Rescale(float Value, long double& Wide, long double Factor, bool Divide) {
+  // While Value is a normal single the product is formed from it; once it has
+  // left the single range (infinite, zero or subnormal) the extended copy
+  // carries on, so that undoing the presses brings the value back.
+  const long double base = std::isnormal(Value) ? static_cast<long double>(Value) : Wide;
+  Wide = Divide ? base / Factor : base * Factor;
+  return static_cast<float>(Wide);
+}
+
 void TForm1::Button1Click(tk::TObject* /*Sender*/) {
-  AngleStep = static_cast<float>(AngleStep * 1.1L);
+  AngleStep = Rescale(AngleStep, AngleStepWide, 1.1L, false);
 }
 
 void TForm1::Button2Click(tk::TObject* /*Sender*/) {
-  AngleStep = static_cast<float>(AngleStep / 1.1L);
+  AngleStep = Rescale(AngleStep, AngleStepWide, 1.1L, true);
 }
 
 void TForm1::ButtonWinkelClick(tk::TObject* Sender) {
@@ -288,13 +300,13 @@ void TForm1::OpenGLControl1MouseMove(tk::TObject* Sender, tk::TShiftState Shift,
 
 void TForm1::OpenGLControl1MouseWheelDown(tk::TObject* Sender, tk::TShiftState /*Shift*/,
                                           tk::TPoint /*MousePos*/, bool& /*Handled*/) {
-  Scale = static_cast<float>(Scale * 1.05L);
+  Scale = Rescale(Scale, ScaleWide, 1.05L, false);
   OpenGLControl1Resize(Sender);
 }
 
 void TForm1::OpenGLControl1MouseWheelUp(tk::TObject* Sender, tk::TShiftState /*Shift*/,
                                         tk::TPoint /*MousePos*/, bool& /*Handled*/) {
-  Scale = static_cast<float>(Scale / 1.05L);
+  Scale = Rescale(Scale, ScaleWide, 1.05L, true);
   OpenGLControl1Resize(Sender);
 }
 

@@ -106,7 +106,16 @@ class TForm1 : public tk::TForm {
 
   TValveGearFrame LastValveGear{};
 
+  /// Value × Factor (or ÷ Factor), formed in extended precision and stored as
+  /// a single. Wide keeps the extended result, which takes over while the
+  /// single is infinite, zero or subnormal: as many presses back undo an
+  /// overflow or an underflow.
+  static float Rescale(float Value, long double& Wide, long double Factor, bool Divide);
+
  private:
+  long double AngleStepWide = 0;  // AngleStep beyond the single range
+  long double ScaleWide = 0;      // Scale beyond the single range
+
   void CreateDriveSide();
   void CreateValveGear();
   void DrawDriveSide();

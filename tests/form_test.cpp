@@ -175,6 +175,49 @@ TEST_F(TFormFixture, SpeedButtonsUseExtendedPrecisionWithoutBounds) {
   EXPECT_NEAR(Form->AngleStep, 3.10344f, 1e-6f);
 }
 
+// The step has no bound: a thousand presses of "+" take it to infinity and the
+// crank with it. As many presses of "-" bring the step back, and the crank
+// turns again; the same holds the other way round through zero.
+TEST_F(TFormFixture, SpeedOverflowAndUnderflowAreUndoneByPressingBack) {
+  Show();
+  Form->Forward = 1;
+  for (int i = 0; i < 1000; ++i) Form->Button1Click(Form->Button1);
+  EXPECT_TRUE(std::isinf(Form->AngleStep));
+  Form->Timer1Timer(Form->Timer1);
+  EXPECT_FALSE(std::isfinite(Form->CrankAngle));
+  for (int i = 0; i < 1000; ++i) Form->Button2Click(Form->Button2);
+  EXPECT_NEAR(Form->AngleStep, 3.10344f, 1e-4f);
+  Form->Timer1Timer(Form->Timer1);
+  EXPECT_TRUE(std::isfinite(Form->CrankAngle));
+  const float before = Form->CrankAngle;
+  Form->Timer1Timer(Form->Timer1);
+  EXPECT_NEAR(Form->CrankAngle, before + Form->AngleStep, 1e-3f);
+  EXPECT_GT(PixelAt(2, 2)[0], 90);
+
+  for (int i = 0; i < 1200; ++i) Form->Button2Click(Form->Button2);
+  EXPECT_EQ(Form->AngleStep, 0.0f);
+  for (int i = 0; i < 1200; ++i) Form->Button1Click(Form->Button1);
+  EXPECT_NEAR(Form->AngleStep, 3.10344f, 1e-4f);
+}
+
+TEST_F(TFormFixture, ZoomOverflowAndUnderflowAreUndoneByTurningBack) {
+  Show();
+  bool handled = false;
+  for (int i = 0; i < 2500; ++i)
+    Form->OpenGLControl1MouseWheelDown(Form->OpenGLControl1, 0, tk::TPoint{0, 0}, handled);
+  EXPECT_TRUE(std::isinf(Form->Scale));
+  for (int i = 0; i < 2500; ++i)
+    Form->OpenGLControl1MouseWheelUp(Form->OpenGLControl1, 0, tk::TPoint{0, 0}, handled);
+  EXPECT_NEAR(Form->Scale, 0.0007f, 1e-8f);
+  for (int i = 0; i < 2500; ++i)
+    Form->OpenGLControl1MouseWheelUp(Form->OpenGLControl1, 0, tk::TPoint{0, 0}, handled);
+  EXPECT_EQ(Form->Scale, 0.0f);
+  for (int i = 0; i < 2500; ++i)
+    Form->OpenGLControl1MouseWheelDown(Form->OpenGLControl1, 0, tk::TPoint{0, 0}, handled);
+  EXPECT_NEAR(Form->Scale, 0.0007f, 1e-8f);
+  EXPECT_FLOAT_EQ(ProjectionMatrix()[5], Form->Scale);
+}
+
 TEST_F(TFormFixture, PresetsFollowTheSendersTag) {
   struct Case {
     std::intptr_t Tag;
