@@ -17,6 +17,7 @@
 
 #include "Backend.h"
 #include "GlxContext.h"
+#include "GtkBackend.h"
 #include "GtkEvents.h"
 #include "TimerSchedule.h"
 
@@ -380,6 +381,17 @@ class TGtkTimerSource : public TTimer::TSource {
 };
 
 }  // namespace
+
+GtkWidget* WidgetOf(const TControl& Control) {
+  TGtkPeer* p = PeerOf(Control);
+  return p ? p->Widget : nullptr;
+}
+
+GtkWidget* ContainerOf(const TControl& Control) {
+  TGtkPeer* p = PeerOf(Control);
+  return p ? p->Container : nullptr;
+}
+
 }  // namespace gtkbackend
 
 // --- Backend functions -------------------------------------------------------------

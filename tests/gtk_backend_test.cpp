@@ -1,0 +1,638 @@
+// Tests of the GTK backend in a real window on a virtual X display: the GL
+// context during creation, exact widget placement, synchronous painting,
+// widget and control state in both directions, input events, the timer's
+// rate, the framebuffer choice, and the one-line failures in child processes.
+// GoogleTest first: Xlib's None and Bool macros would break its headers.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Backend.h"
+#include "FbConfigChoice.h"
+#include "Forms.h"
+#include "GtkBackend.h"
+#include "GtkEvents.h"
+
+extern char** environ;
+
+namespace {
+
+using tk::TObject;
+using tk::gtkbackend::ContainerOf;
+using tk::gtkbackend::WidgetOf;
+
+int gDepthBits = 24;  // the view's request; a child asks for an impossible one
+
+tk::TLayout BackendLayout() {
+  return {
+      {"TForm", "G", "",
+       {{"Left", "30"}, {"Top", "40"}, {"ClientWidth", "640"}, {"ClientHeight", "400"}, {"Caption", "Backend"},
+        {"OnCreate", "Create"}, {"OnDestroy", "Destroy"}}},
+      {"TCoolBar", "Bar", "G", {{"Align", "alTop"}, {"Height", "34"}, {"AutoSize", "True"}, {"Bands", "179:Tools"}}},
+      {"TToolBar", "Tools", "Bar",
+       {{"Left", "24"}, {"Top", "5"}, {"Width", "203"}, {"Height", "24"}, {"AutoSize", "True"}}},
+      {"TToolButton", "Check", "Tools",
+       {{"Left", "1"}, {"Top", "2"}, {"Width", "76"}, {"Height", "22"}, {"Style", "tbsCheck"},
+        {"Caption", "ToolButton1"}, {"OnClick", "ToolClick"}}},
+      {"TToolButton", "Sep", "Tools",
+       {{"Left", "77"}, {"Top", "2"}, {"Width", "8"}, {"Height", "22"}, {"Style", "tbsSeparator"}}},
+      {"TToolButton", "Zero", "Tools",
+       {{"Left", "85"}, {"Top", "2"}, {"Width", "23"}, {"Height", "22"}, {"Caption", "0\u00b0"},
+        {"OnClick", "ToolClick"}}},
+      {"TPanel", "Panel", "G", {{"Align", "alTop"}, {"Height", "40"}}},
+      {"TButton", "Button", "Panel",
+       {{"Left", "8"}, {"Top", "8"}, {"Width", "25"}, {"Height", "25"}, {"Caption", "+"}, {"TabOrder", "1"},
+        {"OnClick", "ButtonClick"}}},
+      {"TToggleBox", "Toggle", "Panel",
+       {{"Left", "104"}, {"Top", "10"}, {"Width", "90"}, {"Height", "23"}, {"Caption", "Timer on/off"},
+        {"Checked", "True"}, {"TabOrder", "2"}}},
+      {"TScrollBar", "Scroll", "Panel",
+       {{"Left", "320"}, {"Top", "10"}, {"Width", "253"}, {"Height", "14"}, {"Min", "-300"}, {"Max", "300"},
+        {"TabOrder", "0"}, {"OnChange", "ScrollChange"}}},
+      {"TOpenGLControl", "View", "G",
+       {{"Align", "alClient"}, {"MultiSampling", "4"}, {"DepthBits", std::to_string(gDepthBits)},
+        {"OnPaint", "Paint"}, {"OnResize", "Resize"}, {"OnMouseMove", "Move"}, {"OnMouseWheelDown", "WheelDown"},
+        {"OnMouseWheelUp", "WheelUp"}}},
+      {"TTimer", "Clock", "G", {{"Interval", "20"}, {"Enabled", "False"}, {"OnTimer", "Tick"}}},
+  };
+}
+
+class TBackendForm : public tk::TForm {
+ public:
+  TBackendForm() {
+    PublishField("Bar", Bar);
+    PublishField("Tools", Tools);
+    PublishField("Check", Check);
+    PublishField("Zero", Zero);
+    PublishField("Panel", Panel);
+    PublishField("Button", Button);
+    PublishField("Toggle", Toggle);
+    PublishField("Scroll", Scroll);
+    PublishField("View", View);
+    PublishField("Clock", Clock);
+    auto count = [this](const char* Name) {
+      const std::string name = Name;
+      return tk::TNotifyEvent([this, name](TObject* S) { Calls.push_back({name, S}); });
+    };
+    for (const char* name : {"ToolClick", "ButtonClick", "ScrollChange"}) PublishHandler(name, count(name));
+    PublishHandler("Destroy", tk::TNotifyEvent([this](TObject*) {
+                     if (DestroyCheck) DestroyCheck();
+                   }));
+    PublishHandler("Create", tk::TNotifyEvent([this](TObject*) {
+                     const GLubyte* v = glGetString(GL_VERSION);
+                     VersionInCreate = v ? reinterpret_cast<const char*>(v) : "";
+                     BoundInCreate = tk::BindOpenGL("libGL.so.1");
+                   }));
+    PublishHandler("Paint", tk::TNotifyEvent([this](TObject*) {
+                     ++Paints;
+                     glClearColor(Clear[0], Clear[1], Clear[2], 1.0f);
+                     glClear(GL_COLOR_BUFFER_BIT);
+                     View->SwapBuffers();
+                   }));
+    PublishHandler("Resize", tk::TNotifyEvent([this](TObject*) { Resizes.push_back({View->Width, View->Height}); }));
+    PublishHandler("Move", tk::TMouseMoveEvent([this](TObject*, tk::TShiftState Shift, int X, int Y) {
+                     Moves.push_back({Shift, X, Y});
+                   }));
+    PublishHandler("WheelDown", tk::TMouseWheelUpDownEvent([this](TObject*, tk::TShiftState Shift, tk::TPoint P,
+                                                                  bool& Handled) {
+                     Wheels.push_back({true, Shift, P.X, P.Y, Handled});
+                   }));
+    PublishHandler("WheelUp", tk::TMouseWheelUpDownEvent([this](TObject*, tk::TShiftState Shift, tk::TPoint P,
+                                                                bool& Handled) {
+                     Wheels.push_back({false, Shift, P.X, P.Y, Handled});
+                   }));
+    PublishHandler("Tick", tk::TNotifyEvent([this](TObject*) {
+                     TickTimes.push_back(std::chrono::steady_clock::now());
+                     if (OnTick) OnTick();
+                   }));
+    LoadLayout(BackendLayout());
+  }
+
+  int CountOf(const std::string& Name) const {
+    int n = 0;
+    for (const auto& c : Calls) n += c.first == Name;
+    return n;
+  }
+
+  tk::TCoolBar* Bar = nullptr;
+  tk::TToolBar* Tools = nullptr;
+  tk::TToolButton* Check = nullptr;
+  tk::TToolButton* Zero = nullptr;
+  tk::TPanel* Panel = nullptr;
+  tk::TButton* Button = nullptr;
+  tk::TToggleBox* Toggle = nullptr;
+  tk::TScrollBar* Scroll = nullptr;
+  tk::TOpenGLControl* View = nullptr;
+  tk::TTimer* Clock = nullptr;
+
+  struct TMove {
+    tk::TShiftState Shift;
+    int X, Y;
+  };
+  struct TWheel {
+    bool Down;
+    tk::TShiftState Shift;
+    int X, Y;
+    bool Handled;
+  };
+  std::vector<std::pair<std::string, TObject*>> Calls;
+  std::vector<std::pair<int, int>> Resizes;
+  std::vector<TMove> Moves;
+  std::vector<TWheel> Wheels;
+  std::vector<std::chrono::steady_clock::time_point> TickTimes;
+  std::function<void()> OnTick;
+  std::function<void()> DestroyCheck;
+  std::string VersionInCreate;
+  bool BoundInCreate = false;
+  int Paints = 0;
+  float Clear[3] = {0, 0, 0};
+};
+
+bool PumpUntil(const std::function<bool()>& Done, int Milliseconds = 5000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Milliseconds);
+  while (std::chrono::steady_clock::now() < end) {
+    tk::Application.ProcessMessages();
+    if (Done()) return true;
+    g_usleep(1000);
+  }
+  return Done();
+}
+
+bool Viewable(GtkWidget* W) { return W && W->window && gdk_window_is_viewable(W->window); }
+
+class GtkBackend : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run through run-under-xvfb.sh)";
+    tk::Application.Initialize();
+    tk::Application.CreateForm(Form);
+  }
+  void TearDown() override { tk::Application.DestroyForms(); }
+  // What Run does before its loop; the test then drives the loop itself.
+  void Show() {
+    tk::backend::ShowForm(*Form);
+    ASSERT_TRUE(PumpUntil([&] { return Viewable(WidgetOf(*Form->View)) && Form->Paints > 0; }));
+  }
+
+  TBackendForm* Form = nullptr;
+};
+
+TEST_F(GtkBackend, ContextIsCurrentDuringCreate) {
+  EXPECT_FALSE(Form->VersionInCreate.empty());
+  EXPECT_TRUE(Form->BoundInCreate);
+  EXPECT_EQ(tk::GLVersion(), Form->VersionInCreate);
+  EXPECT_FALSE(tk::GLExtensions().empty());
+  EXPECT_TRUE(Form->Resizes.empty());  // not shown yet
+  EXPECT_FALSE(tk::BindOpenGL("libNoSuchGL.so.1"));
+}
+
+TEST_F(GtkBackend, WidgetsStandExactlyWhereTheControlsAre) {
+  Show();
+  GtkWidget* window = WidgetOf(*Form);
+  int x = 0, y = 0;
+  gdk_window_get_origin(window->window, &x, &y);
+  EXPECT_EQ(x, Form->Left);
+  EXPECT_EQ(y, Form->Top);
+  GtkWidget* client = ContainerOf(*Form);
+  EXPECT_EQ(client->allocation.width, Form->Width);
+  EXPECT_EQ(client->allocation.height, Form->Height);
+
+  const tk::TControl* controls[] = {Form->Bar,   Form->Tools,  Form->Check,  Form->Zero,  Form->Panel,
+                                    Form->Button, Form->Toggle, Form->Scroll, Form->View};
+  for (const tk::TControl* c : controls) {
+    SCOPED_TRACE(c->Name);
+    GtkWidget* w = WidgetOf(*c);
+    ASSERT_NE(w, nullptr);
+    int left = -1, top = -1;
+    ASSERT_TRUE(gtk_widget_translate_coordinates(w, ContainerOf(*c->Parent), 0, 0, &left, &top));
+    EXPECT_EQ(left, c->Left);
+    EXPECT_EQ(top, c->Top);
+    EXPECT_EQ(w->allocation.width, c->Width);
+    EXPECT_EQ(w->allocation.height, c->Height);
+  }
+  // Focus moves through the panel in tab order, not layout order.
+  GList* chain = nullptr;
+  ASSERT_TRUE(gtk_container_get_focus_chain(GTK_CONTAINER(ContainerOf(*Form->Panel)), &chain));
+  std::vector<GtkWidget*> order;
+  for (GList* l = chain; l; l = l->next) order.push_back(static_cast<GtkWidget*>(l->data));
+  g_list_free(chain);
+  EXPECT_EQ(order, (std::vector<GtkWidget*>{WidgetOf(*Form->Scroll), WidgetOf(*Form->Button),
+                                            WidgetOf(*Form->Toggle)}));
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(window)), "Backend");
+  Form->SetCaption("Renamed");
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(window)), "Renamed");
+}
+
+TEST_F(GtkBackend, ResizingTheWindowRealignsTheControls) {
+  Show();
+  ASSERT_EQ(Form->Resizes.size(), 1u);
+  EXPECT_EQ(Form->Resizes[0], std::make_pair(Form->View->Width, Form->View->Height));
+  const int viewTop = Form->View->Top;
+  const int w = Form->Width + 100, h = Form->Height + 50;
+  gtk_window_resize(GTK_WINDOW(WidgetOf(*Form)), w, h);
+  ASSERT_TRUE(PumpUntil([&] { return Form->Width == w && Form->Height == h && Form->Resizes.size() == 2; }));
+  EXPECT_EQ(Form->View->Width, w);
+  EXPECT_EQ(Form->View->Height, h - viewTop);
+  EXPECT_EQ(Form->Resizes[1], std::make_pair(w, h - viewTop));
+  ASSERT_TRUE(PumpUntil([&] { return WidgetOf(*Form->View)->allocation.width == w; }));
+  EXPECT_EQ(WidgetOf(*Form->Bar)->allocation.width, w);
+}
+
+// Reads a pixel of the window as the X server shows it.
+unsigned long ScreenPixel(GtkWidget* W, int X, int Y) {
+  Display* dpy = GDK_WINDOW_XDISPLAY(W->window);
+  XImage* image = XGetImage(dpy, GDK_WINDOW_XID(W->window), X, Y, 1, 1, AllPlanes, ZPixmap);
+  if (!image) return ~0ul;
+  const unsigned long p = XGetPixel(image, 0, 0);
+  XDestroyImage(image);
+  return p & 0xffffff;
+}
+
+TEST_F(GtkBackend, RepaintPaintsBeforeItReturns) {
+  Show();
+  GtkWidget* view = WidgetOf(*Form->View);
+  for (const auto& [colour, pixel] : {std::pair{0, 0xff0000ul}, std::pair{1, 0x00ff00ul}}) {
+    Form->Clear[0] = Form->Clear[1] = Form->Clear[2] = 0;
+    Form->Clear[colour] = 1.0f;
+    const int before = Form->Paints;
+    Form->View->Repaint();
+    EXPECT_EQ(Form->Paints, before + 1);
+    glFinish();
+    EXPECT_EQ(ScreenPixel(view, 3, 3), pixel);
+    EXPECT_EQ(ScreenPixel(view, Form->View->Width - 2, Form->View->Height - 2), pixel);
+  }
+  // The context has what the chosen configuration says.
+  GLint samples = -1;
+  glGetIntegerv(GL_SAMPLES, &samples);
+  EXPECT_EQ(samples, Form->View->ActualSamples());
+  GLint depth = 0;
+  glGetIntegerv(GL_DEPTH_BITS, &depth);
+  EXPECT_GE(depth, Form->View->DepthBits);
+}
+
+TEST_F(GtkBackend, ViewWithoutAreaIsHiddenAndHarmless) {
+  Show();
+  Form->View->Align = tk::TAlign::alNone;
+  Form->View->SetBounds(0, Form->View->Top, 0, 50);
+  EXPECT_EQ(Form->Resizes.back(), std::make_pair(0, 50));
+  EXPECT_FALSE(gtk_widget_get_visible(WidgetOf(*Form->View)));
+  const int before = Form->Paints;
+  Form->View->Repaint();
+  EXPECT_EQ(Form->Paints, before + 1);
+  Form->View->SetBounds(0, Form->View->Top, 200, 50);
+  ASSERT_TRUE(PumpUntil([&] { return WidgetOf(*Form->View)->allocation.width == 200; }));
+  EXPECT_EQ(Form->Resizes.back(), std::make_pair(200, 50));
+}
+
+TEST_F(GtkBackend, ScrollBarFollowsBothWays) {
+  Show();
+  GtkAdjustment* adj = gtk_range_get_adjustment(GTK_RANGE(WidgetOf(*Form->Scroll)));
+  EXPECT_EQ(gtk_adjustment_get_lower(adj), Form->Scroll->GetMin());
+  EXPECT_EQ(gtk_adjustment_get_upper(adj), Form->Scroll->GetMax() + Form->Scroll->PageSize);
+  EXPECT_EQ(gtk_adjustment_get_step_increment(adj), Form->Scroll->SmallChange);
+
+  Form->Scroll->SetPosition(120);
+  EXPECT_EQ(Form->CountOf("ScrollChange"), 1);
+  EXPECT_EQ(gtk_adjustment_get_value(adj), 120);
+
+  // A drag gives fractions: the position is the rounded value, and only a
+  // change of that integer is a change.
+  gtk_adjustment_set_value(adj, 130.4);
+  EXPECT_EQ(Form->Scroll->GetPosition(), 130);
+  EXPECT_EQ(gtk_adjustment_get_value(adj), 130);
+  gtk_adjustment_set_value(adj, 129.6);
+  EXPECT_EQ(Form->Scroll->GetPosition(), 130);
+  EXPECT_EQ(Form->CountOf("ScrollChange"), 2);
+
+  // An arrow step moves by one.
+  g_signal_emit_by_name(WidgetOf(*Form->Scroll), "move-slider", GTK_SCROLL_STEP_FORWARD);
+  EXPECT_EQ(Form->Scroll->GetPosition(), 131);
+  EXPECT_EQ(Form->CountOf("ScrollChange"), 3);
+  Form->Scroll->SetMax(100);
+  EXPECT_EQ(gtk_adjustment_get_value(adj), 100);
+  EXPECT_EQ(gtk_adjustment_get_upper(adj), 100);
+}
+
+TEST_F(GtkBackend, ButtonsAndTogglesFollowBothWays) {
+  Show();
+  GtkToggleButton* toggle = GTK_TOGGLE_BUTTON(WidgetOf(*Form->Toggle));
+  EXPECT_TRUE(gtk_toggle_button_get_active(toggle));
+  gtk_button_clicked(GTK_BUTTON(toggle));  // as the user does
+  EXPECT_FALSE(Form->Toggle->GetChecked());
+  Form->Toggle->SetChecked(true);
+  EXPECT_TRUE(gtk_toggle_button_get_active(toggle));
+  EXPECT_TRUE(Form->Toggle->GetChecked());
+
+  GtkToggleButton* check = GTK_TOGGLE_BUTTON(WidgetOf(*Form->Check));
+  gtk_button_clicked(GTK_BUTTON(check));
+  EXPECT_TRUE(Form->Check->Down);
+  EXPECT_EQ(Form->CountOf("ToolClick"), 1);
+  Form->Check->SetDown(false);  // the program's side: no click
+  EXPECT_FALSE(gtk_toggle_button_get_active(check));
+  EXPECT_EQ(Form->CountOf("ToolClick"), 1);
+  Form->Check->Click();
+  EXPECT_TRUE(gtk_toggle_button_get_active(check));
+  EXPECT_EQ(Form->CountOf("ToolClick"), 2);
+
+  gtk_button_clicked(GTK_BUTTON(WidgetOf(*Form->Zero)));
+  gtk_button_clicked(GTK_BUTTON(WidgetOf(*Form->Button)));
+  const std::vector<std::pair<std::string, TObject*>> expected = {
+      {"ToolClick", Form->Check}, {"ToolClick", Form->Check}, {"ToolClick", Form->Zero}, {"ButtonClick", Form->Button}};
+  EXPECT_EQ(Form->Calls, expected);
+}
+
+TEST_F(GtkBackend, PointerAndWheelReachTheView) {
+  Show();
+  GtkWidget* view = WidgetOf(*Form->View);
+  Display* dpy = GDK_WINDOW_XDISPLAY(view->window);
+  XWarpPointer(dpy, None, GDK_WINDOW_XID(view->window), 0, 0, 0, 0, 17, 29);
+  XSync(dpy, False);
+  ASSERT_TRUE(PumpUntil([&] { return !Form->Moves.empty(); }));
+  EXPECT_EQ(Form->Moves.back().X, 17);
+  EXPECT_EQ(Form->Moves.back().Y, 29);
+  EXPECT_EQ(Form->Moves.back().Shift, 0u);
+
+  for (GdkScrollDirection direction : {GDK_SCROLL_DOWN, GDK_SCROLL_UP}) {
+    GdkEvent* e = gdk_event_new(GDK_SCROLL);
+    e->scroll.window = GDK_WINDOW(g_object_ref(view->window));
+    e->scroll.direction = direction;
+    e->scroll.x = 40;
+    e->scroll.y = 50;
+    e->scroll.state = GDK_SHIFT_MASK | GDK_CONTROL_MASK;
+    gtk_main_do_event(e);
+    gdk_event_free(e);
+  }
+  ASSERT_EQ(Form->Wheels.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(Form->Wheels[i].Down, i == 0);
+    EXPECT_EQ(Form->Wheels[i].Shift, tk::ssShift | tk::ssCtrl);
+    EXPECT_EQ(Form->Wheels[i].X, 40);
+    EXPECT_EQ(Form->Wheels[i].Y, 50);
+    EXPECT_FALSE(Form->Wheels[i].Handled);
+  }
+}
+
+TEST_F(GtkBackend, TimerKeepsItsRateAndStopsAtOnce) {
+  Show();
+  constexpr int kTicks = 50;  // one second at 20 ms
+  const auto start = std::chrono::steady_clock::now();
+  Form->OnTick = [&] { Form->View->Repaint(); };
+  Form->Clock->SetEnabled(true);
+  ASSERT_TRUE(PumpUntil([&] { return Form->TickTimes.size() >= kTicks; }, 5000));
+  const double seconds = std::chrono::duration<double>(Form->TickTimes[kTicks - 1] - start).count();
+  // The first tick comes one interval after enabling; absolute deadlines put
+  // the fiftieth at one second, where re-arming from dispatch would lag.
+  EXPECT_GE(std::chrono::duration<double>(Form->TickTimes[0] - start).count(), 0.020);
+  EXPECT_NEAR(seconds, kTicks * 0.020, 0.010);
+  Form->Clock->SetEnabled(false);
+  const std::size_t ticks = Form->TickTimes.size();
+  PumpUntil([] { return false; }, 100);
+  EXPECT_EQ(Form->TickTimes.size(), ticks);
+}
+
+TEST(GtkEvents, ShiftStateFromGdkModifiers) {
+  const std::pair<guint, tk::TShiftState> cases[] = {
+      {0, 0},
+      {GDK_SHIFT_MASK, tk::ssShift},
+      {GDK_CONTROL_MASK, tk::ssCtrl},
+      {GDK_MOD1_MASK, tk::ssAlt},
+      {GDK_BUTTON1_MASK, tk::ssLeft},
+      {GDK_BUTTON2_MASK, tk::ssMiddle},
+      {GDK_BUTTON3_MASK, tk::ssRight},
+      {GDK_MOD4_MASK, tk::ssSuper},
+      {GDK_META_MASK, tk::ssMeta},
+      {GDK_SHIFT_MASK | GDK_BUTTON1_MASK | GDK_LOCK_MASK, tk::ssShift | tk::ssLeft},  // caps lock is no shift
+  };
+  for (const auto& [gdk, expected] : cases) EXPECT_EQ(tk::gtkbackend::ShiftFromGdk(gdk), expected) << gdk;
+}
+
+TEST(FbConfigChoice, PrefersTheExactRequest) {
+  using tk::gtkbackend::TFbConfigInfo;
+  auto config = [](int Alpha, int Depth, int Stencil, int Samples, bool Slow = false) {
+    TFbConfigInfo c;
+    c.Alpha = Alpha;
+    c.Depth = Depth;
+    c.Stencil = Stencil;
+    c.SampleBuffers = Samples > 0 ? 1 : 0;
+    c.Samples = Samples;
+    c.Slow = Slow;
+    return c;
+  };
+  tk::gtkbackend::TFbRequest want;
+  want.Samples = 4;
+  struct TCase {
+    const char* What;
+    std::vector<TFbConfigInfo> Configs;
+    int Expected;
+  };
+  const TCase cases[] = {
+      {"exact one after near ones", {config(8, 24, 8, 4), config(0, 24, 8, 4), config(0, 24, 0, 4)}, 2},
+      {"alpha matters before stencil", {config(8, 24, 0, 4), config(0, 24, 8, 4)}, 1},
+      {"requested samples before more", {config(0, 24, 0, 8), config(0, 24, 0, 4)}, 1},
+      {"too few samples never", {config(0, 24, 0, 2), config(0, 24, 0, 0)}, -1},
+      {"smallest depth that is enough", {config(0, 32, 0, 4), config(0, 24, 0, 4), config(0, 16, 0, 4)}, 1},
+      {"slow only when nothing else", {config(0, 24, 0, 4, true), config(8, 32, 8, 8)}, 1},
+      {"ties keep the server's order", {config(0, 24, 0, 4), config(0, 24, 0, 4)}, 0},
+      {"none at all", {}, -1},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(tk::gtkbackend::ChooseFbConfig(c.Configs, want), c.Expected) << c.What;
+
+  std::vector<TFbConfigInfo> noVisual = {config(0, 24, 0, 0), config(0, 24, 0, 0)};
+  noVisual[0].HasVisual = false;
+  noVisual[1].DoubleBuffer = false;
+  want.Samples = 1;
+  EXPECT_EQ(tk::gtkbackend::ChooseFbConfig(noVisual, want), -1);
+  // Without multisampling wanted, a multisampled one is only second best.
+  EXPECT_EQ(tk::gtkbackend::ChooseFbConfig({config(0, 24, 0, 4), config(0, 24, 0, 0)}, want), 1);
+}
+
+// --- Child processes ---------------------------------------------------------------
+
+struct TChildResult {
+  int ExitCode = -1;  // -1: killed by a signal or timed out
+  std::string Out, Err;
+};
+
+std::string ReadFile(const std::string& Path) {
+  std::ifstream f(Path);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> Lines(const std::string& Text) {
+  std::vector<std::string> lines;
+  std::stringstream s(Text);
+  for (std::string line; std::getline(s, line);) lines.push_back(line);
+  return lines;
+}
+
+// Runs this test program as a child in one of its child roles, with the
+// environment changed as given ("NAME=value" to set, "NAME" to remove).
+TChildResult RunChild(const std::string& Role, const std::vector<std::string>& EnvChanges) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('='));
+    bool replaced = false;
+    for (const std::string& c : EnvChanges) replaced |= c.substr(0, c.find('=')) == name;
+    if (!replaced) env.push_back(entry);
+  }
+  for (const std::string& c : EnvChanges)
+    if (c.find('=') != std::string::npos) env.push_back(c);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  char outPath[] = "/tmp/gtk_backend_test_outXXXXXX";
+  char errPath[] = "/tmp/gtk_backend_test_errXXXXXX";
+  const int outFd = mkstemp(outPath), errFd = mkstemp(errPath);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+  posix_spawn_file_actions_adddup2(&actions, errFd, 2);
+  std::string self = "/proc/self/exe", flag = "--child", role = Role;
+  char* argv[] = {self.data(), flag.data(), role.data(), nullptr};
+  pid_t pid = -1;
+  TChildResult result;
+  if (posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, envp.data()) == 0) {
+    int status = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > end) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        status = -1;
+        break;
+      }
+      g_usleep(10000);
+    }
+    if (status != -1 && WIFEXITED(status)) result.ExitCode = WEXITSTATUS(status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  close(outFd);
+  close(errFd);
+  result.Out = ReadFile(outPath);
+  result.Err = ReadFile(errPath);
+  unlink(outPath);
+  unlink(errPath);
+  return result;
+}
+
+void ExpectOneFailureLine(const TChildResult& R, const std::string& Mentions) {
+  EXPECT_EQ(R.ExitCode, 1);
+  const std::vector<std::string> lines = Lines(R.Err);
+  ASSERT_EQ(lines.size(), 1u) << R.Err;
+  EXPECT_NE(lines[0].find(Mentions), std::string::npos) << lines[0];
+  EXPECT_EQ(R.Out, "");
+}
+
+TEST(GtkFailures, NoDisplayIsOneLineAndExitOne) {
+  ExpectOneFailureLine(RunChild("create", {"DISPLAY"}), "DISPLAY");
+  // A display that nobody serves.
+  ExpectOneFailureLine(RunChild("create", {"DISPLAY=:4711"}), ":4711");
+}
+
+TEST(GtkFailures, DisplayWithoutGlxIsOneLineAndExitOne) {
+  const char* xvfb = "/usr/bin/Xvfb";
+  if (access(xvfb, X_OK) != 0) GTEST_SKIP() << "Xvfb not installed";
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  std::string displayFd = std::to_string(fds[1]);
+  std::vector<std::string> args = {xvfb, "-displayfd", displayFd, "-extension", "GLX", "-nolisten", "tcp",
+                                   "-screen", "0", "320x240x24"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t server = -1;
+  ASSERT_EQ(posix_spawn(&server, xvfb, &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  std::string number;
+  pollfd p{fds[0], POLLIN, 0};
+  char c = 0;
+  while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  ASSERT_FALSE(number.empty()) << "Xvfb gave no display number";
+  ExpectOneFailureLine(RunChild("create", {"DISPLAY=:" + number}), "GLX");
+  kill(server, SIGTERM);
+  waitpid(server, nullptr, 0);
+}
+
+TEST(GtkFailures, NoFramebufferConfigurationIsOneLineAndExitOne) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+  ExpectOneFailureLine(RunChild("create-depth64", {}), "framebuffer configuration");
+}
+
+TEST(GtkFailures, ClosingTheWindowEndsTheProgramCleanly) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+  const TChildResult r = RunChild("run-and-close", {"G_DEBUG=fatal-criticals"});
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(r.Err, "");
+  EXPECT_EQ(r.Out, "");
+}
+
+// Asks the window manager's way for the window to close: a WM_DELETE_WINDOW
+// message through the X server.
+void SendDeleteWindow(GtkWidget* Window) {
+  Display* dpy = GDK_WINDOW_XDISPLAY(Window->window);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = GDK_WINDOW_XID(Window->window);
+  e.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(dpy, e.xclient.window, False, NoEventMask, &e);
+  XFlush(dpy);
+}
+
+// The roles a child plays; its exit code is what the parent checks.
+int ChildMain(const std::string& Role) {
+  if (Role == "create-depth64") gDepthBits = 64;
+  tk::Application.Initialize();
+  TBackendForm* form = nullptr;
+  tk::Application.CreateForm(form);
+  if (Role != "run-and-close") return 2;  // the failures must have exited before this
+  static bool destroyedWithTimerOff = false;
+  form->DestroyCheck = [form] {
+    form->Clock->SetEnabled(false);
+    destroyedWithTimerOff = form->View->MakeCurrent();
+  };
+  form->OnTick = [form] {
+    form->View->Repaint();
+    if (form->TickTimes.size() == 5) SendDeleteWindow(WidgetOf(*form));
+  };
+  form->Clock->SetEnabled(true);
+  tk::Application.Run();
+  return destroyedWithTimerOff ? 0 : 3;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--child") return ChildMain(argv[2]);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
