@@ -13,7 +13,10 @@ if [[ "${1:-}" == "--sanitize" ]]; then
   # Mesa, GTK and fontconfig keep caches for the life of the process; only
   # leaks in this program's own code are of interest.
   export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
-  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+  # The allocation-counting tests replace operator new, which ASan also
+  # replaces; memory that Mesa allocates through one and frees through the
+  # other is not a fault of this program.
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:alloc_dealloc_mismatch=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 fi
 "$root/scripts/build.sh" "${args[@]}"
