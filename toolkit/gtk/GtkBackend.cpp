@@ -407,9 +407,12 @@ void Initialize() {
   // Checked with Xlib first: GTK would print its own complaint.
   Display* probe = XOpenDisplay(nullptr);
   if (!probe) Fail("cannot open X display " + DisplayName());
-  XCloseDisplay(probe);
   if (!g_get_prgname()) g_set_prgname(program_invocation_short_name);
-  if (!gtk_init_check(nullptr, nullptr)) Fail("cannot initialise GTK on X display " + DisplayName());
+  // The probe stays connected until GTK is: a server whose last client
+  // leaves resets itself and refuses connections for a moment.
+  const bool gtkUp = gtk_init_check(nullptr, nullptr);
+  XCloseDisplay(probe);
+  if (!gtkUp) Fail("cannot initialise GTK on X display " + DisplayName());
   int errorBase = 0, eventBase = 0;
   if (!glXQueryExtension(XDisplay(), &errorBase, &eventBase))
     Fail("X display " + DisplayName() + " has no GLX extension: OpenGL is not available");
