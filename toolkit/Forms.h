@@ -374,6 +374,14 @@ class TApplication {
     Ref = new F();
     AddForm(Ref);
   }
+  /// The same, with a chance to change the loaded layout's settings (say, an
+  /// OpenGL control's multisampling) before the controls are realized.
+  template <class F, class Prepare>
+  void CreateForm(F*& Ref, Prepare BeforeRealize) {
+    Ref = new F();
+    BeforeRealize(*Ref);
+    AddForm(Ref);
+  }
   /// Shows the main form and runs the event loop until it is closed; then
   /// destroys every form (OnDestroy first, then the controls).
   void Run();
