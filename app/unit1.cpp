@@ -184,9 +184,14 @@ void TForm1::FreeMechanism() {
 // --- Clock, buttons and scroll bar ----------------------------------------
 
 void TForm1::Timer1Timer(tk::TObject* /*Sender*/) {
-  // An infinite step makes the angle infinite or NaN, and no finite step
-  // could bring it back: once the step is finite again the crank restarts at 0.
-  if (!std::isfinite(CrankAngle) && std::isfinite(AngleStep)) CrankAngle = 0;
+  // A step of more than a turn drives the angle far out of 0..360, or to
+  // infinity and NaN, from where one wrap per tick never brings it back (and
+  // a large angle no longer changes by a small step). Once the step is within
+  // a turn again, the angle is brought back into range: the crank turns again.
+  if (AngleStep <= 360 && !(CrankAngle > -360 && CrankAngle < 720)) {
+    CrankAngle = std::isfinite(CrankAngle) ? std::fmod(CrankAngle, 360.0f) : 0;
+    if (CrankAngle < 0) CrankAngle += 360;
+  }
   if (ToggleBoxTimer->GetChecked()) {
     if (Forward == 1) {
       CrankAngle = CrankAngle + AngleStep;

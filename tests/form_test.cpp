@@ -194,6 +194,21 @@ TEST_F(TFormFixture, SpeedOverflowAndUnderflowAreUndoneByPressingBack) {
   EXPECT_NEAR(Form->CrankAngle, before + Form->AngleStep, 1e-3f);
   EXPECT_GT(PixelAt(2, 2)[0], 90);
 
+  // Steps of more than a turn that stay finite leave the angle huge, where a
+  // step of a few degrees would no longer move it; back within a turn, the
+  // crank is brought into range and turns again.
+  for (int i = 0; i < 700; ++i) Form->Button1Click(Form->Button1);
+  ASSERT_TRUE(std::isfinite(Form->AngleStep));
+  for (int i = 0; i < 5; ++i) Form->Timer1Timer(Form->Timer1);
+  EXPECT_GT(Form->CrankAngle, 1e20f);
+  for (int i = 0; i < 700; ++i) Form->Button2Click(Form->Button2);
+  Form->Timer1Timer(Form->Timer1);
+  EXPECT_GE(Form->CrankAngle, 0.0f);
+  EXPECT_LE(Form->CrankAngle, 360.0f);
+  const float resumed = Form->CrankAngle;
+  Form->Timer1Timer(Form->Timer1);
+  EXPECT_NE(Form->CrankAngle, resumed);
+
   for (int i = 0; i < 1200; ++i) Form->Button2Click(Form->Button2);
   EXPECT_EQ(Form->AngleStep, 0.0f);
   for (int i = 0; i < 1200; ++i) Form->Button1Click(Form->Button1);

@@ -1,0 +1,126 @@
+// The real window survives what a user may do to it for hours: a thousand
+// presses of "+" (the step runs past a full turn and on to infinity) and of
+// "-", hundreds of wheel notches each way, the window shrunk to a single
+// pixel and back, the scroll bar dragged from end to end while running, and
+// the window closed in the middle of the animation. After each it still
+// draws, and it exits with status 0 and prints nothing.
+#include <cmath>
+#include <sstream>
+#include <string>
+
+#include "PictureProbes.h"
+#include "ProgramHarness.h"
+
+namespace e2e {
+namespace {
+
+class RobustnessTest : public ProgramTest {
+ protected:
+  /// N clicks of `Button` at client point P, as fast as the X server takes
+  /// them (the harness's own clicks are spaced for a loaded machine).
+  void FastClicks(PointF P, int N, const std::string& Button = "1") {
+    const ToolResult r = RunTool(
+        {"xdotool", "mousemove", std::to_string(layout::kWindowLeft + static_cast<int>(P.X)),
+         std::to_string(layout::kWindowTop + static_cast<int>(P.Y)), "sleep", "0.05", "click",
+         "--repeat", std::to_string(N), "--delay", "3", Button},
+        Ms(60000 + 20 * N));
+    ASSERT_TRUE(r.Ok()) << r.Output;
+  }
+
+  /// Whether the three tyres stand where the start view puts them.
+  static bool ShowsTheWheels(const Screenshot& Shot) {
+    const ViewState view;
+    const double ppm = view.PixelsPerMm();
+    for (double x : world::kAxleX) {
+      int found = 0;
+      for (double dir : {45.0, 90.0, 135.0, 225.0, 270.0, 315.0})
+        found += ProbeTyre(Shot, view.ToClient(x, 0), world::kTyreInner * ppm,
+                           world::kTyreOuter * ppm, dir)
+                     .Ok;
+      if (found < 3) return false;  // rods may cover a few of the probes
+    }
+    return true;
+  }
+
+  /// Expects the wheels drawn in place and the picture moving (the clock runs).
+  void ExpectDrawingAndRunning(const std::string& Label) {
+    Screenshot shot;
+    const bool wheels = WaitForPicture(ShowsTheWheels, &shot);
+    ExpectInShot(wheels, shot, Label + "-wheels", "the three tyres where the view puts them");
+    Screenshot later;
+    ExpectInShot(WaitUntilViewChanges(shot, &later), later, Label + "-running",
+                 "the picture moving again");
+    KeepShot(later, Label);
+  }
+};
+
+TEST_F(RobustnessTest, SpeedRunsToInfinityAndBack) {
+  FastClicks({layout::kPlus.CentreX(), layout::kPlus.CentreY()}, 1000);
+  ASSERT_TRUE(Program.Running());
+  // An infinite step leaves the crank nowhere: only the background is drawn,
+  // but the window keeps repainting it.
+  Screenshot shot;
+  ExpectInShot(WaitForPicture([](const Screenshot& S) { return !ShowsTheWheels(S); }, &shot), shot,
+               "infinite-step", "the mechanism gone while the step is infinite");
+  EXPECT_TRUE(IsNear(shot.At(layout::kView.Left + 2, layout::kView.Top + 2), 0.45, 0.2, 0.35, 6));
+  FastClicks({layout::kMinus.CentreX(), layout::kMinus.CentreY()}, 1000);
+  MovePointerAway();
+  ExpectDrawingAndRunning("speed-restored");
+  EXPECT_EQ(Caption(), "0");
+}
+
+TEST_F(RobustnessTest, SpeedShrinksTowardsZeroAndBack) {
+  FastClicks({layout::kMinus.CentreX(), layout::kMinus.CentreY()}, 1000);
+  Screenshot still;
+  ASSERT_TRUE(WaitUntilViewIsStill(&still)) << SaveShot(still, "tiny-step");
+  EXPECT_TRUE(ShowsTheWheels(still)) << SaveShot(still, "tiny-step");
+  FastClicks({layout::kPlus.CentreX(), layout::kPlus.CentreY()}, 1000);
+  MovePointerAway();
+  ExpectDrawingAndRunning("speed-restored");
+}
+
+TEST_F(RobustnessTest, HundredsOfWheelNotchesEachWay) {
+  const PointF middle{layout::kView.CentreX(), layout::kView.CentreY()};
+  FastClicks(middle, 500, "5");  // zoom in
+  FastClicks(middle, 500, "4");  // and out again
+  MovePointerAway();
+  ExpectDrawingAndRunning("zoom-restored");
+  FastClicks(middle, 500, "4");  // zoom out until the gear is a dot
+  FastClicks(middle, 500, "5");
+  ExpectDrawingAndRunning("zoom-restored-2");
+}
+
+TEST_F(RobustnessTest, ShrunkToOnePixelAndBack) {
+  const std::string id = std::to_string(WindowId);
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_TRUE(RunTool({"xdotool", "windowsize", id, "1", "1"}, Ms(10000)).Ok());
+    ASSERT_TRUE(RunTool({"xdotool", "sleep", "0.5"}, Ms(5000)).Ok());
+    ASSERT_TRUE(Program.Running());
+    ASSERT_TRUE(RunTool({"xdotool", "windowsize", id, std::to_string(layout::kClientWidth),
+                         std::to_string(layout::kClientHeight)},
+                        Ms(10000))
+                    .Ok());
+  }
+  ExpectDrawingAndRunning("resized-back");
+}
+
+TEST_F(RobustnessTest, ScrollBarDraggedEndToEndWhileRunning) {
+  int position = 0;
+  for (int round = 0; round < 8; ++round) {
+    const int end = round % 2 == 0 ? 1 : -1;
+    DragScrollBarToEnd(position, end);
+    position = end * 300;
+    ASSERT_EQ(Caption(), std::to_string(position));
+  }
+  DragScrollBarToEnd(position, 1);
+  ExpectDrawingAndRunning("after-scrolling");
+}
+
+TEST_F(RobustnessTest, ClosedInTheMiddleOfTheAnimation) {
+  Screenshot first = Grab(layout::kView), moving;
+  ASSERT_TRUE(WaitUntilViewChanges(first, &moving));
+  CloseAndExpectCleanExit();
+}
+
+}  // namespace
+}  // namespace e2e
