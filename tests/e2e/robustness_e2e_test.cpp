@@ -16,14 +16,15 @@ namespace {
 
 class RobustnessTest : public ProgramTest {
  protected:
-  /// N clicks of `Button` at client point P, as fast as the X server takes
-  /// them (the harness's own clicks are spaced for a loaded machine).
+  /// N clicks of `Button` at client point P, 12 ms apart: as fast as a
+  /// person can hammer a button, and slow enough that a loaded machine still
+  /// delivers every click (at 3 ms apart some were lost under load).
   void FastClicks(PointF P, int N, const std::string& Button = "1") {
     const ToolResult r = RunTool(
         {"xdotool", "mousemove", std::to_string(layout::kWindowLeft + static_cast<int>(P.X)),
          std::to_string(layout::kWindowTop + static_cast<int>(P.Y)), "sleep", "0.05", "click",
-         "--repeat", std::to_string(N), "--delay", "3", Button},
-        Ms(60000 + 20 * N));
+         "--repeat", std::to_string(N), "--delay", "12", Button},
+        Ms(60000 + 40 * N));
     ASSERT_TRUE(r.Ok()) << r.Output;
   }
 
