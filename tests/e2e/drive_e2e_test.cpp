@@ -9,7 +9,7 @@
 namespace e2e {
 namespace {
 
-class DriveTest : public ProgramTest {
+class DriveSideTest : public ProgramTest {
  protected:
   /// What is wrong with the drive side in `Shot` for crank angle `Angle`
   /// under the view state `View`; empty when the tyres of all three wheels
@@ -51,7 +51,7 @@ class DriveTest : public ProgramTest {
   }
 };
 
-TEST_F(DriveTest, WheelsAndCrankPinsStandWhereTheViewPutsThemAtEachPreset) {
+TEST_F(DriveSideTest, WheelsAndCrankPinsStandWhereTheViewPutsThemAtEachPreset) {
   Pause();
   for (int angle : {0, 90, 180, 270}) {
     SCOPED_TRACE("preset " + std::to_string(angle));
@@ -60,7 +60,7 @@ TEST_F(DriveTest, WheelsAndCrankPinsStandWhereTheViewPutsThemAtEachPreset) {
   }
 }
 
-TEST_F(DriveTest, ALeftButtonDragPansThePicture) {
+TEST_F(DriveSideTest, ALeftButtonDragPansThePicture) {
   Pause();
   ClickPreset(90);
   ViewState view;
@@ -96,7 +96,7 @@ TEST_F(DriveTest, ALeftButtonDragPansThePicture) {
   }
 }
 
-TEST_F(DriveTest, TheMouseWheelZoomsAboutTheModelOrigin) {
+TEST_F(DriveSideTest, TheMouseWheelZoomsAboutTheModelOrigin) {
   Pause();
   ClickPreset(0);
   ViewState view;
