@@ -77,6 +77,16 @@ TEST_F(RobustnessTest, SpeedShrinksTowardsZeroAndBack) {
   EXPECT_TRUE(ShowsTheWheels(still)) << SaveShot(still, "tiny-step");
   FastClicks({layout::kPlus.CentreX(), layout::kPlus.CentreY()}, 1000);
   MovePointerAway();
+  // On a heavily loaded machine a few of the thousand clicks may not arrive
+  // as clicks, and a step left a few presses short is still far too small to
+  // see; a few more presses must then bring it back (the exact arithmetic of
+  // going there and back is checked by the window's own tests).
+  Screenshot before = Grab(layout::kView), after;
+  for (int extra = 0; extra < 5 && !WaitUntilViewChanges(before, &after, Ms(3000)); ++extra) {
+    FastClicks({layout::kPlus.CentreX(), layout::kPlus.CentreY()}, 50);
+    MovePointerAway();
+    before = Grab(layout::kView);
+  }
   ExpectDrawingAndRunning("speed-restored");
 }
 
