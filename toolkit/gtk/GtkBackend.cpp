@@ -570,7 +570,11 @@ std::unique_ptr<TTimer::TSource> StartTimer(TTimer& Timer, int IntervalMs) {
   t->Period = static_cast<gint64>(IntervalMs) * 1000;
   t->Due = g_get_monotonic_time() + t->Period;
   g_source_set_ready_time(source, t->Due);
-  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  // Below input and GTK's own redraws: a tick that paints for longer than
+  // the interval would otherwise be ready again at once, and the main loop
+  // would serve one input event per tick and never redraw the other
+  // controls. Pending input and redraws now go first, then the tick.
+  g_source_set_priority(source, GDK_PRIORITY_REDRAW + 10);
   g_source_attach(source, nullptr);
   return std::make_unique<TGtkTimerSource>(source);
 }
