@@ -238,8 +238,9 @@ GtkWidget* NewButtonWidget(GtkWidget* Widget, const std::string& Caption, bool F
   if (!Caption.empty()) gtk_button_set_label(GTK_BUTTON(Widget), Caption.c_str());
   if (Flat) gtk_button_set_relief(GTK_BUTTON(Widget), GTK_RELIEF_NONE);
   // Sizes are exact; the compact style keeps borders from eating a small
-  // button's label (a 23 px "0°").
-  gtk_widget_set_name(Widget, "tk-compact");
+  // button's label (a 23 px "0°"), and tool buttons take a tool bar's
+  // smaller type so that a caption like "ToolButton1" fits its 76 px.
+  gtk_widget_set_name(Widget, Flat ? "tk-tool" : "tk-compact");
   return Widget;
 }
 
@@ -426,7 +427,12 @@ void Initialize() {
       "  xthickness = 1\n"
       "  ythickness = 1\n"
       "}\n"
-      "widget \"*tk-compact\" style \"tk-compact\"\n");
+      "style \"tk-tool\" = \"tk-compact\" {\n"
+      "  font_name = \"Sans 8\"\n"
+      "}\n"
+      "widget \"*tk-compact\" style \"tk-compact\"\n"
+      "widget \"*tk-tool\" style \"tk-tool\"\n"
+      "widget \"*tk-tool.*\" style \"tk-tool\"\n");
   gInitialized = true;
 }
 
