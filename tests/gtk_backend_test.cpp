@@ -10,6 +10,7 @@
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <gdk/gdkx.h>
+#include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 #include <poll.h>
 #include <signal.h>
@@ -236,6 +237,7 @@ TEST_F(GtkBackend, WidgetsStandExactlyWhereTheControlsAre) {
   g_list_free(chain);
   EXPECT_EQ(order, (std::vector<GtkWidget*>{WidgetOf(*Form->Scroll), WidgetOf(*Form->Button),
                                             WidgetOf(*Form->Toggle)}));
+  for (GtkWidget* w : order) EXPECT_TRUE(gtk_widget_get_can_focus(w));
   EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(window)), "Backend");
   Form->SetCaption("Renamed");
   EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(window)), "Renamed");
@@ -329,6 +331,20 @@ TEST_F(GtkBackend, ScrollBarFollowsBothWays) {
   Form->Scroll->SetMax(100);
   EXPECT_EQ(gtk_adjustment_get_value(adj), 100);
   EXPECT_EQ(gtk_adjustment_get_upper(adj), 100);
+
+  // With the focus on it, the keys move it: arrows by a step, Home and End
+  // to its ends, the range holding at both.
+  const std::pair<guint, int> keys[] = {{GDK_Left, 99},  {GDK_Right, 100}, {GDK_Right, 100},
+                                        {GDK_Home, Form->Scroll->GetMin()},
+                                        {GDK_Up, Form->Scroll->GetMin()}, {GDK_End, 100}};
+  for (const auto& [key, expected] : keys) {
+    GdkEvent* e = gdk_event_new(GDK_KEY_PRESS);
+    e->key.window = GDK_WINDOW(g_object_ref(WidgetOf(*Form->Scroll)->window));
+    e->key.keyval = key;
+    gtk_widget_event(WidgetOf(*Form->Scroll), e);
+    gdk_event_free(e);
+    EXPECT_EQ(Form->Scroll->GetPosition(), expected) << "key " << key;
+  }
 }
 
 TEST_F(GtkBackend, ButtonsAndTogglesFollowBothWays) {

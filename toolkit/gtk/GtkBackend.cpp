@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 #include <GL/glx.h>
 #include <dlfcn.h>
+#include <gdk/gdkkeysyms.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
@@ -205,6 +206,27 @@ void OnAdjustmentValueChanged(GtkAdjustment* A, gpointer Data) {
   bar.SetPosition(position);
 }
 
+// GTK 2 gives scroll bars no key bindings of their own: with the focus on
+// one, the arrow keys step it, Page Up and Page Down page it, and Home and End
+// take it to its ends.
+gboolean OnScrollBarKey(GtkWidget*, GdkEventKey* E, gpointer Data) {
+  auto* p = static_cast<TGtkPeer*>(Data);
+  auto& bar = static_cast<TScrollBar&>(p->Control);
+  const int step = std::max(bar.SmallChange, 1), page = std::max(bar.LargeChange, 1);
+  int position = bar.GetPosition();
+  switch (E->keyval) {
+    case GDK_Left: case GDK_KP_Left: case GDK_Up: case GDK_KP_Up: position -= step; break;
+    case GDK_Right: case GDK_KP_Right: case GDK_Down: case GDK_KP_Down: position += step; break;
+    case GDK_Page_Up: case GDK_KP_Page_Up: position -= page; break;
+    case GDK_Page_Down: case GDK_KP_Page_Down: position += page; break;
+    case GDK_Home: case GDK_KP_Home: position = bar.GetMin(); break;
+    case GDK_End: case GDK_KP_End: position = bar.GetMax(); break;
+    default: return FALSE;
+  }
+  gtk_adjustment_set_value(p->Adjustment, std::clamp(position, bar.GetMin(), bar.GetMax()));
+  return TRUE;
+}
+
 gboolean OnGLExpose(GtkWidget*, GdkEventExpose*, gpointer Data) {
   auto* p = static_cast<TGLPeer*>(Data);
   ++p->Paints;
@@ -318,10 +340,14 @@ void CreatePeer(TControl& C, std::vector<TGLPeer*>& GLPeers) {
   } else if (auto* bar = dynamic_cast<TScrollBar*>(&C)) {
     auto* adjustment = GTK_ADJUSTMENT(gtk_adjustment_new(0, 0, 1, 1, 1, 0));
     GtkWidget* w = gtk_hscrollbar_new(adjustment);
+    // GTK's scroll bars take no focus by default; this one is in its panel's
+    // focus order, and once focused the arrow keys step it by one.
+    gtk_widget_set_can_focus(w, TRUE);
     peer = std::make_unique<TGtkPeer>(C, w, nullptr);
     peer->Adjustment = adjustment;
     PushScrollBar(*bar, *peer);
     g_signal_connect(adjustment, "value-changed", G_CALLBACK(OnAdjustmentValueChanged), peer.get());
+    g_signal_connect(w, "key-press-event", G_CALLBACK(OnScrollBarKey), peer.get());
   } else if (dynamic_cast<TWinControl*>(&C)) {
     // Its own window clips the children to the container's rectangle.
     GtkWidget* fixed = gtk_fixed_new();
