@@ -341,8 +341,10 @@ void CreatePeer(TControl& C, std::vector<TGLPeer*>& GLPeers) {
     auto* adjustment = GTK_ADJUSTMENT(gtk_adjustment_new(0, 0, 1, 1, 1, 0));
     GtkWidget* w = gtk_hscrollbar_new(adjustment);
     // GTK's scroll bars take no focus by default; this one is in its panel's
-    // focus order, and once focused the arrow keys step it by one.
+    // focus order, and once focused the arrow keys step it by one. Its style
+    // gives the focus no room, so that the trough keeps the bar's exact size.
     gtk_widget_set_can_focus(w, TRUE);
+    gtk_widget_set_name(w, "tk-scrollbar");
     peer = std::make_unique<TGtkPeer>(C, w, nullptr);
     peer->Adjustment = adjustment;
     PushScrollBar(*bar, *peer);
@@ -456,6 +458,11 @@ void Initialize() {
       "style \"tk-tool\" = \"tk-compact\" {\n"
       "  font_name = \"Sans 8\"\n"
       "}\n"
+      "style \"tk-scrollbar\" {\n"
+      "  GtkWidget::focus-line-width = 0\n"
+      "  GtkWidget::focus-padding = 0\n"
+      "}\n"
+      "widget \"*tk-scrollbar\" style \"tk-scrollbar\"\n"
       "widget \"*tk-compact\" style \"tk-compact\"\n"
       "widget \"*tk-tool\" style \"tk-tool\"\n"
       "widget \"*tk-tool.*\" style \"tk-tool\"\n");
