@@ -78,49 +78,27 @@ TToolButtonStyle ParseStyle(const std::string& Prop, const std::string& Value) {
   const std::string t = Trim(Value);
   if (SameText(t, "tbsButton")) return TToolButtonStyle::tbsButton;
   if (SameText(t, "tbsCheck")) return TToolButtonStyle::tbsCheck;
-  // A divider is a separator that draws a line; both only take up room here.
-  if (SameText(t, "tbsSeparator") || SameText(t, "tbsDivider")) return TToolButtonStyle::tbsSeparator;
+  if (SameText(t, "tbsSeparator")) return TToolButtonStyle::tbsSeparator;
   BadValue(Prop, Value, "a tool button style (tbsButton, tbsCheck, tbsSeparator)");
 }
 
-bool IsNumber(const std::string& S) {
-  return !S.empty() && std::all_of(S.begin(), S.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
-}
-
 // Bands are written "Width:Control", several of them separated by ',' or ';'
-// ("179:ToolBar1"); "Control:Width" and a bare "Control" are taken as well.
+// ("179:ToolBar1").
 std::vector<TCoolBar::TBand> ParseBands(const std::string& Prop, const std::string& Value) {
   std::vector<TCoolBar::TBand> bands;
-  std::string item;
-  auto flush = [&]() {
-    const std::string t = Trim(item);
-    item.clear();
-    if (t.empty()) return;
+  std::size_t begin = 0;
+  while (begin <= Value.size()) {
+    const std::size_t end = std::min(Value.find_first_of(",;", begin), Value.size());
+    const std::string item = Trim(Value.substr(begin, end - begin));
+    begin = end + 1;
+    if (item.empty()) continue;
+    const std::size_t colon = item.find(':');
     TCoolBar::TBand band;
-    const std::size_t colon = t.find(':');
-    if (colon == std::string::npos) {
-      band.Control = t;
-    } else {
-      const std::string a = Trim(t.substr(0, colon)), b = Trim(t.substr(colon + 1));
-      if (IsNumber(a) && !b.empty()) {
-        band.Width = ParseInt(Prop, a);
-        band.Control = b;
-      } else if (IsNumber(b) && !a.empty()) {
-        band.Width = ParseInt(Prop, b);
-        band.Control = a;
-      } else {
-        BadValue(Prop, Value, "a list of bands \"Width:Control\"");
-      }
-    }
+    band.Control = colon == std::string::npos ? "" : Trim(item.substr(colon + 1));
+    if (band.Control.empty()) BadValue(Prop, Value, "a list of bands \"Width:Control\"");
+    band.Width = ParseInt(Prop, item.substr(0, colon));
     bands.push_back(band);
-  };
-  for (char c : Value) {
-    if (c == ',' || c == ';')
-      flush();
-    else
-      item += c;
   }
-  flush();
   return bands;
 }
 
@@ -521,10 +499,6 @@ void TOpenGLControl::SwapBuffers() { backend::GLSwapBuffers(*this); }
 void TOpenGLControl::Invalidate() { backend::GLInvalidate(*this); }
 void TOpenGLControl::Repaint() { backend::GLRepaint(*this); }
 int TOpenGLControl::ActualSamples() const { return backend::GLActualSamples(*this); }
-
-void TOpenGLControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
-  TControl::SetBounds(ALeft, ATop, AWidth, AHeight);
-}
 
 bool TOpenGLControl::SetProperty(const std::string& Prop, const std::string& Value) {
   int* target = Prop == "MultiSampling" ? &MultiSampling

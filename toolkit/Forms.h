@@ -294,7 +294,6 @@ class TOpenGLControl : public TControl {
   /// Samples per pixel that the context really has (0 or 1 when none).
   int ActualSamples() const;
 
-  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
   bool SetProperty(const std::string& Prop, const std::string& Value) override;
   bool BindEvent(const std::string& Event, const THandler& Handler) override;
 
