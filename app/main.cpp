@@ -1,11 +1,22 @@
-// Program entry: starts the toolkit, builds the window and runs until it closes.
+// Program entry: with no arguments, starts the toolkit, builds the window and
+// runs until it closes; with arguments, the command-line layer decides.
+#include "CommandLine.h"
 #include "Stange.h"
 #include "unit1.h"
 
-int main() {
+namespace {
+
+int RunWindow(const cli::TWindowOptions& /*Options*/) {
   MaskFloatingPointExceptions();
   tk::Application.Initialize();
   tk::Application.CreateForm(Form1);
   tk::Application.Run();
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc <= 1) return RunWindow(cli::TWindowOptions{});
+  return cli::Run(argc, argv, RunWindow);
 }

@@ -1,0 +1,52 @@
+// The command-line layer: one parser (CLI11) for the window's flags and for
+// every subcommand of the program. With no arguments the program opens the
+// window exactly as it always has; with arguments, this layer decides.
+#pragma once
+
+#include <functional>
+#include <stdexcept>
+#include <optional>
+#include <string>
+
+namespace cli {
+
+/// Which motion of the valve gear to use: the animation's own scheme (the
+/// window's default) or the rigid-linkage solution.
+enum class TKinematics { Approximate, Exact };
+
+/// The window's start state, as the flags set it; unset values keep the
+/// window's own defaults.
+struct TWindowOptions {
+  std::optional<double> Angle;     ///< crank angle at start, degrees
+  std::optional<int> Position;     ///< reverser position at start
+  bool Paused = false;             ///< start with the timer toggle off
+  std::optional<double> Step;      ///< crank degrees per tick
+  std::optional<int> Samples;      ///< multisampling; 0 or 1 turns it off
+  TKinematics Kinematics = TKinematics::Approximate;
+  bool Fullscreen = false;
+};
+
+/// Exit statuses, as GNU tools use them: 1 for a failure of the work itself
+/// (I/O, an unreadable or impossible design), 2 for a usage error.
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+/// A usage error: a bad flag, value or combination. One line, exit 2.
+struct TUsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+/// A failure while doing the work (I/O, design files). One line, exit 1.
+struct TFailure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+/// Parses the arguments and runs the subcommand they name, or calls
+/// StartWindow with the window's flags when they name none. Returns the exit
+/// status. --help and --version print to standard output; errors print one
+/// line to standard error.
+int Run(int argc, char** argv, const std::function<int(const TWindowOptions&)>& StartWindow);
+
+/// "valvegear 1.0.0".
+std::string VersionLine();
+
+}  // namespace cli

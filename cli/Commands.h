@@ -1,0 +1,24 @@
+// The subcommands of the program. Each lives in a file of its own and adds
+// itself to the parser; Run calls the one that was named.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <functional>
+#include <vector>
+
+namespace cli {
+
+/// A subcommand as registered: its parser and what to run when it was given.
+struct TCommand {
+  CLI::App* Parser = nullptr;
+  std::function<int()> Run;
+};
+
+using TCommandList = std::vector<TCommand>;
+
+// One line each; AddAllCommands calls them in this order, the order of the
+// help text.
+void AddAllCommands(CLI::App& App, TCommandList& Commands);
+
+}  // namespace cli

@@ -1,0 +1,87 @@
+// Output files that appear whole or not at all, and standard output that
+// reports a closed pipe or a full disk instead of crashing.
+#include "Output.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "CommandLine.h"
+
+namespace cli {
+
+TOutput::TOutput(const std::string& Path) {
+  if (Path.empty() || Path == "-") {
+    FFile = stdout;
+    FName = "standard output";
+    return;
+  }
+  FPath = Path;
+  FName = Path;
+  std::vector<char> temp(Path.begin(), Path.end());
+  const char suffix[] = ".tmp-XXXXXX";
+  temp.insert(temp.end(), suffix, suffix + sizeof suffix);  // with the terminating zero
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) Fail("cannot create", errno);
+  FTemp = temp.data();
+  // mkstemp creates the file for its owner alone; give it the usual mode.
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  FFile = fdopen(fd, "wb");
+  if (!FFile) {
+    const int error = errno;
+    close(fd);
+    Fail("cannot open", error);
+  }
+}
+
+TOutput::~TOutput() {
+  if (FCommitted || FPath.empty()) return;
+  if (FFile) std::fclose(FFile);
+  if (!FTemp.empty()) unlink(FTemp.c_str());
+}
+
+void TOutput::Fail(const char* What, int Error) {
+  if (!FPath.empty()) {
+    if (FFile) std::fclose(FFile);
+    FFile = nullptr;
+    if (!FTemp.empty()) unlink(FTemp.c_str());
+    FTemp.clear();
+    FCommitted = true;  // nothing left to clean up
+  }
+  throw TFailure(std::string(What) + " " + FName + ": " + std::strerror(Error));
+}
+
+void TOutput::Write(const std::string& Text) { Write(Text.data(), Text.size()); }
+
+void TOutput::Write(const void* Data, std::size_t Size) {
+  if (Size == 0) return;
+  if (std::fwrite(Data, 1, Size, FFile) != Size) Fail("cannot write", errno);
+}
+
+void TOutput::Commit() {
+  if (std::fflush(FFile) != 0) Fail("cannot write", errno);
+  if (FPath.empty()) return;
+  if (fsync(fileno(FFile)) != 0 && errno != EINVAL) Fail("cannot write", errno);
+  if (std::fclose(FFile) != 0) {
+    FFile = nullptr;
+    Fail("cannot write", errno);
+  }
+  FFile = nullptr;
+  if (std::rename(FTemp.c_str(), FPath.c_str()) != 0) Fail("cannot rename into", errno);
+  FCommitted = true;
+}
+
+void WriteFileAtomically(const std::string& Path, const void* Data, std::size_t Size) {
+  TOutput out(Path);
+  out.Write(Data, Size);
+  out.Commit();
+}
+
+}  // namespace cli

@@ -1,0 +1,43 @@
+// Where a command's output goes: standard output, or a file that appears
+// whole or not at all (written under a temporary name beside it, then renamed).
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace cli {
+
+/// An output stream for a command's results. With a path it writes to
+/// "PATH.tmp-XXXXXX" in the same directory and renames that to PATH in
+/// Commit(); destroyed without Commit() (an error, an exception) it removes
+/// the temporary file, so no half-written output is ever left. Without a path
+/// (empty or "-") it writes to standard output. Every failure (an unwritable
+/// directory, a full disk, a closed pipe) throws TFailure naming the path.
+class TOutput {
+ public:
+  explicit TOutput(const std::string& Path);
+  ~TOutput();
+  TOutput(const TOutput&) = delete;
+  TOutput& operator=(const TOutput&) = delete;
+
+  void Write(const std::string& Text);
+  void Write(const void* Data, std::size_t Size);
+  /// Flushes, and for a file syncs, closes and renames it into place.
+  void Commit();
+  /// The path shown in messages: the target's, or "standard output".
+  const std::string& Name() const { return FName; }
+
+ private:
+  std::FILE* FFile = nullptr;
+  std::string FPath;     // target; empty for standard output
+  std::string FTemp;     // temporary name while open
+  std::string FName;
+  bool FCommitted = false;
+  [[noreturn]] void Fail(const char* What, int Error);
+};
+
+/// Writes the whole of Data to Path through a temporary name and a rename;
+/// throws TFailure on any error and leaves nothing behind.
+void WriteFileAtomically(const std::string& Path, const void* Data, std::size_t Size);
+
+}  // namespace cli

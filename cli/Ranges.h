@@ -1,0 +1,22 @@
+// The number lists that the commands take: "A,B,C" or "FROM:TO:STEP".
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace cli {
+
+/// Parses a comma-separated list of numbers ("-300,0,300") or a grid
+/// "FROM:TO:STEP" (FROM, FROM+STEP, … up to TO, with TO included when it lies
+/// on the grid within a millionth of a step; STEP > 0 and FROM ≤ TO, or
+/// STEP < 0 and FROM ≥ TO). Every number must be finite. Throws TUsageError
+/// naming the problem; What names the flag in the message.
+std::vector<double> ParseNumberList(const std::string& Text, const std::string& What);
+
+/// Parses one finite number, all of Text; throws TUsageError otherwise.
+double ParseNumber(const std::string& Text, const std::string& What);
+
+/// Parses "WxH" with both sides whole numbers in 1..MaxSide.
+void ParseSize(const std::string& Text, int MaxSide, int& Width, int& Height);
+
+}  // namespace cli

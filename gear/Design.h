@@ -1,0 +1,73 @@
+// The design record: every dimension and fixed point of the drive and the
+// valve gear of one side, in one plain value. The window's parts, the exact
+// solver, the analysis and the command line all read their dimensions from
+// it; the built-in design is the program's own gear.
+//
+// Units: millimetres in the side-view plane (origin at the driving axle, x
+// forward towards the cylinder, y up), angles in degrees counter-clockwise
+// from +x. Lengths are measured between pin centres.
+#pragma once
+
+namespace gear {
+
+/// A fixed point of the frame, millimetres.
+struct TFixedPoint {
+  double X = 0;
+  double Y = 0;
+};
+
+struct TDesign {
+  // Wheels and main drive.
+  double WheelRadius = 600;        ///< outer edge of the rim (inner edge of the tyre)
+  int SpokeCount = 15;             ///< spokes of each driving wheel
+  double AxleSpacing = 1400;       ///< between neighbouring axles; the coupling rods' length
+  double CrankRadius = 340;        ///< main crank pin from the axle
+  double MainRod = 2850;           ///< crank pin to crosshead
+  double CylinderRadius = 200;     ///< half the height of the cylinder drawn around the piston
+
+  // Return crank, eccentric rod and expansion link.
+  double ReturnCrankRadius = 170;  ///< return-crank pin from the axle
+  double ReturnCrankAngle = -90;   ///< added to the crank angle for the return-crank pin
+  double EccentricRod = 1937.9;    ///< return-crank pin to the link's foot
+  TFixedPoint LinkPivot{1890, 500};
+  double LinkArm = 405;            ///< link pivot down to the link's foot
+  double SlotRadius = 1400;        ///< radius of the slot's arc; its centre is forward of the pivot
+  double SlotHalfAngle = 10;       ///< the slot spans ±this about the pivot, seen from the arc's centre
+
+  // Radius rod and reversing linkage.
+  double RadiusRod = 1400;         ///< radius-rod pin (on the lever) to the die block
+  double RadiusRodTail = 200;      ///< die block on to the tail end, where the hanger holds it
+  TFixedPoint LiftingShaft{2050, 965};
+  double LiftingArm = 440;         ///< shaft to the hanger's upper pin
+  double ReverseArm = 468;         ///< shaft to the reach rod's pin (drawn only)
+  double Hanger = 500;             ///< lifting arm's end to the radius rod's tail end
+  double ArmOffset = -7;           ///< lifting arm at 180° + shaft angle + this; reverse arm at 90° + …
+  double ShaftTurn = 40;           ///< shaft angle at the reverser's end stop, degrees
+  double ReverserMin = -300;       ///< reverser positions, full gear backward …
+  double ReverserMax = 300;        ///< … to full gear forward; 0 is mid gear
+
+  // Combination lever and the valve.
+  double ValveAxisY = 500;         ///< height of the valve spindle's line
+  double LeverUpperArm = 108;      ///< lever's top pin down to the radius-rod pin
+  double Lever = 725;              ///< lever's top pin down to its foot
+  double UnionLink = 441;          ///< crosshead arm's foot forward to the lever's foot
+  double CrossheadArm = 195;       ///< crosshead straight down to the arm's foot
+  double ValveCylinderRadius = 100;  ///< half the height of the valve chest drawn
+
+  /// Total length of the radius rod from its pin on the lever to the tail end.
+  double RadiusRodTotal() const { return RadiusRod + RadiusRodTail; }
+  /// The shaft angle (degrees) at reverser position P: ShaftTurn at ReverserMin,
+  /// as far the other way at −ReverserMin.
+  double ShaftAngle(double P) const { return ShaftTurn / ReverserMin * P; }
+};
+
+/// The program's own gear.
+inline const TDesign& BuiltInDesign() {
+  static const TDesign design{};
+  return design;
+}
+
+/// True when every field equals the built-in design's.
+bool IsBuiltIn(const TDesign& Design);
+
+}  // namespace gear
