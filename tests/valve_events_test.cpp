@@ -4,31 +4,16 @@
 
 #include <cmath>
 
+#include "AnalyticValve.h"
 #include "Roots.h"
 #include "ValveEvents.h"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDeg = kPi / 180;
+using testing_support::kDeg;
+using testing_support::kPi;
+using testing_support::TAnalyticValve;
 constexpr double kTol = 1e-6;
-
-/// Valve x = X0 + r·cos(θ + δ); crosshead x = R·cos θ + √(L² − R²·sin² θ).
-class TAnalyticValve final : public analysis::TValveMotion {
- public:
-  TAnalyticValve(double R, double DeltaDeg) : FR(R), FDelta(DeltaDeg * kDeg) {}
-  analysis::TValveSample At(double CrankDeg) override {
-    const double th = CrankDeg * kDeg;
-    return {kX0 + FR * std::cos(th + FDelta), Crosshead(th)};
-  }
-  static double Crosshead(double Th) {
-    return kCrank * std::cos(Th) + std::sqrt(kRod * kRod - kCrank * kCrank * std::sin(Th) * std::sin(Th));
-  }
-  static constexpr double kX0 = 1000, kCrank = 340, kRod = 2850;
-
- private:
-  double FR, FDelta;
-};
 
 struct TCase {
   double R, DeltaDeg, Lap, ExhaustLap, Position;

@@ -1,0 +1,474 @@
+// The chart layout: margins sized from the text, ranges out to round ticks,
+// then frames, grid, labels, curves and legend, drawn the same on every
+// cairo surface.
+#include "Chart.h"
+
+#include <cairo-pdf.h>
+#include <cairo-svg.h>
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+namespace charts {
+
+std::optional<TFormat> FormatOfPath(const std::string& Path) {
+  const auto dot = Path.rfind('.');
+  const auto slash = Path.rfind('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::nullopt;
+  std::string ext = Path.substr(dot + 1);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ext == "svg") return TFormat::Svg;
+  if (ext == "png") return TFormat::Png;
+  if (ext == "pdf") return TFormat::Pdf;
+  return std::nullopt;
+}
+
+double TickStep(double Min, double Max, int MaxCount) {
+  const double span = Max - Min;
+  if (!(span > 0) || !std::isfinite(span)) return 1;
+  const double raw = span / std::max(1, MaxCount);
+  double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+  for (;;) {
+    for (const double m : {1.0, 2.0, 2.5, 5.0}) {
+      // The small allowance keeps a span of exactly MaxCount round steps at that step.
+      if (m * magnitude >= raw * (1 - 1e-12)) return m * magnitude;
+    }
+    magnitude *= 10;
+  }
+}
+
+namespace {
+
+constexpr double kGapFactor = 1.2;  // space between panels, in base text sizes
+
+/// Text measured and drawn with pango at absolute pixel sizes, with metrics
+/// that do not depend on the surface (so every format gets the same layout).
+class TText {
+ public:
+  explicit TText(cairo_t* Cr) : FCr(Cr), FLayout(pango_cairo_create_layout(Cr)) {
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    pango_cairo_context_set_font_options(pango_layout_get_context(FLayout), options);
+    cairo_font_options_destroy(options);
+    pango_layout_context_changed(FLayout);
+  }
+  ~TText() { g_object_unref(FLayout); }
+  TText(const TText&) = delete;
+  TText& operator=(const TText&) = delete;
+
+  void Set(const std::string& Text, double Size, bool Bold = false) {
+    PangoFontDescription* font = pango_font_description_from_string("DejaVu Sans, Sans");
+    pango_font_description_set_absolute_size(font, Size * PANGO_SCALE);
+    pango_font_description_set_weight(font, Bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_layout_set_font_description(FLayout, font);
+    pango_font_description_free(font);
+    pango_layout_set_text(FLayout, Text.c_str(), -1);
+  }
+  double Width() const { return Extent().first; }
+  double Height() const { return Extent().second; }
+
+  /// Draws the text set last with its box's point (AnchorX, AnchorY) — 0 left
+  /// or top, 1 right or bottom — at (X, Y), turned by Turns quarter turns
+  /// counter-clockwise.
+  void Draw(double X, double Y, double AnchorX, double AnchorY, int Turns = 0) {
+    const auto [w, h] = Extent();
+    cairo_save(FCr);
+    cairo_translate(FCr, X, Y);
+    cairo_rotate(FCr, -Turns * M_PI / 2);
+    cairo_move_to(FCr, -AnchorX * w, -AnchorY * h);
+    pango_cairo_update_layout(FCr, FLayout);
+    pango_cairo_show_layout(FCr, FLayout);
+    cairo_restore(FCr);
+  }
+
+ private:
+  std::pair<double, double> Extent() const {
+    PangoRectangle logical;
+    pango_layout_get_extents(FLayout, nullptr, &logical);
+    return {logical.width / double(PANGO_SCALE), logical.height / double(PANGO_SCALE)};
+  }
+  cairo_t* FCr;
+  PangoLayout* FLayout;
+};
+
+struct TPanelPlan {
+  TFrame Frame;
+  std::vector<double> XTicks, YTicks;
+  int XDecimals = 0, YDecimals = 0;
+  double LegendLeft = 0;
+};
+
+struct TPlan {
+  double Font = 14;  // base text size, px
+  double TitleBottom = 0;
+  std::vector<TPanelPlan> Panels;
+};
+
+double BaseFont(int Width, int Height) {
+  return std::clamp(std::min(Width, Height) / 48.0, 6.0, 48.0);
+}
+
+/// Decimals enough to write every multiple of Step exactly.
+int DecimalsOf(double Step) {
+  for (int decimals = 0; decimals < 8; ++decimals) {
+    const double scaled = Step * std::pow(10.0, decimals);
+    if (std::fabs(scaled - std::round(scaled)) < 1e-6 * scaled) return decimals;
+  }
+  return 8;
+}
+
+std::string TickLabel(double Value, int Decimals) {
+  char text[64];
+  if (std::fabs(Value) < 1e-12) Value = 0;  // no "-0"
+  std::snprintf(text, sizeof text, "%.*f", Decimals, Value);
+  std::string out = text;
+  if (out[0] == '-') out.replace(0, 1, "\u2212");
+  return out;
+}
+
+/// The data's extent along one axis (x or y), reference lines included.
+std::pair<double, double> DataRange(const TPanel& Panel, bool XAxis) {
+  double lo = INFINITY, hi = -INFINITY;
+  for (const auto& series : Panel.Series) {
+    for (const double v : XAxis ? series.X : series.Y) {
+      if (std::isfinite(v)) lo = std::fmin(lo, v), hi = std::fmax(hi, v);
+    }
+  }
+  for (const auto& line : Panel.Lines) {
+    if (line.Vertical == XAxis && std::isfinite(line.At)) lo = std::fmin(lo, line.At), hi = std::fmax(hi, line.At);
+  }
+  if (!(lo <= hi)) return {0, 1};
+  return {lo, hi};
+}
+
+/// An axis's ends and ticks: fixed ends stay, free ends go out to the next tick.
+void PlanAxis(const TAxis& Axis, std::pair<double, double> Data, int MaxTicks, double& Min,
+              double& Max, double& Step, std::vector<double>& Ticks, int& Decimals) {
+  Min = Axis.Min.value_or(Data.first);
+  Max = Axis.Max.value_or(Data.second);
+  if (!(Max > Min)) {
+    const double pad = std::fabs(Min) > 0 ? std::fabs(Min) * 0.1 : 1;
+    if (!Axis.Min) Min -= pad;
+    if (!Axis.Max) Max += pad;
+    if (!(Max > Min)) Max = Min + 1;
+  }
+  Step = TickStep(Min, Max, MaxTicks);
+  if (!Axis.Min) Min = std::floor(Min / Step + 1e-9) * Step;
+  if (!Axis.Max) Max = std::ceil(Max / Step - 1e-9) * Step;
+  Ticks.clear();
+  for (double k = std::ceil(Min / Step - 1e-9); k * Step <= Max + 1e-9 * Step; ++k) Ticks.push_back(k * Step);
+  Decimals = DecimalsOf(Step);
+}
+
+/// The legend of a panel: its own entries or one per curve, then the named lines.
+std::vector<TLegendEntry> LegendOf(const TPanel& Panel) {
+  std::vector<TLegendEntry> entries = Panel.Legend;
+  if (entries.empty()) {
+    for (const auto& s : Panel.Series) entries.push_back({s.Label, s.Colour, s.Dash, s.Width, s.Markers});
+  }
+  for (const auto& line : Panel.Lines) {
+    if (!line.Label.empty()) entries.push_back({line.Label, line.Colour, line.Dash, 1.3, false});
+  }
+  return entries;
+}
+
+TPlan MakePlan(const TChart& Chart, int Width, int Height, TText& Text) {
+  TPlan plan;
+  const double f = plan.Font = BaseFont(Width, Height);
+  plan.TitleBottom = Chart.Title.empty() ? 0.8 * f : 2.6 * f;
+
+  double legendWidth = 0;
+  for (const auto& panel : Chart.Panels) {
+    for (const auto& entry : LegendOf(panel)) {
+      Text.Set(entry.Label, 0.9 * f);
+      legendWidth = std::fmax(legendWidth, Text.Width());
+    }
+  }
+  legendWidth = legendWidth > 0 ? std::fmin(legendWidth + 4.8 * f, 0.45 * Width) : f;
+
+  const std::size_t count = std::max<std::size_t>(1, Chart.Panels.size());
+  const double panelHeight = (Height - plan.TitleBottom - (count - 1) * kGapFactor * f) / count;
+  const double bottom = 3.6 * f;  // tick labels and the x axis's label
+  // The y axes first: the widest tick label sets one left edge for every panel.
+  double labelWidth = 0;
+  for (std::size_t i = 0; i < Chart.Panels.size(); ++i) {
+    const TPanel& panel = Chart.Panels[i];
+    TPanelPlan p;
+    TFrame& frame = p.Frame;
+    frame.Top = plan.TitleBottom + i * (panelHeight + kGapFactor * f) + 0.6 * f;
+    frame.Height = panelHeight - bottom - 0.6 * f;
+    const int yTicks = std::max(2, static_cast<int>(frame.Height / (2.6 * f)));
+    PlanAxis(panel.Y, DataRange(panel, false), yTicks, frame.YMin, frame.YMax, frame.YStep,
+             p.YTicks, p.YDecimals);
+    for (const double tick : p.YTicks) {
+      Text.Set(TickLabel(tick, p.YDecimals), 0.85 * f);
+      labelWidth = std::fmax(labelWidth, Text.Width());
+    }
+    plan.Panels.push_back(p);
+  }
+  for (std::size_t i = 0; i < Chart.Panels.size(); ++i) {
+    const TPanel& panel = Chart.Panels[i];
+    TPanelPlan& p = plan.Panels[i];
+    TFrame& frame = p.Frame;
+    frame.Left = 2.2 * f + labelWidth + 0.9 * f;
+    frame.Width = Width - frame.Left - legendWidth - 0.8 * f;
+    const int xTicks = std::max(2, static_cast<int>(frame.Width / (5.5 * f)));
+    PlanAxis(panel.X, DataRange(panel, true), xTicks, frame.XMin, frame.XMax, frame.XStep,
+             p.XTicks, p.XDecimals);
+    p.LegendLeft = frame.Left + frame.Width + 1.2 * f;
+  }
+  return plan;
+}
+
+/// A surface only for measuring text; every format lays out from it.
+struct TMeasure {
+  cairo_surface_t* Surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  cairo_t* Cr = cairo_create(Surface);
+  ~TMeasure() {
+    cairo_destroy(Cr);
+    cairo_surface_destroy(Surface);
+  }
+};
+
+void SetDash(cairo_t* Cr, TDash Dash, double Scale) {
+  if (Dash == TDash::Dashed) {
+    const double d[] = {7 * Scale, 4.5 * Scale};
+    cairo_set_dash(Cr, d, 2, 0);
+  } else if (Dash == TDash::Dotted) {
+    const double d[] = {0.1 * Scale, 4 * Scale};
+    cairo_set_dash(Cr, d, 2, 0);
+  } else {
+    cairo_set_dash(Cr, nullptr, 0, 0);
+  }
+  cairo_set_line_cap(Cr, Dash == TDash::Dotted ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+}
+
+void SetColour(cairo_t* Cr, const TColour& C) { cairo_set_source_rgb(Cr, C.R, C.G, C.B); }
+
+void DrawSeries(cairo_t* Cr, const TFrame& Frame, const TSeries& Series, double Scale) {
+  cairo_save(Cr);
+  SetColour(Cr, Series.Colour);
+  cairo_set_line_width(Cr, Series.Width * Scale);
+  cairo_set_line_join(Cr, CAIRO_LINE_JOIN_ROUND);
+  SetDash(Cr, Series.Dash, Scale);
+  bool pen = false;
+  const std::size_t n = std::min(Series.X.size(), Series.Y.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!std::isfinite(Series.X[i]) || !std::isfinite(Series.Y[i])) {
+      pen = false;
+      continue;
+    }
+    const double x = Frame.PixelX(Series.X[i]), y = Frame.PixelY(Series.Y[i]);
+    if (pen)
+      cairo_line_to(Cr, x, y);
+    else
+      cairo_move_to(Cr, x, y);
+    pen = true;
+  }
+  cairo_stroke(Cr);
+  if (Series.Markers) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!std::isfinite(Series.X[i]) || !std::isfinite(Series.Y[i])) continue;
+      cairo_new_sub_path(Cr);
+      cairo_arc(Cr, Frame.PixelX(Series.X[i]), Frame.PixelY(Series.Y[i]), 2.2 * Scale, 0, 2 * M_PI);
+    }
+    cairo_fill(Cr);
+  }
+  cairo_restore(Cr);
+}
+
+void DrawLegendSwatch(cairo_t* Cr, double X, double Y, double Length, const TColour& Colour,
+                      TDash Dash, double Width, bool Marker, double Scale) {
+  cairo_save(Cr);
+  SetColour(Cr, Colour);
+  cairo_set_line_width(Cr, Width * Scale);
+  SetDash(Cr, Dash, Scale);
+  cairo_move_to(Cr, X, Y);
+  cairo_line_to(Cr, X + Length, Y);
+  cairo_stroke(Cr);
+  if (Marker) {
+    cairo_arc(Cr, X + Length / 2, Y, 2.2 * Scale, 0, 2 * M_PI);
+    cairo_fill(Cr);
+  }
+  cairo_restore(Cr);
+}
+
+void DrawPanel(cairo_t* Cr, TText& Text, const TPanel& Panel, const TPanelPlan& Plan, double F) {
+  const TFrame& fr = Plan.Frame;
+  if (!(fr.Width > 1 && fr.Height > 1)) return;
+  const double scale = F / 14;
+  const double hair = std::fmax(0.5, 0.07 * F);
+
+  // Grid at the ticks.
+  cairo_set_source_rgb(Cr, 0.87, 0.87, 0.87);
+  cairo_set_line_width(Cr, hair);
+  cairo_set_dash(Cr, nullptr, 0, 0);
+  for (const double t : Plan.XTicks) {
+    cairo_move_to(Cr, fr.PixelX(t), fr.Top);
+    cairo_line_to(Cr, fr.PixelX(t), fr.Top + fr.Height);
+  }
+  for (const double t : Plan.YTicks) {
+    cairo_move_to(Cr, fr.Left, fr.PixelY(t));
+    cairo_line_to(Cr, fr.Left + fr.Width, fr.PixelY(t));
+  }
+  cairo_stroke(Cr);
+
+  // Reference lines and curves, clipped to the plot.
+  cairo_save(Cr);
+  cairo_rectangle(Cr, fr.Left, fr.Top, fr.Width, fr.Height);
+  cairo_clip(Cr);
+  for (const auto& line : Panel.Lines) {
+    SetColour(Cr, line.Colour);
+    cairo_set_line_width(Cr, 1.3 * scale);
+    SetDash(Cr, line.Dash, scale);
+    if (line.Vertical) {
+      cairo_move_to(Cr, fr.PixelX(line.At), fr.Top);
+      cairo_line_to(Cr, fr.PixelX(line.At), fr.Top + fr.Height);
+    } else {
+      cairo_move_to(Cr, fr.Left, fr.PixelY(line.At));
+      cairo_line_to(Cr, fr.Left + fr.Width, fr.PixelY(line.At));
+    }
+    cairo_stroke(Cr);
+  }
+  for (const auto& series : Panel.Series) DrawSeries(Cr, fr, series, scale);
+  cairo_restore(Cr);
+
+  // Frame, ticks and their labels.
+  cairo_set_source_rgb(Cr, 0, 0, 0);
+  cairo_set_dash(Cr, nullptr, 0, 0);
+  cairo_set_line_width(Cr, std::fmax(0.8, 0.09 * F));
+  cairo_rectangle(Cr, fr.Left, fr.Top, fr.Width, fr.Height);
+  const double tick = 0.4 * F;
+  for (const double t : Plan.XTicks) {
+    cairo_move_to(Cr, fr.PixelX(t), fr.Top + fr.Height);
+    cairo_rel_line_to(Cr, 0, tick);
+  }
+  for (const double t : Plan.YTicks) {
+    cairo_move_to(Cr, fr.Left, fr.PixelY(t));
+    cairo_rel_line_to(Cr, -tick, 0);
+  }
+  cairo_stroke(Cr);
+  for (const double t : Plan.XTicks) {
+    Text.Set(TickLabel(t, Plan.XDecimals), 0.85 * F);
+    Text.Draw(fr.PixelX(t), fr.Top + fr.Height + tick + 0.15 * F, 0.5, 0);
+  }
+  for (const double t : Plan.YTicks) {
+    Text.Set(TickLabel(t, Plan.YDecimals), 0.85 * F);
+    Text.Draw(fr.Left - tick - 0.3 * F, fr.PixelY(t), 1, 0.5);
+  }
+  Text.Set(Panel.X.Label, F);
+  Text.Draw(fr.Left + fr.Width / 2, fr.Top + fr.Height + 3.4 * F, 0.5, 1);
+  Text.Set(Panel.Y.Label, F);
+  Text.Draw(0.3 * F, fr.Top + fr.Height / 2, 0.5, 0, 1);
+
+  // The legend.
+  double y = fr.Top + 0.7 * F;
+  const double x = Plan.LegendLeft, length = 2.6 * F, step = 1.45 * F;
+  for (const auto& entry : LegendOf(Panel)) {
+    DrawLegendSwatch(Cr, x, y, length, entry.Colour, entry.Dash, entry.Width, entry.Markers, scale);
+    cairo_set_source_rgb(Cr, 0, 0, 0);
+    Text.Set(entry.Label, 0.9 * F);
+    Text.Draw(x + length + 0.6 * F, y, 0, 0.5);
+    y += step;
+  }
+}
+
+/// The one drawing function behind every format.
+void Draw(cairo_t* Cr, const TChart& Chart, int Width, int Height) {
+  TMeasure measure;
+  TText measuring(measure.Cr);
+  const TPlan plan = MakePlan(Chart, Width, Height, measuring);
+
+  cairo_set_source_rgb(Cr, 1, 1, 1);
+  cairo_paint(Cr);
+  TText text(Cr);
+  cairo_set_source_rgb(Cr, 0, 0, 0);
+  if (!Chart.Title.empty()) {
+    text.Set(Chart.Title, 1.25 * plan.Font, true);
+    text.Draw(Width / 2.0, 0.7 * plan.Font, 0.5, 0);
+  }
+  for (std::size_t i = 0; i < Chart.Panels.size(); ++i)
+    DrawPanel(Cr, text, Chart.Panels[i], plan.Panels[i], plan.Font);
+}
+
+cairo_status_t Append(void* Closure, const unsigned char* Data, unsigned int Length) {
+  static_cast<std::string*>(Closure)->append(reinterpret_cast<const char*>(Data), Length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+void Check(cairo_status_t Status) {
+  if (Status != CAIRO_STATUS_SUCCESS)
+    throw std::runtime_error(std::string("cannot draw the chart: ") + cairo_status_to_string(Status));
+}
+
+/// Draws into an image surface; the caller destroys it.
+cairo_surface_t* DrawImage(const TChart& Chart, int Width, int Height) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Width, Height);
+  Check(cairo_surface_status(surface));
+  cairo_t* cr = cairo_create(surface);
+  Draw(cr, Chart, Width, Height);
+  const cairo_status_t status = cairo_status(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  if (status != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    Check(status);
+  }
+  return surface;
+}
+
+}  // namespace
+
+std::vector<TFrame> Layout(const TChart& Chart, int Width, int Height) {
+  TMeasure measure;
+  TText text(measure.Cr);
+  std::vector<TFrame> frames;
+  for (const auto& panel : MakePlan(Chart, Width, Height, text).Panels) frames.push_back(panel.Frame);
+  return frames;
+}
+
+std::string Render(const TChart& Chart, TFormat Format, int Width, int Height) {
+  if (Width < 1 || Height < 1) throw std::invalid_argument("a chart needs at least 1 × 1 px");
+  std::string bytes;
+  if (Format == TFormat::Png) {
+    cairo_surface_t* surface = DrawImage(Chart, Width, Height);
+    const cairo_status_t status = cairo_surface_write_to_png_stream(surface, Append, &bytes);
+    cairo_surface_destroy(surface);
+    Check(status);
+    return bytes;
+  }
+  cairo_surface_t* surface =
+      Format == TFormat::Svg ? cairo_svg_surface_create_for_stream(Append, &bytes, Width, Height)
+                             : cairo_pdf_surface_create_for_stream(Append, &bytes, Width, Height);
+  if (Format == TFormat::Svg) cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PX);
+  cairo_t* cr = cairo_create(surface);
+  Draw(cr, Chart, Width, Height);
+  cairo_status_t status = cairo_status(cr);
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
+  cairo_surface_destroy(surface);
+  Check(status);
+  return bytes;
+}
+
+std::vector<std::uint32_t> RenderPixels(const TChart& Chart, int Width, int Height) {
+  if (Width < 1 || Height < 1) throw std::invalid_argument("a chart needs at least 1 × 1 px");
+  cairo_surface_t* surface = DrawImage(Chart, Width, Height);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(Width) * Height);
+  for (int y = 0; y < Height; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    std::copy(row, row + Width, pixels.begin() + static_cast<std::ptrdiff_t>(y) * Width);
+  }
+  cairo_surface_destroy(surface);
+  return pixels;
+}
+
+}  // namespace charts

@@ -1,0 +1,100 @@
+// Line charts drawn with cairo and pango: one drawing function gives the same
+// chart as SVG, PDF or PNG. A chart is a title over one or more panels
+// stacked top to bottom; each panel has two axes with ticks at round numbers
+// (1, 2, 2.5 or 5 × 10ⁿ), labels with units, its curves, reference lines
+// and a legend to its right.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace charts {
+
+/// Red, green and blue, 0 to 1.
+struct TColour {
+  double R = 0, G = 0, B = 0;
+};
+
+enum class TDash { Solid, Dashed, Dotted };
+
+/// One curve. A NaN in Y (an absent value) breaks the line there.
+struct TSeries {
+  std::string Label;
+  std::vector<double> X, Y;
+  TColour Colour;
+  TDash Dash = TDash::Solid;
+  double Width = 2;      ///< line width at the base text size, px
+  bool Markers = false;  ///< a dot at each point
+};
+
+/// A horizontal or vertical line across the plot, named in the legend.
+struct TReferenceLine {
+  bool Vertical = false;
+  double At = 0;
+  std::string Label;  ///< empty: drawn, not in the legend (a second line of the same kind)
+  TColour Colour{0.35, 0.35, 0.35};
+  TDash Dash = TDash::Dashed;
+};
+
+struct TAxis {
+  std::string Label;               ///< with its unit, e.g. "crank angle (°)"
+  std::optional<double> Min, Max;  ///< fixed ends; otherwise from the data, out to round ticks
+};
+
+/// A legend entry drawn as its own line sample.
+struct TLegendEntry {
+  std::string Label;
+  TColour Colour;
+  TDash Dash = TDash::Solid;
+  double Width = 2;
+  bool Markers = false;
+};
+
+struct TPanel {
+  TAxis X, Y;
+  std::vector<TSeries> Series;
+  std::vector<TReferenceLine> Lines;
+  /// When not empty, the legend shows these instead of one entry per curve
+  /// (a legend by colour and by line style, for many curves); the named
+  /// reference lines follow either way.
+  std::vector<TLegendEntry> Legend;
+};
+
+struct TChart {
+  std::string Title;
+  std::vector<TPanel> Panels;
+};
+
+enum class TFormat { Svg, Png, Pdf };
+
+/// The format named by Path's extension (.svg, .png, .pdf, any case), or
+/// none for any other.
+std::optional<TFormat> FormatOfPath(const std::string& Path);
+
+/// Ticks at round numbers over [Min, Max]: the step is 1, 2, 2.5 or 5 × 10ⁿ,
+/// the smallest that gives at most MaxCount steps.
+double TickStep(double Min, double Max, int MaxCount);
+
+/// Where a panel's plot area lies in the picture and what it shows: the
+/// mapping from data to pixels (y down).
+struct TFrame {
+  double Left = 0, Top = 0, Width = 0, Height = 0;
+  double XMin = 0, XMax = 1, YMin = 0, YMax = 1;
+  double XStep = 1, YStep = 1;  ///< tick spacing, data units
+  double PixelX(double X) const { return Left + (X - XMin) / (XMax - XMin) * Width; }
+  double PixelY(double Y) const { return Top + (YMax - Y) / (YMax - YMin) * Height; }
+};
+
+/// The frames of Chart's panels in a Width × Height picture, in order.
+std::vector<TFrame> Layout(const TChart& Chart, int Width, int Height);
+
+/// The whole file: SVG or PDF of Width × Height px (1 px = 1 pt in PDF), or a
+/// PNG of Width × Height pixels. Throws std::runtime_error if cairo fails.
+std::string Render(const TChart& Chart, TFormat Format, int Width, int Height);
+
+/// The picture as pixels, row by row from the top, 0xAARRGGBB.
+std::vector<std::uint32_t> RenderPixels(const TChart& Chart, int Width, int Height);
+
+}  // namespace charts
