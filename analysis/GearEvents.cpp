@@ -26,18 +26,18 @@ std::vector<TPositionEvents> GearEvents(gear::TKinematics Kinematics, const gear
   return events;
 }
 
-std::vector<TValveCurve> GearCurves(gear::TKinematics Kinematics, const gear::TDesign& Design,
-                                    const std::vector<double>& Positions,
-                                    const TValveSettings& Settings, double StepDeg) {
+TGearCurves GearCurves(gear::TKinematics Kinematics, const gear::TDesign& Design,
+                       const std::vector<double>& Positions, const TValveSettings& Settings,
+                       double StepDeg) {
   const auto motion = gear::MakeMotion(Kinematics, Design);
-  const TValveReference reference = GearReference(*motion);
-  std::vector<TValveCurve> curves;
-  curves.reserve(Positions.size());
+  TGearCurves out;
+  out.Reference = GearReference(*motion);
+  out.Curves.reserve(Positions.size());
   for (const double position : Positions) {
     TGearValveMotion valve(*motion, position);
-    curves.push_back(CurveOf(valve, position, reference, Settings, StepDeg));
+    out.Curves.push_back(CurveOf(valve, position, out.Reference, Settings, StepDeg));
   }
-  return curves;
+  return out;
 }
 
 }  // namespace analysis

@@ -18,9 +18,14 @@ std::vector<TPositionEvents> GearEvents(gear::TKinematics Kinematics, const gear
                                         const std::vector<double>& Positions,
                                         const TValveSettings& Settings);
 
-/// One turn of the valve at each of Positions, every StepDeg degrees.
-std::vector<TValveCurve> GearCurves(gear::TKinematics Kinematics, const gear::TDesign& Design,
-                                    const std::vector<double>& Positions,
-                                    const TValveSettings& Settings, double StepDeg);
+/// One turn of the valve at each of Positions, every StepDeg degrees, and
+/// the reference (Xc, d) they were measured from.
+struct TGearCurves {
+  TValveReference Reference;
+  std::vector<TValveCurve> Curves;
+};
+TGearCurves GearCurves(gear::TKinematics Kinematics, const gear::TDesign& Design,
+                       const std::vector<double>& Positions, const TValveSettings& Settings,
+                       double StepDeg);
 
 }  // namespace analysis

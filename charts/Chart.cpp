@@ -189,7 +189,7 @@ TPlan MakePlan(const TChart& Chart, int Width, int Height, TText& Text) {
       legendWidth = std::fmax(legendWidth, Text.Width());
     }
   }
-  legendWidth = legendWidth > 0 ? std::fmin(legendWidth + 4.8 * f, 0.45 * Width) : f;
+  legendWidth = legendWidth > 0 ? std::fmin(legendWidth + 5.4 * f, 0.45 * Width) : f;
 
   const std::size_t count = std::max<std::size_t>(1, Chart.Panels.size());
   const double panelHeight = (Height - plan.TitleBottom - (count - 1) * kGapFactor * f) / count;

@@ -20,5 +20,7 @@ using TCommandList = std::vector<TCommand>;
 // One line each; AddAllCommands calls them in this order, the order of the
 // help text.
 void AddAllCommands(CLI::App& App, TCommandList& Commands);
+void AddEventsCommand(CLI::App& App, TCommandList& Commands);
+void AddPlotCommand(CLI::App& App, TCommandList& Commands);
 
 }  // namespace cli

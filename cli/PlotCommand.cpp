@@ -1,0 +1,103 @@
+// `valvegear plot`: the valve-travel curve, the valve ellipse or the
+// notching chart of the gear, as SVG, PNG or PDF by the output's extension.
+#include <memory>
+#include <string>
+
+#include "CommandLine.h"
+#include "Commands.h"
+#include "DesignOption.h"
+#include "Diagrams.h"
+#include "Output.h"
+#include "Ranges.h"
+#include "ValveOptions.h"
+
+namespace cli {
+
+namespace {
+
+constexpr int kMaxSide = 8000;  // px; a PNG of 8000 × 8000 is 256 MB while drawn
+
+struct TPlotArgs {
+  std::string Chart;
+  std::string Kinematics = "exact";
+  TValveArgs Valve;
+  bool PositionsGiven = false;
+  std::string Size = "1000x700";
+  std::string Output;
+};
+
+int RunPlot(TPlotArgs Args) {
+  if (Args.Chart != "travel" && Args.Chart != "ellipse" && Args.Chart != "notching")
+    throw TUsageError("plot: '" + Args.Chart + "' is not travel, ellipse or notching");
+  const bool notching = Args.Chart == "notching";
+  std::vector<TKinematics> kinds;
+  if (Args.Kinematics == "exact")
+    kinds = {TKinematics::Exact};
+  else if (Args.Kinematics == "approximate")
+    kinds = {TKinematics::Approximate};
+  else if (Args.Kinematics == "both" && notching)
+    kinds = {TKinematics::Exact, TKinematics::Approximate};
+  else if (Args.Kinematics == "both")
+    throw TUsageError("--kinematics: both is for the notching chart only");
+  else
+    throw TUsageError("--kinematics: '" + Args.Kinematics + "' is not exact, approximate or both");
+  if (Args.Output.empty()) throw TUsageError("plot: -o FILE.svg, FILE.png or FILE.pdf is required");
+  const auto format = charts::FormatOfPath(Args.Output);
+  if (!format)
+    throw TUsageError("-o: '" + Args.Output + "' does not end in .svg, .png or .pdf");
+  int width = 0, height = 0;
+  ParseSize(Args.Size, kMaxSide, width, height);
+  const analysis::TValveSettings settings = ParseValveSettings(Args.Valve);
+  if (!Args.PositionsGiven) Args.Valve.Positions = notching ? "-300:300:10" : "-300,-150,0,150,300";
+  const gear::TDesign design = LoadDesignOption(Args.Valve.Design);
+  for (const TKinematics kind : kinds) {
+    // Both kinematics only where the design allows the approximate scheme.
+    CheckKinematicsForDesign(kind, Args.Valve.Design);
+  }
+  const std::vector<double> positions = ParsePositions(Args.Valve.Positions, design);
+
+  charts::TGearNote note;
+  note.Text = (kinds.size() > 1 ? std::string("exact and approximate")
+                                : std::string(gear::KinematicsName(kinds[0]))) +
+              " kinematics, " + DesignNote(Args.Valve.Design);
+  charts::TChart chart;
+  if (notching) {
+    std::vector<charts::TNotchingSet> sets;
+    for (const TKinematics kind : kinds)
+      sets.push_back({gear::KinematicsName(kind), ComputeEvents(kind, design, positions, settings)});
+    chart = charts::NotchingChart(sets, settings, note);
+  } else {
+    const analysis::TGearCurves curves = ComputeCurves(kinds[0], design, positions, settings);
+    note.ValveSign = curves.Reference.Sign;
+    chart = Args.Chart == "travel" ? charts::TravelChart(curves.Curves, settings, note)
+                                   : charts::EllipseChart(curves.Curves, settings, note);
+  }
+  std::string bytes;
+  try {
+    bytes = charts::Render(chart, *format, width, height);
+  } catch (const std::exception& e) {
+    throw TFailure(e.what());
+  }
+  WriteFileAtomically(Args.Output, bytes.data(), bytes.size());
+  return 0;
+}
+
+}  // namespace
+
+void AddPlotCommand(CLI::App& App, TCommandList& Commands) {
+  auto args = std::make_shared<TPlotArgs>();
+  CLI::App* sub = App.add_subcommand(
+      "plot",
+      "Draw the valve travel against crank angle, the valve ellipse against piston travel, or "
+      "the notching chart of the events against reverser position");
+  sub->add_option("chart", args->Chart, "travel, ellipse or notching")->required();
+  sub->add_option("--kinematics", args->Kinematics,
+                  "exact (default), approximate, or both (notching chart only)");
+  AddValveOptions(sub, args->Valve, "-300,-150,0,150,300; notching -300:300:10");
+  sub->get_option("--positions")->each([args](const std::string&) { args->PositionsGiven = true; });
+  sub->add_option("--size", args->Size, "Picture size WIDTHxHEIGHT, px (default 1000x700)");
+  sub->add_option("-o,--output", args->Output, "The picture: FILE.svg, FILE.png or FILE.pdf");
+  Commands.push_back({sub, [args] { return RunPlot(*args); }});
+}
+
+}  // namespace cli

@@ -1,0 +1,223 @@
+// The `events` and `plot` commands run through the program's parser: the
+// table's formats agree with the analysis, pictures come out at their size,
+// and every bad input is one line, the right exit status and no file.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "CommandLine.h"
+#include "GearEvents.h"
+
+namespace {
+
+/// Runs the program's parser on Args; the window must never start.
+int RunCommand(std::vector<std::string> Args) {
+  Args.insert(Args.begin(), "valvegear");
+  std::vector<char*> argv;
+  for (auto& a : Args) argv.push_back(a.data());
+  return cli::Run(static_cast<int>(argv.size()), argv.data(), [](const cli::TWindowOptions&) {
+    ADD_FAILURE() << "the window started";
+    return 99;
+  });
+}
+
+struct TRun {
+  int Status;
+  std::string Out, Err;
+};
+
+TRun Capture(const std::vector<std::string>& Args) {
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const int status = RunCommand(Args);
+  std::string out = testing::internal::GetCapturedStdout();
+  std::string err = testing::internal::GetCapturedStderr();
+  return {status, out, err};
+}
+
+/// A fresh empty directory per test.
+class Commands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    FDir = ::testing::TempDir() + "valve_commands_" + info->name();
+    std::system(("rm -rf '" + FDir + "'").c_str());
+    ASSERT_EQ(mkdir(FDir.c_str(), 0755), 0);
+  }
+  std::string Path(const std::string& Name) const { return FDir + "/" + Name; }
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    DIR* dir = opendir(FDir.c_str());
+    while (const dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+    return names;
+  }
+  static std::string Read(const std::string& P) {
+    std::ifstream in(P, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  std::string FDir;
+};
+
+std::vector<std::string> SplitLine(const std::string& Line) {
+  std::vector<std::string> cells;
+  std::stringstream in(Line);
+  std::string cell;
+  while (std::getline(in, cell, ',')) cells.push_back(cell);
+  if (!Line.empty() && Line.back() == ',') cells.push_back("");
+  return cells;
+}
+
+TEST_F(Commands, CsvAndJsonCarryTheEventsWithAbsentOnesEmpty) {
+  const std::vector<double> positions = {-300, 0, 150};
+  const auto events = analysis::GearEvents(gear::TKinematics::Approximate, gear::BuiltInDesign(),
+                                           positions, {53.5, 2});
+  const std::vector<std::string> common = {"events", "--kinematics", "approximate", "--positions",
+                                           "-300,0,150", "--lap", "53.5", "--exhaust-lap", "2"};
+  auto csvArgs = common, jsonArgs = common;
+  csvArgs.insert(csvArgs.end(), {"--format", "csv", "-o", Path("e.csv")});
+  jsonArgs.insert(jsonArgs.end(), {"--format", "json"});
+  ASSERT_EQ(RunCommand(csvArgs), 0);
+  const TRun json = Capture(jsonArgs);
+  ASSERT_EQ(json.Status, 0) << json.Err;
+
+  std::stringstream csv(Read(Path("e.csv")));
+  std::string line;
+  std::getline(csv, line);
+  EXPECT_EQ(line,
+            "position,port,lead_mm,admission_deg,cutoff_pct,release_pct,compression_pct,"
+            "max_opening_mm,valve_travel_mm");
+  const auto rows = nlohmann::json::parse(json.Out);
+  ASSERT_EQ(rows.size(), 6u);
+  const char* const keys[] = {"lead_mm",         "admission_deg",  "cutoff_pct",     "release_pct",
+                              "compression_pct", "max_opening_mm", "valve_travel_mm"};
+  for (std::size_t i = 0; i < 6; ++i) {
+    ASSERT_TRUE(std::getline(csv, line));
+    const auto cells = SplitLine(line);
+    ASSERT_EQ(cells.size(), 9u) << line;
+    const auto& at = events[i / 2];
+    const auto& port = i % 2 == 0 ? at.Front : at.Back;
+    const std::optional<double> want[] = {port.LeadMm,         port.AdmissionDeg, port.CutoffPct,
+                                          port.ReleasePct,     port.CompressionPct, port.MaxOpeningMm,
+                                          at.ValveTravelMm};
+    EXPECT_EQ(std::stod(cells[0]), at.Position);
+    EXPECT_EQ(cells[1], i % 2 == 0 ? "front" : "back");
+    const auto& row = rows[i];
+    EXPECT_EQ(row["position"].get<double>(), at.Position);
+    EXPECT_EQ(row["port"], cells[1]);
+    for (int k = 0; k < 7; ++k) {
+      SCOPED_TRACE(std::string(keys[k]) + " in " + line);
+      if (want[k]) {
+        EXPECT_NEAR(std::stod(cells[k + 2]), *want[k], 5e-7);
+        EXPECT_NEAR(row[keys[k]].get<double>(), *want[k], 5e-7);
+      } else {
+        EXPECT_EQ(cells[k + 2], "");
+        EXPECT_TRUE(row[keys[k]].is_null());
+      }
+    }
+  }
+  // Mid gear of the approximate scheme: both ports stay shut.
+  EXPECT_TRUE(rows[2]["cutoff_pct"].is_null());
+  EXPECT_TRUE(rows[3]["admission_deg"].is_null());
+}
+
+TEST_F(Commands, TextTableHasUnitsAndOneRowPerPortAndPosition) {
+  const TRun run = Capture({"events", "--kinematics", "approximate", "--positions", "-100:100:100"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  for (const char* heading : {"lead (mm)", "admission (°)", "cut-off (%)", "valve travel (mm)"})
+    EXPECT_NE(run.Out.find(heading), std::string::npos) << heading;
+  std::stringstream in(run.Out);
+  std::string line;
+  int rows = 0;
+  while (std::getline(in, line)) rows += line.find(" front ") != std::string::npos || line.find(" back ") != std::string::npos;
+  EXPECT_EQ(rows, 6);
+  EXPECT_NE(run.Out.find("—"), std::string::npos);  // mid gear's absent events
+}
+
+TEST_F(Commands, PlotWritesEachChartInTheFormatOfItsExtension) {
+  for (const char* chart : {"travel", "ellipse", "notching"}) {
+    for (const char* ext : {"svg", "png", "pdf"}) {
+      const std::string file = Path(std::string(chart) + "." + ext);
+      const TRun run = Capture({"plot", chart, "--kinematics", "approximate", "--positions", "-200,0,200",
+                                "--size", "320x240", "-o", file});
+      ASSERT_EQ(run.Status, 0) << chart << "." << ext << ": " << run.Err;
+      const std::string bytes = Read(file);
+      if (std::string(ext) == "svg") {
+        EXPECT_NE(bytes.find("width=\"320px\" height=\"240px\""), std::string::npos);
+      } else if (std::string(ext) == "png") {
+        ASSERT_GT(bytes.size(), 24u);
+        EXPECT_EQ(bytes.substr(1, 3), "PNG");
+        EXPECT_EQ(static_cast<unsigned char>(bytes[19]) | static_cast<unsigned char>(bytes[18]) << 8, 320);
+        EXPECT_EQ(static_cast<unsigned char>(bytes[23]) | static_cast<unsigned char>(bytes[22]) << 8, 240);
+      } else {
+        EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
+      }
+    }
+  }
+  EXPECT_EQ(Files().size(), 9u);  // and no temporary file beside them
+}
+
+TEST_F(Commands, BadInputIsOneLineTheRightStatusAndNoFile) {
+  const std::string missing = "/nonexistent-valvegear-dir/out";
+  const struct {
+    std::vector<std::string> Args;
+    int Status;
+  } cases[] = {
+      {{"events", "--lap", "-1"}, 2},
+      {{"events", "--lap", "abc"}, 2},
+      {{"events", "--lap", "nan"}, 2},
+      {{"events", "--exhaust-lap", "-0.5"}, 2},
+      {{"events", "--exhaust-lap", "inf"}, 2},
+      {{"events", "--positions", ""}, 2},
+      {{"events", "--positions", "400"}, 2},
+      {{"events", "--format", "xml"}, 2},
+      {{"events", "--kinematics", "bogus"}, 2},
+      {{"events", "--kinematics", "approximate", "-o", missing + ".csv"}, 1},
+      {{"events", "--kinematics", "approximate", "-o", "DIR"}, 1},
+      {{"plot", "travel", "-o", "OUT.jpg"}, 2},
+      {{"plot", "travel", "-o", "OUT"}, 2},
+      {{"plot", "travel"}, 2},
+      {{"plot", "bogus", "-o", "OUT.svg"}, 2},
+      {{"plot", "travel", "--kinematics", "both", "-o", "OUT.svg"}, 2},
+      {{"plot", "travel", "--size", "0x10", "-o", "OUT.svg"}, 2},
+      {{"plot", "ellipse", "--size", "9000x10", "-o", "OUT.png"}, 2},
+      {{"plot", "travel", "--lap", "-3", "-o", "OUT.svg"}, 2},
+      {{"plot", "notching", "--positions", "1:0:1", "-o", "OUT.pdf"}, 2},
+      {{"plot", "travel", "--kinematics", "approximate", "-o", missing + ".svg"}, 1},
+      {{"plot", "travel", "--kinematics", "approximate", "-o", "DIR.svg"}, 1},
+  };
+  ASSERT_EQ(mkdir(Path("DIR").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(Path("DIR.svg").c_str(), 0755), 0);
+  for (const auto& c : cases) {
+    std::vector<std::string> args;
+    std::string shown;
+    for (const auto& a : c.Args) {
+      const bool local = a.rfind("OUT", 0) == 0 || a.rfind("DIR", 0) == 0;
+      args.push_back(local ? Path(a) : a);
+      shown += a + " ";
+    }
+    SCOPED_TRACE(shown);
+    const TRun run = Capture(args);
+    EXPECT_EQ(run.Status, c.Status) << run.Err;
+    EXPECT_EQ(run.Err.rfind("valvegear: ", 0), 0u) << run.Err;
+    EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
+    EXPECT_EQ(run.Out, "");
+    auto files = Files();
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"DIR", "DIR.svg"}));
+  }
+}
+
+}  // namespace
