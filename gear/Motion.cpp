@@ -1,0 +1,51 @@
+// The two motions of the gear behind one interface, and the error that says
+// where the gear cannot be assembled.
+#include "Motion.h"
+
+#include <cstdio>
+
+#include "ExactGear.h"
+
+namespace gear {
+
+namespace {
+
+std::string AssemblyMessage(const std::string& Loop, double CrankDeg, double Position) {
+  char where[96];
+  std::snprintf(where, sizeof where, "at crank angle %.6g and position %.6g", CrankDeg, Position);
+  return "the gear cannot be assembled " + std::string(where) + ": the " + Loop +
+         " loop does not close";
+}
+
+/// The exact motion: a rigid-linkage solver, warm-started pose after pose.
+class TExactMotion final : public TMotion {
+ public:
+  explicit TExactMotion(const TDesign& Design) : FGear(Design) {}
+  void Pose(double CrankDeg, double Position, TJoints& Out) override {
+    FGear.Solve(CrankDeg, Position, Out);
+  }
+
+ private:
+  TExactGear FGear;
+};
+
+}  // namespace
+
+TAssemblyError::TAssemblyError(const std::string& Loop_, double CrankDeg_, double Position_)
+    : std::runtime_error(AssemblyMessage(Loop_, CrankDeg_, Position_)),
+      Loop(Loop_),
+      CrankDeg(CrankDeg_),
+      Position(Position_) {}
+
+const char* KinematicsName(TKinematics Kinematics) {
+  return Kinematics == TKinematics::Exact ? "exact" : "approximate";
+}
+
+std::unique_ptr<TMotion> MakeMotion(TKinematics Kinematics, const TDesign& Design) {
+  if (Kinematics == TKinematics::Exact) return std::make_unique<TExactMotion>(Design);
+  // PLACEHOLDER (approximate scheme): replaced by the window's own scheme
+  // computed without GL. Until then there is no approximate motion here.
+  throw std::invalid_argument("the approximate motion is not available yet");
+}
+
+}  // namespace gear
