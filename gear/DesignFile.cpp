@@ -210,7 +210,13 @@ json Parse(const std::string& Text, const std::string& File) {
          "not valid JSON at line " + std::to_string(line) + ", column " + std::to_string(column) +
              ": " + Printable(reason, 160));
   } catch (const json::exception& e) {
-    Fail(File, "", "not valid JSON: " + Printable(e.what(), 160));
+    // A number too large for a double, and the like: the library's words
+    // without its "[json.exception…] " tag.
+    std::string reason = e.what();
+    const std::size_t tag = reason.find("] ");
+    if (reason.rfind("[json.exception", 0) == 0 && tag != std::string::npos)
+      reason = reason.substr(tag + 2);
+    Fail(File, "", "not valid JSON: " + Printable(reason, 160));
   }
 }
 
@@ -253,13 +259,13 @@ TDesign DesignFromJson(const std::string& Text, const std::string& File, const T
         Fail(File, key,
              "must be a whole number, not " +
                  (value.is_number() ? Number(value.get<double>()) : TypeName(value)));
-      const long long count = value.is_number_unsigned()
-                                  ? static_cast<long long>(std::min<std::uint64_t>(
-                                        value.get<std::uint64_t>(), 1u << 30))
-                                  : value.get<long long>();
-      if (count < 1 || count > kMostSpokes)
-        Fail(File, key,
-             "must be 1 to " + std::to_string(kMostSpokes) + ", not " + std::to_string(count));
+      const bool inRange =
+          value.is_number_unsigned()
+              ? value.get<std::uint64_t>() <= kMostSpokes
+              : value.get<std::int64_t>() >= 1 && value.get<std::int64_t>() <= kMostSpokes;
+      if (!inRange || value.get<std::int64_t>() < 1)
+        Fail(File, key, "must be 1 to " + std::to_string(kMostSpokes) + ", not " + value.dump());
+      const int count = value.get<int>();
       design.*field->Whole = static_cast<int>(count);
     } else {
       if (!value.is_object())
