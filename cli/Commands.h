@@ -20,7 +20,12 @@ using TCommandList = std::vector<TCommand>;
 // One line each; AddAllCommands calls them in this order, the order of the
 // help text.
 void AddAllCommands(CLI::App& App, TCommandList& Commands);
+
+/// `valvegear design`: prints the built-in or a loaded design as JSON.
+void AddDesignCommand(CLI::App& App, TCommandList& Commands);
+/// `valvegear events`: the valve events at each position and port.
 void AddEventsCommand(CLI::App& App, TCommandList& Commands);
+/// `valvegear plot`: the valve-travel, ellipse and notching charts.
 void AddPlotCommand(CLI::App& App, TCommandList& Commands);
 
 }  // namespace cli

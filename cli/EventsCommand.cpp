@@ -143,8 +143,8 @@ int RunEvents(const TEventsArgs& Args) {
     throw TUsageError("--format: '" + Args.Format + "' is not text, csv or json");
   const analysis::TValveSettings settings = ParseValveSettings(Args.Valve);
   const gear::TDesign design = LoadDesignOption(Args.Valve.Design);
-  CheckKinematicsForDesign(Args.Kinematics, Args.Valve.Design);
-  const std::vector<double> positions = ParsePositions(Args.Valve.Positions, design);
+  CheckKinematicsForDesign(Args.Kinematics, design);
+  const std::vector<double> positions = ParseValvePositions(Args.Valve.Positions, design);
   const auto events = ComputeEvents(Args.Kinematics, design, positions, settings);
 
   std::string text;
@@ -169,7 +169,8 @@ void AddEventsCommand(CLI::App& App, TCommandList& Commands) {
       "events",
       "Valve events at each reverser position and port: lead, admission, cut-off, release, "
       "compression, widest opening and valve travel");
-  AddKinematicsOption(sub, args->Kinematics, "exact");
+  AddKinematicsOption(sub, args->Kinematics,
+                      "exact (default): rigid rods solved exactly; approximate: the animation's own scheme");
   AddValveOptions(sub, args->Valve, "-300:300:50");
   sub->add_option("--format", args->Format, "text (a table, default), csv or json");
   sub->add_option("-o,--output", args->Output, "Write to FILE instead of standard output");

@@ -52,9 +52,9 @@ int RunPlot(TPlotArgs Args) {
   const gear::TDesign design = LoadDesignOption(Args.Valve.Design);
   for (const TKinematics kind : kinds) {
     // Both kinematics only where the design allows the approximate scheme.
-    CheckKinematicsForDesign(kind, Args.Valve.Design);
+    CheckKinematicsForDesign(kind, design);
   }
-  const std::vector<double> positions = ParsePositions(Args.Valve.Positions, design);
+  const std::vector<double> positions = ParseValvePositions(Args.Valve.Positions, design);
 
   charts::TGearNote note;
   note.Text = (kinds.size() > 1 ? std::string("exact and approximate")
