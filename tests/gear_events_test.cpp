@@ -109,7 +109,7 @@ TEST_P(GearEvents, ReleaseOfOnePortIsCompressionOfTheOther) {
   EXPECT_GT(pairs, 12);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinematics, GearEvents, ::testing::Values(TKinematics::Approximate),
+INSTANTIATE_TEST_SUITE_P(Kinematics, GearEvents, ::testing::Values(TKinematics::Exact, TKinematics::Approximate),
                          [](const auto& Info) { return std::string(gear::KinematicsName(Info.param)); });
 
 TEST(GearEvents, MidGearOfTheApproximateSchemeNeverOpensAPort) {

@@ -150,7 +150,7 @@ TEST_F(Commands, PlotWritesEachChartInTheFormatOfItsExtension) {
   for (const char* chart : {"travel", "ellipse", "notching"}) {
     for (const char* ext : {"svg", "png", "pdf"}) {
       const std::string file = Path(std::string(chart) + "." + ext);
-      const TRun run = Capture({"plot", chart, "--kinematics", "approximate", "--positions", "-200,0,200",
+      const TRun run = Capture({"plot", chart, "--positions", "-200,0,200",
                                 "--size", "320x240", "-o", file});
       ASSERT_EQ(run.Status, 0) << chart << "." << ext << ": " << run.Err;
       const std::string bytes = Read(file);
