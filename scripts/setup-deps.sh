@@ -9,8 +9,11 @@ packages=(
   libgtk2.0-dev libgl-dev libx11-dev libosmesa6-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev
+  libcairo2-dev libpango1.0-dev
   # run: Mesa's GLX driver (software rendering where there is no GPU)
   libgl1-mesa-dri libglx-mesa0
+  # run: the type of the charts' text
+  fonts-dejavu-core
   # tests: a virtual display, input and screenshots, memory checks
   xvfb xauth xdotool x11-utils imagemagick valgrind
 )
