@@ -389,8 +389,13 @@ void Draw(cairo_t* Cr, const TChart& Chart, int Width, int Height) {
   TText text(Cr);
   cairo_set_source_rgb(Cr, 0, 0, 0);
   if (!Chart.Title.empty()) {
-    text.Set(Chart.Title, 1.25 * plan.Font, true);
-    text.Draw(Width / 2.0, 0.7 * plan.Font, 0.5, 0);
+    // A long title gets smaller type rather than running off the picture.
+    double size = 1.25 * plan.Font;
+    measuring.Set(Chart.Title, size, true);
+    const double room = Width - 1.6 * plan.Font;
+    if (measuring.Width() > room && room > 0) size *= room / measuring.Width();
+    text.Set(Chart.Title, size, true);
+    text.Draw(Width / 2.0, 0.7 * plan.Font + (1.25 * plan.Font - size) / 2, 0.5, 0);
   }
   for (std::size_t i = 0; i < Chart.Panels.size(); ++i)
     DrawPanel(Cr, text, Chart.Panels[i], plan.Panels[i], plan.Font);

@@ -151,7 +151,8 @@ TChart NotchingChart(const std::vector<TNotchingSet>& Sets, const analysis::TVal
     panel->Legend.push_back({"back port", grey, TDash::Dashed});
     if (several) {
       for (std::size_t s = 0; s < Sets.size(); ++s)
-        panel->Legend.push_back({Sets[s].Kinematics + " kinematics", grey, TDash::Solid, s == 0 ? 2 : 1.2, s > 0});
+        panel->Legend.push_back({Sets[s].Kinematics + " kinematics" + (s == 0 ? " (thick)" : " (thin, dots)"),
+                                 {0, 0, 0}, TDash::Solid, s == 0 ? 2 : 1.2, s > 0});
     }
   }
   lead.Lines.push_back({false, 0, "", {0.35, 0.35, 0.35}, TDash::Dotted});
