@@ -172,8 +172,10 @@ void AddEventsCommand(CLI::App& App, TCommandList& Commands) {
   AddKinematicsOption(sub, args->Kinematics,
                       "exact (default): rigid rods solved exactly; approximate: the animation's own scheme");
   AddValveOptions(sub, args->Valve, "-300:300:50");
-  sub->add_option("--format", args->Format, "text (a table, default), csv or json");
-  sub->add_option("-o,--output", args->Output, "Write to FILE instead of standard output");
+  sub->add_option("--format", args->Format, "text (a table, default), csv or json")
+      ->type_name("text|csv|json");
+  sub->add_option("-o,--output", args->Output, "Write to FILE instead of standard output")
+      ->type_name("FILE");
   Commands.push_back({sub, [args] { return RunEvents(*args); }});
 }
 

@@ -55,6 +55,11 @@ int RunPlot(TPlotArgs Args) {
     CheckKinematicsForDesign(kind, design);
   }
   const std::vector<double> positions = ParseValvePositions(Args.Valve.Positions, design);
+  // One legend entry per curve: more than this would not be read.
+  const std::size_t maxPositions = notching ? 10001 : 24;
+  if (positions.size() > maxPositions)
+    throw TUsageError("--positions: " + std::to_string(positions.size()) + " positions; the " +
+                      Args.Chart + " chart takes at most " + std::to_string(maxPositions));
 
   charts::TGearNote note;
   note.Text = (kinds.size() > 1 ? std::string("exact and approximate")
@@ -90,13 +95,17 @@ void AddPlotCommand(CLI::App& App, TCommandList& Commands) {
       "plot",
       "Draw the valve travel against crank angle, the valve ellipse against piston travel, or "
       "the notching chart of the events against reverser position");
-  sub->add_option("chart", args->Chart, "travel, ellipse or notching")->required();
+  sub->add_option("chart", args->Chart, "travel, ellipse or notching")
+      ->required()
+      ->type_name("CHART");
   sub->add_option("--kinematics", args->Kinematics,
-                  "exact (default), approximate, or both (notching chart only)");
+                  "exact (default), approximate, or both (notching chart only)")
+      ->type_name("exact|approximate|both");
   AddValveOptions(sub, args->Valve, "-300,-150,0,150,300; notching -300:300:10");
   sub->get_option("--positions")->each([args](const std::string&) { args->PositionsGiven = true; });
-  sub->add_option("--size", args->Size, "Picture size WIDTHxHEIGHT, px (default 1000x700)");
-  sub->add_option("-o,--output", args->Output, "The picture: FILE.svg, FILE.png or FILE.pdf");
+  sub->add_option("--size", args->Size, "Picture size, px (default 1000x700)")->type_name("WxH");
+  sub->add_option("-o,--output", args->Output, "The picture: FILE.svg, FILE.png or FILE.pdf")
+      ->type_name("FILE");
   Commands.push_back({sub, [args] { return RunPlot(*args); }});
 }
 

@@ -14,10 +14,13 @@ void AddValveOptions(CLI::App* App, TValveArgs& Args, const std::string& Default
   Args.Positions = DefaultPositions;
   App->add_option("--positions", Args.Positions,
                   "Reverser positions: a list (-300,0,300) or FROM:TO:STEP (default " +
-                      DefaultPositions + ")");
-  App->add_option("--lap", Args.Lap, "Steam lap of the valve, mm, 0 or more (default 53.5)");
+                      DefaultPositions + ")")
+      ->type_name("LIST");
+  App->add_option("--lap", Args.Lap, "Steam lap of the valve, mm, 0 or more (default 53.5)")
+      ->type_name("MM");
   App->add_option("--exhaust-lap", Args.ExhaustLap,
-                  "Exhaust lap of the valve, mm, 0 or more (default 0)");
+                  "Exhaust lap of the valve, mm, 0 or more (default 0)")
+      ->type_name("MM");
   AddDesignOption(App, Args.Design);
 }
 

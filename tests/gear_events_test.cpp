@@ -40,6 +40,19 @@ TEST_P(GearEvents, EachEventIsWhereItsOpeningCrossesZero) {
   int found = 0;
   for (const auto& at : events) {
     analysis::TGearValveMotion valve(*motion, at.Position);
+    // Valve travel and stroke against a fine sampling of the turn.
+    double lo = INFINITY, hi = -INFINITY, back = INFINITY, forward = -INFINITY;
+    for (int i = 0; i < 7200; ++i) {
+      const analysis::TValveSample sample = valve.At(i * 0.05);
+      lo = std::fmin(lo, sample.ValveX), hi = std::fmax(hi, sample.ValveX);
+      back = std::fmin(back, sample.CrossheadX), forward = std::fmax(forward, sample.CrossheadX);
+    }
+    EXPECT_NEAR(at.ValveTravelMm, hi - lo, 1e-3);
+    EXPECT_GE(at.ValveTravelMm, hi - lo - tol);
+    EXPECT_NEAR(at.StrokeMm, forward - back, 1e-3);
+    if (kinematics == TKinematics::Exact) {
+      EXPECT_NEAR(at.StrokeMm, 2 * gear::BuiltInDesign().CrankRadius, 1e-6);
+    }
     for (const bool front : {true, false}) {
       SCOPED_TRACE("position " + std::to_string(at.Position) + (front ? " front" : " back"));
       const auto& port = front ? at.Front : at.Back;

@@ -133,6 +133,26 @@ TEST_F(Commands, CsvAndJsonCarryTheEventsWithAbsentOnesEmpty) {
   EXPECT_TRUE(rows[3]["admission_deg"].is_null());
 }
 
+TEST_F(Commands, EventsOfADesignFileAreThatDesignsExactEvents) {
+  std::ofstream(Path("short-crank.json")) << "{\"crank_radius\": 330}\n";
+  const TRun run = Capture({"events", "--design", Path("short-crank.json"), "--positions", "250",
+                            "--format", "csv"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  gear::TDesign design = gear::BuiltInDesign();
+  design.CrankRadius = 330;
+  const auto want = analysis::GearEvents(gear::TKinematics::Exact, design, {250}, {}).at(0);
+  const auto builtIn = analysis::GearEvents(gear::TKinematics::Exact, gear::BuiltInDesign(), {250}, {}).at(0);
+  std::stringstream in(run.Out);
+  std::string line;
+  std::getline(in, line);
+  std::getline(in, line);
+  const auto cells = SplitLine(line);
+  ASSERT_EQ(cells.size(), 9u) << line;
+  ASSERT_TRUE(want.Front.CutoffPct && builtIn.Front.CutoffPct);
+  EXPECT_NEAR(std::stod(cells[4]), *want.Front.CutoffPct, 5e-7);
+  EXPECT_GT(std::fabs(*want.Front.CutoffPct - *builtIn.Front.CutoffPct), 1e-3);  // the file mattered
+}
+
 TEST_F(Commands, TextTableHasUnitsAndOneRowPerPortAndPosition) {
   const TRun run = Capture({"events", "--kinematics", "approximate", "--positions", "-100:100:100"});
   ASSERT_EQ(run.Status, 0) << run.Err;
@@ -197,14 +217,19 @@ TEST_F(Commands, BadInputIsOneLineTheRightStatusAndNoFile) {
       {{"plot", "notching", "--positions", "1:0:1", "-o", "OUT.pdf"}, 2},
       {{"plot", "travel", "--kinematics", "approximate", "-o", missing + ".svg"}, 1},
       {{"plot", "travel", "--kinematics", "approximate", "-o", "DIR.svg"}, 1},
+      {{"plot", "travel", "--positions", "-300:300:10", "-o", "OUT.svg"}, 2},  // 61 curves
+      {{"events", "--design", "OUT-missing.json"}, 1},
+      {{"events", "--kinematics", "approximate", "--design", "DESIGN.json"}, 2},
+      {{"plot", "notching", "--kinematics", "both", "--design", "DESIGN.json", "-o", "OUT.svg"}, 2},
   };
   ASSERT_EQ(mkdir(Path("DIR").c_str(), 0755), 0);
   ASSERT_EQ(mkdir(Path("DIR.svg").c_str(), 0755), 0);
+  std::ofstream(Path("DESIGN.json")) << "{\"crank_radius\": 330}\n";
   for (const auto& c : cases) {
     std::vector<std::string> args;
     std::string shown;
     for (const auto& a : c.Args) {
-      const bool local = a.rfind("OUT", 0) == 0 || a.rfind("DIR", 0) == 0;
+      const bool local = a.rfind("OUT", 0) == 0 || a.rfind("DIR", 0) == 0 || a.rfind("DESIGN", 0) == 0;
       args.push_back(local ? Path(a) : a);
       shown += a + " ";
     }
@@ -216,7 +241,7 @@ TEST_F(Commands, BadInputIsOneLineTheRightStatusAndNoFile) {
     EXPECT_EQ(run.Out, "");
     auto files = Files();
     std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{"DIR", "DIR.svg"}));
+    EXPECT_EQ(files, (std::vector<std::string>{"DESIGN.json", "DIR", "DIR.svg"}));
   }
 }
 
