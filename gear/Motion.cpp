@@ -1,9 +1,10 @@
-// The two motions of the gear behind one interface, and the error that says
+// Poses of either kinematics behind one interface, and the error that says
 // where the gear cannot be assembled.
 #include "Motion.h"
 
 #include <cstdio>
 
+#include "ApproximateGear.h"
 #include "ExactGear.h"
 
 namespace gear {
@@ -16,6 +17,24 @@ std::string AssemblyMessage(const std::string& Loop, double CrankDeg, double Pos
   return "the gear cannot be assembled " + std::string(where) + ": the " + Loop +
          " loop does not close";
 }
+
+/// The animation's scheme, reported as joints.
+class TApproximateMotion final : public TMotion {
+ public:
+  explicit TApproximateMotion(const TDesign& Design) : FDesign(Design) {}
+  void Pose(double CrankDeg, double Position, TJoints& Out) override {
+    // The scheme computes with degrees.
+    Trigo.Degrees = true;
+    TGearPose pose;
+    TValveGearFrame frame;
+    SolveApproximate(FDesign, static_cast<float>(CrankDeg), static_cast<float>(Position), pose,
+                     &frame);
+    ApproximateJoints(FDesign, pose, frame, Out);
+  }
+
+ private:
+  TDesign FDesign;
+};
 
 /// The exact motion: a rigid-linkage solver, warm-started pose after pose.
 class TExactMotion final : public TMotion {
@@ -42,10 +61,12 @@ const char* KinematicsName(TKinematics Kinematics) {
 }
 
 std::unique_ptr<TMotion> MakeMotion(TKinematics Kinematics, const TDesign& Design) {
-  if (Kinematics == TKinematics::Exact) return std::make_unique<TExactMotion>(Design);
-  // PLACEHOLDER (approximate scheme): replaced by the window's own scheme
-  // computed without GL. Until then there is no approximate motion here.
-  throw std::invalid_argument("the approximate motion is not available yet");
+  if (Kinematics == TKinematics::Approximate) {
+    if (!IsBuiltIn(Design))
+      throw std::invalid_argument("the approximate scheme belongs to the built-in design only");
+    return std::make_unique<TApproximateMotion>(Design);
+  }
+  return std::make_unique<TExactMotion>(Design);
 }
 
 }  // namespace gear
