@@ -23,10 +23,14 @@ gear::TDesign LoadDesignOption(const std::string& Path) {
   }
 }
 
-void AddKinematicsOption(CLI::App* Sub, gear::TKinematics& Out, const std::string& Help) {
+void AddKinematicsOption(CLI::App* Sub, gear::TKinematics& Out, const std::string& DefaultName) {
   static const std::map<std::string, gear::TKinematics> names = {
       {"approximate", gear::TKinematics::Approximate}, {"exact", gear::TKinematics::Exact}};
-  Sub->add_option("--kinematics", Out, Help)
+  const std::string byDefault = DefaultName.empty() ? gear::KinematicsName(Out) : DefaultName;
+  Sub->add_option("--kinematics", Out,
+                  "exact: rigid rods solved exactly; approximate: the animation's own scheme, "
+                  "built-in design only (default " +
+                      byDefault + ")")
       ->type_name("exact|approximate")
       ->transform(CLI::CheckedTransformer(names));
 }

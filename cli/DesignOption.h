@@ -18,13 +18,11 @@ void AddDesignOption(CLI::App* Sub, std::string& Path);
 /// and, where there is one, the key.
 gear::TDesign LoadDesignOption(const std::string& Path);
 
-/// Adds --kinematics exact|approximate to Sub, Out keeping its value when the
-/// flag is not given. Any other value is a usage error. Help describes the
-/// default.
+/// Adds --kinematics exact|approximate to Sub; Out keeps its value when the
+/// flag is not given, and that value is the default the help names. Any
+/// other value is a usage error. DefaultName, when given, is named instead.
 void AddKinematicsOption(CLI::App* Sub, gear::TKinematics& Out,
-                         const std::string& Help =
-                             "exact: rigid rods solved exactly; "
-                             "approximate: the animation's own scheme");
+                         const std::string& DefaultName = "");
 
 /// The approximate scheme is the built-in gear's: asking for it with any
 /// other design is a usage error that says so.

@@ -121,7 +121,7 @@ bool TExactGear::SolveClosedLoops(double CrankDeg, double Position, TJoints& Out
   const TXY r{D.ReturnCrankRadius * std::cos(ret), D.ReturnCrankRadius * std::sin(ret)};
   Out.ReturnCrankPin = r;
   const double kx = D.LinkPivot.X - r.X, ky = D.LinkPivot.Y - r.Y;
-  const double dist = std::hypot(kx, ky);
+  const double dist = std::sqrt(kx * kx + ky * ky);
   const double a = D.EccentricRod, b = D.LinkArm;
   if (!(dist > 0) || dist > a + b || dist < std::fabs(a - b)) {
     Loop = kLinkLoop;

@@ -1,4 +1,4 @@
-// The two motions of the gear behind one interface, and the error that says
+// Poses of either kinematics behind one interface, and the error that says
 // where the gear cannot be assembled.
 #include "Motion.h"
 
@@ -18,18 +18,6 @@ std::string AssemblyMessage(const std::string& Loop, double CrankDeg, double Pos
          " loop does not close";
 }
 
-/// The exact motion: a rigid-linkage solver, warm-started pose after pose.
-class TExactMotion final : public TMotion {
- public:
-  explicit TExactMotion(const TDesign& Design) : FGear(Design) {}
-  void Pose(double CrankDeg, double Position, TJoints& Out) override {
-    FGear.Solve(CrankDeg, Position, Out);
-  }
-
- private:
-  TExactGear FGear;
-};
-
 /// The animation's scheme, reported as joints.
 class TApproximateMotion final : public TMotion {
  public:
@@ -48,6 +36,18 @@ class TApproximateMotion final : public TMotion {
   TDesign FDesign;
 };
 
+/// The exact motion: a rigid-linkage solver, warm-started pose after pose.
+class TExactMotion final : public TMotion {
+ public:
+  explicit TExactMotion(const TDesign& Design) : FGear(Design) {}
+  void Pose(double CrankDeg, double Position, TJoints& Out) override {
+    FGear.Solve(CrankDeg, Position, Out);
+  }
+
+ private:
+  TExactGear FGear;
+};
+
 }  // namespace
 
 TAssemblyError::TAssemblyError(const std::string& Loop_, double CrankDeg_, double Position_)
@@ -61,10 +61,12 @@ const char* KinematicsName(TKinematics Kinematics) {
 }
 
 std::unique_ptr<TMotion> MakeMotion(TKinematics Kinematics, const TDesign& Design) {
-  if (Kinematics == TKinematics::Exact) return std::make_unique<TExactMotion>(Design);
-  if (!IsBuiltIn(Design))
-    throw std::invalid_argument("the approximate scheme belongs to the built-in design only");
-  return std::make_unique<TApproximateMotion>(Design);
+  if (Kinematics == TKinematics::Approximate) {
+    if (!IsBuiltIn(Design))
+      throw std::invalid_argument("the approximate scheme belongs to the built-in design only");
+    return std::make_unique<TApproximateMotion>(Design);
+  }
+  return std::make_unique<TExactMotion>(Design);
 }
 
 }  // namespace gear
