@@ -3,6 +3,10 @@
 
 namespace cli {
 
-void AddAllCommands(CLI::App& App, TCommandList& Commands) { AddDesignCommand(App, Commands); }
+void AddAllCommands(CLI::App& App, TCommandList& Commands) {
+  AddDesignCommand(App, Commands);
+  AddPosesCommand(App, Commands);
+  AddFidelityCommand(App, Commands);
+}
 
 }  // namespace cli
