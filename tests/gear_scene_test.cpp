@@ -56,21 +56,27 @@ int VerticesAt(const std::vector<gltest::TPrimitive>& Primitives, TXY P, double 
 }
 
 // Every rod of the valve gear ends in an eye (hole 25, outer edge 50) centred
-// on its pin; in exact kinematics those pins are the solver's joints.
-TEST(GearSceneTest, ExactKinematicsDrawsTheRodsBetweenTheSolvedJoints) {
+// on its pin, and those pins are the joints the motion reports: the solver's
+// in exact kinematics, the scheme's own points (what `poses` writes) in the
+// approximate one. The scheme's die block is not a rod's end: it sits on the
+// link's straight line, off the radius rod.
+void ExpectRodsOnTheJoints(gear::TKinematics Kinematics) {
   gltest::TGlCapture cap;
   Trigo.Degrees = true;
-  TGearScene scene(gear::BuiltInDesign(), gear::TKinematics::Exact);
-  auto motion = gear::MakeMotion(gear::TKinematics::Exact, gear::BuiltInDesign());
+  TGearScene scene(gear::BuiltInDesign(), Kinematics);
+  auto motion = gear::MakeMotion(Kinematics, gear::BuiltInDesign());
+  const bool exact = Kinematics == gear::TKinematics::Exact;
   for (float position : {-300.0f, -40.0f, 0.0f, 150.0f, 300.0f}) {
     for (float angle : {0.0f, 77.0f, 180.0f, 301.5f}) {
       SCOPED_TRACE(testing::Message() << "position " << position << " angle " << angle);
       const auto drawn = cap.Record([&] { scene.DrawMechanism(TGearState{angle, position}); });
       gear::TJoints j;
       motion->Pose(angle, position, j);
-      const gear::TXY* pins[] = {&j.DieBlock,  &j.RadiusRodPin,     &j.TailEnd,
-                                 &j.LeverTop,  &j.LeverFoot,        &j.CrossheadArmFoot,
-                                 &j.LinkFoot,  &j.LiftingArmEnd,    &j.ReturnCrankPin};
+      std::vector<const gear::TXY*> pins = {&j.RadiusRodPin,     &j.TailEnd,  &j.LeverTop,
+                                            &j.LeverFoot,        &j.CrossheadArmFoot,
+                                            &j.LinkFoot,         &j.LiftingArmEnd,
+                                            &j.ReturnCrankPin};
+      if (exact) pins.push_back(&j.DieBlock);
       for (const gear::TXY* pin : pins) {
         const TXY p{pin->X, pin->Y};
         EXPECT_GE(VerticesAt(drawn, p, 25), 30) << "no eye's hole about " << p.X << ", " << p.Y;
@@ -78,6 +84,14 @@ TEST(GearSceneTest, ExactKinematicsDrawsTheRodsBetweenTheSolvedJoints) {
       }
     }
   }
+}
+
+TEST(GearSceneTest, ExactKinematicsDrawsTheRodsBetweenTheSolvedJoints) {
+  ExpectRodsOnTheJoints(gear::TKinematics::Exact);
+}
+
+TEST(GearSceneTest, ApproximateJointsAreWhereTheWindowDrawsTheRods) {
+  ExpectRodsOnTheJoints(gear::TKinematics::Approximate);
 }
 
 }  // namespace
