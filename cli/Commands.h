@@ -23,6 +23,10 @@ void AddAllCommands(CLI::App& App, TCommandList& Commands);
 
 /// `valvegear design`: prints the built-in or a loaded design as JSON.
 void AddDesignCommand(CLI::App& App, TCommandList& Commands);
+/// `valvegear poses`: every joint over a turn, as CSV.
+void AddPosesCommand(CLI::App& App, TCommandList& Commands);
+/// `valvegear fidelity`: the animation's scheme against the rigid gear.
+void AddFidelityCommand(CLI::App& App, TCommandList& Commands);
 /// `valvegear events`: the valve events at each position and port.
 void AddEventsCommand(CLI::App& App, TCommandList& Commands);
 /// `valvegear plot`: the valve-travel, ellipse and notching charts.

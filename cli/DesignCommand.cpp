@@ -21,11 +21,10 @@ struct TDesignArgs {
 
 void AddDesignCommand(CLI::App& App, TCommandList& Commands) {
   auto args = std::make_shared<TDesignArgs>();
-  CLI::App* sub = App.add_subcommand(
-      "design",
-      "Print the design as JSON: every dimension (mm) and angle (degrees) of the gear. "
-      "With --design, the file read over the built-in design; a design file names only "
-      "the keys it changes.");
+  CLI::App* sub = App.add_subcommand("design", "Print the design of the gear as JSON");
+  sub->footer(
+      "Every dimension (mm) and angle (degrees), one key a line: the built-in design, or with "
+      "--design a file read over it. A design file names only the keys it changes.");
   sub->add_option("-o,--output", args->Output, "Write to FILE instead of standard output")
       ->type_name("FILE");
   AddDesignOption(sub, args->Design);

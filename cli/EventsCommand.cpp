@@ -11,6 +11,7 @@
 #include "Commands.h"
 #include "DesignOption.h"
 #include "Output.h"
+#include "PoseTable.h"
 #include "ValveOptions.h"
 
 namespace cli {
@@ -144,7 +145,7 @@ int RunEvents(const TEventsArgs& Args) {
   const analysis::TValveSettings settings = ParseValveSettings(Args.Valve);
   const gear::TDesign design = LoadDesignOption(Args.Valve.Design);
   CheckKinematicsForDesign(Args.Kinematics, design);
-  const std::vector<double> positions = ParseValvePositions(Args.Valve.Positions, design);
+  const std::vector<double> positions = ParsePositions(Args.Valve.Positions, design);
   const auto events = ComputeEvents(Args.Kinematics, design, positions, settings);
 
   std::string text;
@@ -167,8 +168,11 @@ void AddEventsCommand(CLI::App& App, TCommandList& Commands) {
   auto args = std::make_shared<TEventsArgs>();
   CLI::App* sub = App.add_subcommand(
       "events",
-      "Valve events at each reverser position and port: lead, admission, cut-off, release, "
-      "compression, widest opening and valve travel");
+      "Valve events per reverser position and port: lead, cut-off, release, compression");
+  sub->footer(
+      "Also the admission angle, the widest steam opening and the valve's travel. Cut-off and "
+      "release are piston travel from the port's dead centre (% of stroke), compression the "
+      "return stroke done; an event that does not happen is empty (CSV), null (JSON) or a dash.");
   AddKinematicsOption(sub, args->Kinematics,
                       "exact (default): rigid rods solved exactly; approximate: the animation's own scheme");
   AddValveOptions(sub, args->Valve, "-300:300:50");

@@ -8,6 +8,7 @@
 #include "DesignOption.h"
 #include "Diagrams.h"
 #include "Output.h"
+#include "PoseTable.h"
 #include "Ranges.h"
 #include "ValveOptions.h"
 
@@ -54,7 +55,7 @@ int RunPlot(TPlotArgs Args) {
     // Both kinematics only where the design allows the approximate scheme.
     CheckKinematicsForDesign(kind, design);
   }
-  const std::vector<double> positions = ParseValvePositions(Args.Valve.Positions, design);
+  const std::vector<double> positions = ParsePositions(Args.Valve.Positions, design);
   // One legend entry per curve: more than this would not be read.
   const std::size_t maxPositions = notching ? 10001 : 24;
   if (positions.size() > maxPositions)
@@ -93,8 +94,11 @@ void AddPlotCommand(CLI::App& App, TCommandList& Commands) {
   auto args = std::make_shared<TPlotArgs>();
   CLI::App* sub = App.add_subcommand(
       "plot",
-      "Draw the valve travel against crank angle, the valve ellipse against piston travel, or "
-      "the notching chart of the events against reverser position");
+      "Draw the valve-travel, ellipse or notching chart as SVG, PNG or PDF");
+  sub->footer(
+      "travel: valve displacement against crank angle; ellipse: against piston travel; "
+      "notching: cut-off, release, compression and lead against reverser position. The "
+      "extension of -o picks the format.");
   sub->add_option("chart", args->Chart, "travel, ellipse or notching")
       ->required()
       ->type_name("CHART");

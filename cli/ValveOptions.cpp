@@ -1,7 +1,6 @@
 // Parsing and computing shared by the valve-event commands.
 #include "ValveOptions.h"
 
-#include <cstdio>
 #include <stdexcept>
 
 #include "CommandLine.h"
@@ -31,19 +30,6 @@ analysis::TValveSettings ParseValveSettings(const TValveArgs& Args) {
   if (settings.Lap < 0) throw TUsageError("--lap: " + Args.Lap + " is negative");
   if (settings.ExhaustLap < 0) throw TUsageError("--exhaust-lap: " + Args.ExhaustLap + " is negative");
   return settings;
-}
-
-std::vector<double> ParseValvePositions(const std::string& Text, const gear::TDesign& Design) {
-  const std::vector<double> positions = ParseNumberList(Text, "--positions");
-  for (const double p : positions) {
-    if (p < Design.ReverserMin || p > Design.ReverserMax) {
-      char text[160];
-      std::snprintf(text, sizeof text, "--positions: %g is outside the reverser's range %g to %g", p,
-                    Design.ReverserMin, Design.ReverserMax);
-      throw TUsageError(text);
-    }
-  }
-  return positions;
 }
 
 namespace {

@@ -28,9 +28,6 @@ void AddValveOptions(CLI::App* App, TValveArgs& Args, const std::string& Default
 /// The laps: each a finite number, 0 or more; TUsageError otherwise.
 analysis::TValveSettings ParseValveSettings(const TValveArgs& Args);
 
-/// The positions of --positions, each within the design's reverser range.
-std::vector<double> ParseValvePositions(const std::string& Text, const gear::TDesign& Design);
-
 /// The events of Positions; an assembly failure is TFailure, a kinematics
 /// the design cannot have is TUsageError.
 std::vector<analysis::TPositionEvents> ComputeEvents(TKinematics Kinematics,

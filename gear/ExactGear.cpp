@@ -57,7 +57,7 @@ void RequireFinite(double Value, const char* Name) {
 }
 void RequirePositive(double Value, const char* Name) {
   if (!(std::isfinite(Value) && Value > 0))
-    throw std::invalid_argument(std::string(Name) + " must be a positive length");
+    throw std::invalid_argument(std::string(Name) + " must be positive");
 }
 void RequireNonNegative(double Value, const char* Name) {
   if (!(std::isfinite(Value) && Value >= 0))
@@ -153,27 +153,26 @@ bool TExactGear::Newton(const TValveInputs& In, TValveState& S, TValveEval& e) c
   const double rod = D.RadiusRod, total = D.RadiusRodTotal();
   const double union_ = D.UnionLink, slot = D.SlotRadius, hanger = D.Hanger;
 
-  auto evaluate = [&](const TValveState& s, TValveEval& e) {
-    e.Ca = std::cos(s.LeverAngle);
-    e.Sa = std::sin(s.LeverAngle);
-    e.Cb = std::cos(s.RodAngle);
-    e.Sb = std::sin(s.RodAngle);
-    const double qx = s.TopX + upper * e.Ca, qy = v + upper * e.Sa;
-    e.Qx = qx;
-    e.Qy = qy;
-    e.Gx = s.TopX + lever * e.Ca;
-    e.Gy = v + lever * e.Sa;
-    e.Dx = qx + rod * e.Cb;
-    e.Dy = qy + rod * e.Sb;
-    e.Tx = qx + total * e.Cb;
-    e.Ty = qy + total * e.Sb;
-    const double gx = e.Gx - In.ArmFoot.X, gy = e.Gy - In.ArmFoot.Y;
-    const double dx = e.Dx - In.ArcCentre.X, dy = e.Dy - In.ArcCentre.Y;
-    const double tx = e.Tx - In.LiftingArmEnd.X, ty = e.Ty - In.LiftingArmEnd.Y;
-    e.F[0] = ((gx * gx + gy * gy) - union_ * union_) / (2 * union_);
-    e.F[1] = ((dx * dx + dy * dy) - slot * slot) / (2 * slot);
-    e.F[2] = ((tx * tx + ty * ty) - hanger * hanger) / (2 * hanger);
-    e.Worst = std::max({std::fabs(e.F[0]), std::fabs(e.F[1]), std::fabs(e.F[2])});
+  auto evaluate = [&](const TValveState& s, TValveEval& out) {
+    out.Ca = std::cos(s.LeverAngle);
+    out.Sa = std::sin(s.LeverAngle);
+    out.Cb = std::cos(s.RodAngle);
+    out.Sb = std::sin(s.RodAngle);
+    out.Qx = s.TopX + upper * out.Ca;
+    out.Qy = v + upper * out.Sa;
+    out.Gx = s.TopX + lever * out.Ca;
+    out.Gy = v + lever * out.Sa;
+    out.Dx = out.Qx + rod * out.Cb;
+    out.Dy = out.Qy + rod * out.Sb;
+    out.Tx = out.Qx + total * out.Cb;
+    out.Ty = out.Qy + total * out.Sb;
+    const double gx = out.Gx - In.ArmFoot.X, gy = out.Gy - In.ArmFoot.Y;
+    const double dx = out.Dx - In.ArcCentre.X, dy = out.Dy - In.ArcCentre.Y;
+    const double tx = out.Tx - In.LiftingArmEnd.X, ty = out.Ty - In.LiftingArmEnd.Y;
+    out.F[0] = ((gx * gx + gy * gy) - union_ * union_) / (2 * union_);
+    out.F[1] = ((dx * dx + dy * dy) - slot * slot) / (2 * slot);
+    out.F[2] = ((tx * tx + ty * ty) - hanger * hanger) / (2 * hanger);
+    out.Worst = std::max({std::fabs(out.F[0]), std::fabs(out.F[1]), std::fabs(out.F[2])});
   };
 
   evaluate(S, e);

@@ -36,13 +36,17 @@ namespace gear {
 /// asked for in small steps, so that every pose lies on the branch above.
 class TExactGear {
  public:
+  /// Throws std::invalid_argument naming a dimension the solver cannot use
+  /// (a rod that is not a positive length, a number that is not finite, a
+  /// reverser range that does not run from below 0 to above 0).
   explicit TExactGear(const TDesign& Design);
 
   /// Every joint at CrankDeg (any finite value) and reverser Position (any
   /// finite value; the lifting arm turns ShaftAngle(Position)). Every
   /// constraint holds to kTolerance. Throws TAssemblyError naming the loop
-  /// where the gear cannot be assembled there (Out is then unspecified but
-  /// never NaN), std::invalid_argument for a non-finite argument.
+  /// where the gear cannot be assembled there (Out is then all zero, never
+  /// NaN; the next Solve starts from the last pose that was solved), and
+  /// std::invalid_argument for a non-finite argument.
   void Solve(double CrankDeg, double Position, TJoints& Out);
 
   /// Forgets the last pose: the next Solve starts cold.

@@ -261,6 +261,24 @@ TEST(ExactGear, TurnsBothWaysContinuouslyAndComesBackToItsStart) {
   }
 }
 
+// The reverser moved with the crank standing, as the window's scroll bar
+// does, and poses asked for out of order, as a table may: every pose is the
+// one found cold.
+TEST(ExactGear, WarmPosesAreTheColdOnesWhateverCameBefore) {
+  const TDesign& d = gear::BuiltInDesign();
+  TExactGear gear(d), cold(d);
+  TJoints j, fresh;
+  auto same = [&](double Crank, double Position) {
+    gear.Solve(Crank, Position, j);
+    cold.Reset();
+    cold.Solve(Crank, Position, fresh);
+    EXPECT_LE(LargestMove(j, fresh), 1e-8) << "crank " << Crank << ", position " << Position;
+  };
+  for (double position = -300; position <= 300; position += 10) same(123, position);
+  for (double position = 300; position >= -300; position -= 35) same(301, position);
+  for (double crank : {0.0, 4.0, 200.0, 203.0, -90.0, 725.0, 10.0}) same(crank, 77);
+}
+
 TEST(ExactGear, KeepsTheAssembledBranchAtCrankAngleZero) {
   const TDesign& d = gear::BuiltInDesign();
   TExactGear gear(d);

@@ -32,11 +32,14 @@ inline std::string ReadWhole(const std::string& Path) {
   return text.str();
 }
 
-/// Runs Program with Args; standard input is /dev/null.
-inline TProgramRun RunProgram(const std::string& Program, const std::vector<std::string>& Args) {
+/// Runs Program with Args; standard input is /dev/null. With StdoutFd ≥ 0
+/// standard output goes there (a pipe with no reader, /dev/full) and Out
+/// stays empty.
+inline TProgramRun RunProgram(const std::string& Program, const std::vector<std::string>& Args,
+                              int StdoutFd = -1) {
   char outName[] = "/tmp/run-program-out-XXXXXX";
   char errName[] = "/tmp/run-program-err-XXXXXX";
-  const int out = mkstemp(outName), err = mkstemp(errName);
+  const int out = StdoutFd >= 0 ? StdoutFd : mkstemp(outName), err = mkstemp(errName);
   TProgramRun run;
   if (out < 0 || err < 0) return run;
   posix_spawn_file_actions_t actions;
@@ -58,11 +61,13 @@ inline TProgramRun RunProgram(const std::string& Program, const std::vector<std:
     if (waited == pid && WIFEXITED(status)) run.ExitCode = WEXITSTATUS(status);
   }
   posix_spawn_file_actions_destroy(&actions);
-  close(out);
   close(err);
-  run.Out = ReadWhole(outName);
+  if (StdoutFd < 0) {
+    close(out);
+    run.Out = ReadWhole(outName);
+    std::remove(outName);
+  }
   run.Err = ReadWhole(errName);
-  std::remove(outName);
   std::remove(errName);
   return run;
 }
