@@ -2,10 +2,12 @@
  * to know how many frames it has put on the screen. It wraps glXSwapBuffers
  * and counts, in a small file that the test maps as well (named by
  * VALVEGEAR_E2E_FRAME_COUNTER), the swaps begun and the swaps whose picture
- * the X server has taken in: the second count rises only after an XSync
- * following the real swap. Both are equal exactly while no swap is under
- * way; a screenshot taken while they are equal and unchanged shows the frame
- * of that number. The program itself is not changed. */
+ * the X server has taken in. The frame is rendered to the end (glFinish)
+ * before the first count rises, so that a swap counts as under way only
+ * while its picture is being sent; the second count rises only after an
+ * XSync following the real swap. While both are equal, the screen shows the
+ * frame of that number (ProgramTest::GrabFrame holds the server meanwhile).
+ * The picture and the program's own calls are unchanged. */
 #define _GNU_SOURCE
 #include <GL/glx.h>
 #include <X11/Xlib.h>
@@ -40,9 +42,14 @@ static struct TFrameCounts* Map(void) {
 
 void glXSwapBuffers(Display* Dpy, GLXDrawable Drawable) {
   static void (*real)(Display*, GLXDrawable);
+  static void (*finish)(void);
   if (!real) *(void**)(&real) = dlsym(RTLD_NEXT, "glXSwapBuffers");
+  if (!finish) *(void**)(&finish) = dlsym(RTLD_DEFAULT, "glFinish");
   struct TFrameCounts* c = Map();
-  if (c) __atomic_add_fetch(&c->Begun, 1, __ATOMIC_SEQ_CST);
+  if (c) {
+    if (finish) finish();
+    __atomic_add_fetch(&c->Begun, 1, __ATOMIC_SEQ_CST);
+  }
   if (real) real(Dpy, Drawable);
   if (c) {
     XSync(Dpy, False);

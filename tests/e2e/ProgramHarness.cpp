@@ -325,8 +325,8 @@ bool FrameCounter::Create(const std::string& Path, std::string* Error) {
 
 std::optional<std::uint64_t> FrameCounter::Settled() const {
   if (!Counts) return std::nullopt;
-  // Begun first: a swap that begins after this read shows in the caller's
-  // next read, which is how a frame going by during a screenshot is seen.
+  // Begun first: a swap that begins between the two reads leaves them
+  // unequal.
   const std::uint64_t begun = __atomic_load_n(&Counts[0], __ATOMIC_SEQ_CST);
   const std::uint64_t shown = __atomic_load_n(&Counts[1], __ATOMIC_SEQ_CST);
   if (begun != shown) return std::nullopt;
@@ -547,6 +547,24 @@ void ProgramTest::DragScrollBarToEnd(int CurrentPosition, int End) {
   WaitForCaption(End > 0 ? std::to_string(layout::kScrollMax) : std::to_string(layout::kScrollMin));
 }
 
+std::optional<std::uint64_t> ProgramTest::GrabFrame(const Rect& Area, Screenshot* Shot) {
+  if (!Frames.Active()) return std::nullopt;
+  // While the server is grabbed it serves this connection alone: the
+  // program's next frame cannot reach the screen before the grab ends.
+  // Counts read once the grab is in force and equal name the frame on the
+  // screen: the program counts a swap as begun before it sends the picture
+  // and as shown only after the server has taken it in.
+  Display* dpy = Xvfb.X();
+  XGrabServer(dpy);
+  XSync(dpy, False);
+  const auto frame = Frames.Settled();
+  if (frame) *Shot = Grab(Area);
+  XUngrabServer(dpy);
+  XSync(dpy, False);
+  if (!frame || Shot->Empty()) return std::nullopt;
+  return frame;
+}
+
 std::optional<double> ProgramTest::MeasureStepPerTick(Ms Duration, const ViewState& View) {
   if (!Frames.Active()) {
     ADD_FAILURE() << "MeasureStepPerTick needs the frame counter: override CountsFrames()";
@@ -571,32 +589,31 @@ std::optional<double> ProgramTest::MeasureStepPerTick(Ms Duration, const ViewSta
   std::optional<Sample> last;
   double turned = 0;
   std::uint64_t ticks = 0;
-  std::size_t pairs = 0, grabs = 0, torn = 0, unseen = 0, apart = 0;
+  std::size_t pairs = 0, grabs = 0, busy = 0, unseen = 0, apart = 0;
   Screenshot shot;
   const auto start = Clock::now();
   for (;;) {
     const auto elapsed = Clock::now() - start;
     if (elapsed >= Duration && ticks >= kMinTicks && pairs >= kMinPairs) break;
     if (elapsed >= 4 * Duration + std::chrono::seconds(20)) break;
-    const auto before = Frames.Settled();
-    if (!before || (last && *before == last->Frame)) {  // a swap under way, or no new frame yet
+    if (last && Frames.Settled() == last->Frame) {  // no new frame yet
       SleepMs(1);
       continue;
     }
-    shot = Grab(around);
-    if (shot.Empty()) continue;
-    ++grabs;
-    if (Frames.Settled() != before) {  // a frame went by during the grab
-      ++torn;
+    const auto frame = GrabFrame(around, &shot);
+    if (!frame) {  // a frame was being put on the screen
+      ++busy;
+      SleepMs(1);
       continue;
     }
+    ++grabs;
     const auto angle = FindDrivingCrankAngle(shot, view);
     if (!angle) {  // the pin covered: compare across this frame
       ++unseen;
       continue;
     }
     if (last) {
-      const std::uint64_t gap = *before - last->Frame;
+      const std::uint64_t gap = *frame - last->Frame;
       if (gap <= kMaxGap) {
         turned += AngleDelta(last->Angle, *angle);
         ticks += gap;
@@ -605,13 +622,13 @@ std::optional<double> ProgramTest::MeasureStepPerTick(Ms Duration, const ViewSta
         ++apart;
       }
     }
-    last = Sample{*before, *angle};
+    last = Sample{*frame, *angle};
   }
   if (ticks < kMinTicks || pairs < kMinPairs) {
     ADD_FAILURE() << "the crank angle was followed over only " << ticks << " ticks (" << pairs << " pairs of "
-                  << "screenshots, " << grabs << " grabbed: " << torn << " while a frame went by, " << unseen
-                  << " without the pin, " << apart << " more than " << kMaxGap
-                  << " frames after the one before); last: " << SaveShot(shot, "step-per-tick");
+                  << "screenshots; " << grabs << " grabbed, " << unseen << " of them without the pin, " << apart
+                  << " more than " << kMaxGap << " frames after the one before; " << busy
+                  << " times a frame was being put on the screen); last: " << SaveShot(shot, "step-per-tick");
     return std::nullopt;
   }
   return turned / static_cast<double>(ticks);

@@ -169,6 +169,10 @@ class ProgramTest : public ::testing::Test {
   /// end (+1 right, −1 left) and waits for the caption to follow.
   void DragScrollBarToEnd(int CurrentPosition, int End);
 
+  /// Grabs the rectangle `Area` of the client area into `Shot` and returns
+  /// the number of the frame it shows (see FrameCounter), or nothing while
+  /// a frame is being put on the screen or without the frame counter.
+  std::optional<std::uint64_t> GrabFrame(const Rect& Area, Screenshot* Shot);
   /// The change of the driving crank's angle per timer tick (degrees,
   /// positive counter-clockwise in the view), watched for at least
   /// `Duration` and at least 40 ticks: the angle turned between screenshots
