@@ -587,6 +587,7 @@ std::optional<double> ProgramTest::MeasureStepPerTick(Ms Duration, const ViewSta
     double Angle;
   };
   std::optional<Sample> last;
+  std::optional<std::uint64_t> grabbed;  // the frame of the last screenshot
   double turned = 0;
   std::uint64_t ticks = 0;
   std::size_t pairs = 0, grabs = 0, busy = 0, unseen = 0, apart = 0;
@@ -596,7 +597,7 @@ std::optional<double> ProgramTest::MeasureStepPerTick(Ms Duration, const ViewSta
     const auto elapsed = Clock::now() - start;
     if (elapsed >= Duration && ticks >= kMinTicks && pairs >= kMinPairs) break;
     if (elapsed >= 4 * Duration + std::chrono::seconds(20)) break;
-    if (last && Frames.Settled() == last->Frame) {  // no new frame yet
+    if (grabbed && Frames.Settled() == grabbed) {  // no new frame yet
       SleepMs(1);
       continue;
     }
@@ -606,6 +607,7 @@ std::optional<double> ProgramTest::MeasureStepPerTick(Ms Duration, const ViewSta
       SleepMs(1);
       continue;
     }
+    grabbed = frame;
     ++grabs;
     const auto angle = FindDrivingCrankAngle(shot, view);
     if (!angle) {  // the pin covered: compare across this frame
