@@ -364,7 +364,7 @@ void ProgramTest::SetUp() {
   ASSERT_TRUE(Program.Start(ProgramCommand(), env, StdoutPath, StderrPath, -1, &error)) << error;
 
   // The window: the program's visible top-level window.
-  const auto deadline = Clock::now() + std::chrono::seconds(40);
+  const auto deadline = Clock::now() + StartTimeout();
   while (WindowId == 0) {
     ASSERT_TRUE(Program.Running()) << "the program ended before showing its window; its standard error:\n"
                                    << ReadFile(StderrPath);
@@ -372,7 +372,8 @@ void ProgramTest::SetUp() {
         RunTool({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(Program.Pid())}, Ms(5000));
     if (r.Ok()) WindowId = std::strtoul(r.Output.c_str(), nullptr, 10);
     if (WindowId != 0) break;
-    ASSERT_LT(Clock::now(), deadline) << "no visible window of the program within 40 s";
+    ASSERT_LT(Clock::now(), deadline) << "no visible window of the program within "
+                                      << StartTimeout().count() / 1000 << " s";
     SleepMs(100);
   }
 
@@ -392,7 +393,7 @@ void ProgramTest::SetUp() {
       [](const Screenshot& S) {
         return IsNear(S.At(layout::kView.Left + 2, layout::kView.Top + 2), 0.45, 0.2, 0.35, 6);
       },
-      &shot, Ms(40000));
+      &shot, StartTimeout());
   ASSERT_TRUE(drawn) << "the view never showed its background; screenshot: " << SaveShot(shot, "first-frame");
 }
 

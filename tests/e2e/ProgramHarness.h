@@ -115,6 +115,9 @@ class ProgramTest : public ::testing::Test {
  protected:
   /// The command that starts the program (a test may run it under a tool).
   virtual std::vector<std::string> ProgramCommand() const { return {VALVEGEAR_PROGRAM}; }
+  /// How long the program may take to show its window, and again to draw
+  /// its first frame.
+  virtual Ms StartTimeout() const { return Ms(40000); }
   /// How long the program may take to end once its window is closed.
   virtual Ms ExitTimeout() const { return Ms(20000); }
   /// Whether the program runs with the frame counter preloaded (needed by
