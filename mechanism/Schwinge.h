@@ -14,8 +14,12 @@
 /// the joint on the right of the line from the crank pin to the pivot, so the
 /// link hangs down. The link's slot is an arc of ArcRadius about its centre of
 /// curvature, which lies ArcRadius forward of the pivot, square to the link arm.
-/// Everything is drawn at z = −0.2. Draw expects the modelview matrix at the
-/// identity and leaves it there.
+/// A small ring (radii 10 and 20) is drawn at that centre and joined to
+/// nothing, on purpose: it marks where the radius rod's front pin would have
+/// to stand (the window passes the radius rod's length as ArcRadius) for the
+/// die block to slide along the slot without moving the valve. It swings with
+/// the link. Everything is drawn at z = −0.2. Draw expects the modelview
+/// matrix at the identity and leaves it there.
 class TSchwinge {
  public:
   /// The eccentric rod's and the link arm's lengths come from Design.
@@ -26,7 +30,7 @@ class TSchwinge {
   TSchwinge& operator=(const TSchwinge&) = delete;
 
   /// Solves the link for CrankAngle and draws the eccentric rod, the link arm,
-  /// the slotted arc and the ring at the arc's centre.
+  /// the slotted arc and the ring that marks the arc's centre.
   void Draw(float CrankAngle);
   /// Draws the same parts from a crank and rocker solved elsewhere, and keeps
   /// it as Draw does.

@@ -1,22 +1,56 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need, and
-# does nothing when they are all there already.
+# Installs the Debian packages that are missing, and does nothing (and prints
+# nothing) when they are all there already.
+#
+#   setup-deps.sh --run    what building and running the program need
+#   setup-deps.sh --test   that, and what the tests and benchmarks add
+#                          (the default)
+#
+# Add a package to the list it belongs to: to run_packages when the program
+# cannot be built or started without it, to test_packages when only the
+# tests, the benchmarks or CI use it.
 set -euo pipefail
 
-packages=(
-  # build
+run_packages=(
+  # compiler and build tools
   g++ cmake make pkg-config
+  # libraries the program is built against (OSMesa: the offscreen context of
+  # the headless toolkit backend, which is part of every build)
   libgtk2.0-dev libgl-dev libx11-dev libosmesa6-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev
   libcairo2-dev libpango1.0-dev
-  # run: Mesa's GLX driver (software rendering where there is no GPU)
+  # Mesa's GLX driver (software rendering where there is no GPU)
   libgl1-mesa-dri libglx-mesa0
-  # run: the type of the charts' text
+  # the type of the charts' text
   fonts-dejavu-core
-  # tests: a virtual display, input and screenshots, memory checks
+)
+
+test_packages=(
+  # test and benchmark frameworks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # a virtual display, input and screenshots, memory checks
   xvfb xauth xdotool x11-utils imagemagick valgrind
 )
+
+usage() { echo "usage: setup-deps.sh [--run | --test]"; }
+
+packages=("${run_packages[@]}" "${test_packages[@]}")
+case "${1:-}" in
+  --run) packages=("${run_packages[@]}") ;;
+  --test | "") ;;
+  -h | --help)
+    usage
+    exit 0
+    ;;
+  *)
+    usage >&2
+    exit 2
+    ;;
+esac
+if [[ $# -gt 1 ]]; then
+  usage >&2
+  exit 2
+fi
 
 missing=()
 for p in "${packages[@]}"; do

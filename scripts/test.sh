@@ -1,15 +1,25 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs the whole test suite. With
-# --sanitize the build uses AddressSanitizer and UndefinedBehaviorSanitizer
-# (in build-sanitize/).
+# Installs what is missing (the run list and the test kit), builds with the
+# tests and benchmarks on into BUILD_DIR (default: build) and runs the suite
+# with CTest. A run in which no test runs fails.
+#
+#   test.sh [--sanitize] [ctest arguments...]
+#
+# With --sanitize the build uses AddressSanitizer and UndefinedBehaviorSanitizer
+# (in build-sanitize/). Further arguments go to ctest, e.g. -L e2e or
+# -R WindowTest. Jobs: CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL,
+# or every core.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup-deps.sh"
+"$root/scripts/setup-deps.sh" --test
 
-args=()
+# Every option the suite depends on is set here, whatever configured the
+# build folder before (run.sh, for one, turns the tests off in its own).
+args=(-DVALVEGEAR_TESTS=ON -DVALVEGEAR_BENCH=ON -DVALVEGEAR_SANITIZE=OFF)
 if [[ "${1:-}" == "--sanitize" ]]; then
+  shift
   export BUILD_DIR=${BUILD_DIR:-$root/build-sanitize}
-  args+=(-DVALVEGEAR_SANITIZE=ON -DVALVEGEAR_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug)
+  args=(-DVALVEGEAR_TESTS=ON -DVALVEGEAR_BENCH=OFF -DVALVEGEAR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
   # Mesa, GTK and fontconfig keep caches for the life of the process; only
   # leaks in this program's own code are of interest.
   export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
@@ -19,5 +29,7 @@ if [[ "${1:-}" == "--sanitize" ]]; then
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:alloc_dealloc_mismatch=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 fi
-"$root/scripts/build.sh" "${args[@]}"
-ctest --test-dir "${BUILD_DIR:-$root/build}" --output-on-failure -j"$(nproc)"
+build=${BUILD_DIR:-$root/build}
+BUILD_DIR=$build "$root/scripts/build.sh" "${args[@]}"
+ctest --test-dir "$build" --output-on-failure --no-tests=error \
+  -j"${CTEST_PARALLEL_LEVEL:-$(nproc)}" "$@"

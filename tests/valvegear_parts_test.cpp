@@ -200,6 +200,54 @@ TEST_P(LinkArcTest, SlotIsAnArcAboutACentreSquareToTheLinkArmThroughThePivot) {
 
 INSTANTIATE_TEST_SUITE_P(CrankAngles, LinkArcTest, ::testing::Values(0.f, 94.2f, 273.7f));
 
+// The small ring ahead of the link is joined to nothing on purpose: it marks
+// the slot's centre of curvature, where the radius rod's front pin would have
+// to stand for the die block to slide along the slot without moving the
+// valve. Found by where it lies, not by its place in the drawing order: it
+// is the only thing drawn within 100 mm of that centre, and in the picture
+// its band is covered all round, with its hole and its surroundings empty.
+class LinkCentreRingTest : public LinkTest, public ::testing::WithParamInterface<float> {};
+
+TEST_P(LinkCentreRingTest, TheRingAloneStandsAtTheSlotsCentreOfCurvature) {
+  const auto prims = Cap.Record([&] { Link.Draw(GetParam()); });
+  const TXY centre = parts::Polar(kLinkPivot, Link.GetLinkAngle() + 90, 1400);
+
+  std::vector<TPrimitive> nearCentre;
+  for (const auto& p : prims)
+    if (std::any_of(p.Vertices.begin(), p.Vertices.end(),
+                    [&](const TVertex& V) { return parts::Dist(centre, V) < 100; }))
+      nearCentre.push_back(p);
+  ASSERT_EQ(nearCentre.size(), parts::kRingTriangles)
+      << "one ring of 36 segments within 100 mm of (" << centre.X << ", " << centre.Y << ")";
+  for (const auto& v : gltest::AllVertices(nearCentre)) {
+    const double r = parts::Dist(centre, v);
+    EXPECT_TRUE(std::fabs(r - 10) < 0.01 || std::fabs(r - 20) < 0.01) << "vertex at radius " << r;
+  }
+  const parts::TDrawnRing ring = parts::ReadRing(nearCentre);
+  EXPECT_POINT_NEAR(centre.X, centre.Y, ring.Centre.X, ring.Centre.Y, 0.01);
+
+  // 64 pixels over 100 mm: the band from 10 to 20 mm is six pixels wide.
+  Cap.Render([&] { Link.Draw(GetParam()); }, static_cast<float>(centre.X - 50),
+             static_cast<float>(centre.X + 50), static_cast<float>(centre.Y - 50),
+             static_cast<float>(centre.Y + 50));
+  EXPECT_FALSE(Cap.Covered(static_cast<float>(centre.X), static_cast<float>(centre.Y)))
+      << "the ring's hole";
+  for (int a = 0; a < 360; a += 30) {
+    const struct {
+      double Radius;
+      bool Covered;
+    } probes[] = {{4, false}, {15, true}, {27, false}, {45, false}};
+    for (const auto& probe : probes) {
+      const TXY at = parts::Polar(centre, a, probe.Radius);
+      EXPECT_EQ(Cap.Covered(static_cast<float>(at.X), static_cast<float>(at.Y)), probe.Covered)
+          << probe.Radius << " mm from the centre at " << a << "°";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(CrankAngles, LinkCentreRingTest,
+                         ::testing::Values(0.f, 94.2f, 180.f, 273.7f));
+
 TEST_F(LinkTest, EverythingLiesAtDepthMinus0_2AndTheIdentityIsLoadedAfterwards) {
   std::vector<float> after;
   const auto prims = Cap.Record([&] {

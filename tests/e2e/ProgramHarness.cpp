@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +25,9 @@
 
 #ifndef VALVEGEAR_PROGRAM
 #error "VALVEGEAR_PROGRAM must name the program under test"
+#endif
+#ifndef E2E_FRAME_COUNTER
+#error "E2E_FRAME_COUNTER must name the frame counter library preloaded into the program"
 #endif
 #ifndef E2E_OUTPUT_DIR
 #error "E2E_OUTPUT_DIR must name the directory for screenshots and program output"
@@ -289,6 +293,47 @@ bool VirtualDisplay::SendDeleteWindow(unsigned long Win) const {
 }
 
 // ---------------------------------------------------------------------------
+// The frame counter
+
+namespace {
+constexpr std::size_t kCounterBytes = 2 * sizeof(std::uint64_t);  // FrameCounter.c's TFrameCounts
+}
+
+FrameCounter::~FrameCounter() {
+  if (Counts) munmap(Counts, kCounterBytes);
+}
+
+bool FrameCounter::Create(const std::string& Path, std::string* Error) {
+  const int fd = open(Path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    *Error = "cannot create " + Path + ": " + std::strerror(errno);
+    return false;
+  }
+  void* p = MAP_FAILED;
+  if (ftruncate(fd, static_cast<off_t>(kCounterBytes)) == 0)
+    p = mmap(nullptr, kCounterBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  const int err = errno;
+  close(fd);
+  if (p == MAP_FAILED) {
+    *Error = "cannot map " + Path + ": " + std::strerror(err);
+    return false;
+  }
+  Counts = static_cast<std::uint64_t*>(p);
+  FilePath = Path;
+  return true;
+}
+
+std::optional<std::uint64_t> FrameCounter::Settled() const {
+  if (!Counts) return std::nullopt;
+  // Begun first: a swap that begins between the two reads leaves them
+  // unequal.
+  const std::uint64_t begun = __atomic_load_n(&Counts[0], __ATOMIC_SEQ_CST);
+  const std::uint64_t shown = __atomic_load_n(&Counts[1], __ATOMIC_SEQ_CST);
+  if (begun != shown) return std::nullopt;
+  return shown;
+}
+
+// ---------------------------------------------------------------------------
 // The fixture
 
 void ProgramTest::SetUp() {
@@ -305,12 +350,21 @@ void ProgramTest::SetUp() {
   ASSERT_TRUE(Xvfb.Start(OutDir + "/xvfb.log", &error)) << error;
   setenv("DISPLAY", Xvfb.Name().c_str(), 1);
 
-  ASSERT_TRUE(Program.Start(ProgramCommand(), {"DISPLAY=" + Xvfb.Name(), "G_DEBUG=fatal-criticals"},
-                            StdoutPath, StderrPath, -1, &error))
-      << error;
+  std::vector<std::string> env = {"DISPLAY=" + Xvfb.Name(), "G_DEBUG=fatal-criticals"};
+  if (CountsFrames()) {
+    ASSERT_TRUE(Frames.Create(OutDir + "/frames", &error)) << error;
+    env.push_back("LD_PRELOAD=" E2E_FRAME_COUNTER);
+    env.push_back("VALVEGEAR_E2E_FRAME_COUNTER=" + Frames.Path());
+    // A preloaded library comes before AddressSanitizer's runtime in the
+    // list of libraries, which a sanitized program otherwise refuses.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
+                  "verify_asan_link_order=0");
+  }
+  ASSERT_TRUE(Program.Start(ProgramCommand(), env, StdoutPath, StderrPath, -1, &error)) << error;
 
   // The window: the program's visible top-level window.
-  const auto deadline = Clock::now() + std::chrono::seconds(40);
+  const auto deadline = Clock::now() + StartTimeout();
   while (WindowId == 0) {
     ASSERT_TRUE(Program.Running()) << "the program ended before showing its window; its standard error:\n"
                                    << ReadFile(StderrPath);
@@ -318,7 +372,8 @@ void ProgramTest::SetUp() {
         RunTool({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(Program.Pid())}, Ms(5000));
     if (r.Ok()) WindowId = std::strtoul(r.Output.c_str(), nullptr, 10);
     if (WindowId != 0) break;
-    ASSERT_LT(Clock::now(), deadline) << "no visible window of the program within 40 s";
+    ASSERT_LT(Clock::now(), deadline) << "no visible window of the program within "
+                                      << StartTimeout().count() / 1000 << " s";
     SleepMs(100);
   }
 
@@ -338,7 +393,7 @@ void ProgramTest::SetUp() {
       [](const Screenshot& S) {
         return IsNear(S.At(layout::kView.Left + 2, layout::kView.Top + 2), 0.45, 0.2, 0.35, 6);
       },
-      &shot, Ms(40000));
+      &shot, StartTimeout());
   ASSERT_TRUE(drawn) << "the view never showed its background; screenshot: " << SaveShot(shot, "first-frame");
 }
 
@@ -493,53 +548,93 @@ void ProgramTest::DragScrollBarToEnd(int CurrentPosition, int End) {
   WaitForCaption(End > 0 ? std::to_string(layout::kScrollMax) : std::to_string(layout::kScrollMin));
 }
 
+std::optional<std::uint64_t> ProgramTest::GrabFrame(const Rect& Area, Screenshot* Shot) {
+  if (!Frames.Active()) return std::nullopt;
+  // While the server is grabbed it serves this connection alone: the
+  // program's next frame cannot reach the screen before the grab ends.
+  // Counts read once the grab is in force and equal name the frame on the
+  // screen: the program counts a swap as begun before it sends the picture
+  // and as shown only after the server has taken it in.
+  Display* dpy = Xvfb.X();
+  XGrabServer(dpy);
+  XSync(dpy, False);
+  const auto frame = Frames.Settled();
+  if (frame) *Shot = Grab(Area);
+  XUngrabServer(dpy);
+  XSync(dpy, False);
+  if (!frame || Shot->Empty()) return std::nullopt;
+  return frame;
+}
+
 std::optional<double> ProgramTest::MeasureStepPerTick(Ms Duration, const ViewState& View) {
+  if (!Frames.Active()) {
+    ADD_FAILURE() << "MeasureStepPerTick needs the frame counter: override CountsFrames()";
+    return std::nullopt;
+  }
   const ViewState& view = View;
   const double reach = (world::kCrankRadius + 2 * world::kMainRodEyeOuter) * view.PixelsPerMm();
   const PointF axle = view.ToClient(0, 0);
   const Rect around{static_cast<int>(axle.X - reach), static_cast<int>(axle.Y - reach),
                     static_cast<int>(2 * reach) + 1, static_cast<int>(2 * reach) + 1};
-  std::vector<double> deltas;
-  Screenshot shot, previous;
-  std::optional<double> last;
-  int frames = 0;
+  // Two screenshots at most this many frames apart are compared: at under 6°
+  // a tick the crank turns less than half a turn between them, so the
+  // change of angle is known without counting turns.
+  constexpr std::uint64_t kMaxGap = 25;
+  constexpr std::uint64_t kMinTicks = 40;
+  constexpr std::size_t kMinPairs = 8;
+
+  struct Sample {
+    std::uint64_t Frame;
+    double Angle;
+  };
+  std::optional<Sample> last;
+  std::optional<std::uint64_t> grabbed;  // the frame of the last screenshot
+  double turned = 0;
+  std::uint64_t ticks = 0;
+  std::size_t pairs = 0, grabs = 0, busy = 0, unseen = 0, apart = 0;
+  Screenshot shot;
   const auto start = Clock::now();
   for (;;) {
     const auto elapsed = Clock::now() - start;
-    if (elapsed >= Duration && deltas.size() >= 8) break;
-    if (elapsed >= 4 * Duration + std::chrono::seconds(10)) break;
-    shot = Grab(around);
-    if (shot.Empty()) continue;
-    if (!previous.Empty() &&
-        shot.CountDifferences(previous, around.Left, around.Top, around.Width, around.Height) == 0) {
+    if (elapsed >= Duration && ticks >= kMinTicks && pairs >= kMinPairs) break;
+    if (elapsed >= 4 * Duration + std::chrono::seconds(20)) break;
+    if (grabbed && Frames.Settled() == grabbed) {  // no new frame yet
       SleepMs(1);
       continue;
     }
-    previous = shot;
-    ++frames;
+    const auto frame = GrabFrame(around, &shot);
+    if (!frame) {  // a frame was being put on the screen
+      ++busy;
+      SleepMs(1);
+      continue;
+    }
+    grabbed = frame;
+    ++grabs;
     const auto angle = FindDrivingCrankAngle(shot, view);
-    if (angle && last) deltas.push_back(AngleDelta(*last, *angle));
-    last = angle;  // a frame without the pin breaks the chain
+    if (!angle) {  // the pin covered: compare across this frame
+      ++unseen;
+      continue;
+    }
+    if (last) {
+      const std::uint64_t gap = *frame - last->Frame;
+      if (gap <= kMaxGap) {
+        turned += AngleDelta(last->Angle, *angle);
+        ticks += gap;
+        ++pairs;
+      } else {
+        ++apart;
+      }
+    }
+    last = Sample{*frame, *angle};
   }
-  if (deltas.size() < 8) {
-    ADD_FAILURE() << "only " << deltas.size() << " tick-to-tick changes of the crank angle seen in " << frames
-                  << " distinct frames; last: " << SaveShot(shot, "step-per-tick");
+  if (ticks < kMinTicks || pairs < kMinPairs) {
+    ADD_FAILURE() << "the crank angle was followed over only " << ticks << " ticks (" << pairs << " pairs of "
+                  << "screenshots; " << grabs << " grabbed, " << unseen << " of them without the pin, " << apart
+                  << " more than " << kMaxGap << " frames after the one before; " << busy
+                  << " times a frame was being put on the screen); last: " << SaveShot(shot, "step-per-tick");
     return std::nullopt;
   }
-  // Changes well above the median are two ticks between grabs; the mean of
-  // the others is the step (a mean, since each eye centre is found to about
-  // half a pixel and those errors cancel along a chain of frames).
-  std::vector<double> sorted = deltas;
-  std::sort(sorted.begin(), sorted.end(), [](double A, double B) { return std::abs(A) < std::abs(B); });
-  const double median = std::abs(sorted[sorted.size() / 2]);
-  double sum = 0;
-  int n = 0;
-  for (double d : deltas)
-    if (std::abs(d) <= 1.5 * median) {
-      sum += d;
-      ++n;
-    }
-  return sum / n;
+  return turned / static_cast<double>(ticks);
 }
 
 std::string ProgramTest::SaveShot(const Screenshot& Shot, const std::string& Label) {

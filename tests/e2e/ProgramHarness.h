@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -84,6 +85,29 @@ class VirtualDisplay {
   Display* Dpy = nullptr;
 };
 
+/// The test's side of the frame counter preloaded into the program
+/// (FrameCounter.c): a small file that both map, in which the program counts
+/// the buffer swaps it has begun and those the X server has taken in.
+class FrameCounter {
+ public:
+  FrameCounter() = default;
+  FrameCounter(const FrameCounter&) = delete;
+  FrameCounter& operator=(const FrameCounter&) = delete;
+  ~FrameCounter();
+  /// Creates the file at `Path`, zeroed, and maps it. False, with `Error`
+  /// set, on failure.
+  bool Create(const std::string& Path, std::string* Error);
+  bool Active() const { return Counts != nullptr; }
+  const std::string& Path() const { return FilePath; }
+  /// The number of frames the program has put on the screen, when no swap
+  /// is under way; nothing while one is (or before Create).
+  std::optional<std::uint64_t> Settled() const;
+
+ private:
+  std::uint64_t* Counts = nullptr;  // begun, shown
+  std::string FilePath;
+};
+
 /// The fixture: every test gets its own display and a freshly started
 /// program, waits for the window and the first frame, and ends by closing
 /// the window and expecting exit status 0 with nothing printed.
@@ -91,8 +115,14 @@ class ProgramTest : public ::testing::Test {
  protected:
   /// The command that starts the program (a test may run it under a tool).
   virtual std::vector<std::string> ProgramCommand() const { return {VALVEGEAR_PROGRAM}; }
+  /// How long the program may take to show its window, and again to draw
+  /// its first frame.
+  virtual Ms StartTimeout() const { return Ms(40000); }
   /// How long the program may take to end once its window is closed.
   virtual Ms ExitTimeout() const { return Ms(20000); }
+  /// Whether the program runs with the frame counter preloaded (needed by
+  /// MeasureStepPerTick).
+  virtual bool CountsFrames() const { return false; }
   void SetUp() override;
   void TearDown() override;
 
@@ -142,12 +172,19 @@ class ProgramTest : public ::testing::Test {
   /// end (+1 right, −1 left) and waits for the caption to follow.
   void DragScrollBarToEnd(int CurrentPosition, int End);
 
+  /// Grabs the rectangle `Area` of the client area into `Shot` and returns
+  /// the number of the frame it shows (see FrameCounter), or nothing while
+  /// a frame is being put on the screen or without the frame counter.
+  std::optional<std::uint64_t> GrabFrame(const Rect& Area, Screenshot* Shot);
   /// The change of the driving crank's angle per timer tick (degrees,
   /// positive counter-clockwise in the view), watched for at least
-  /// `Duration`. Only the driving wheel is grabbed, many times per tick, so
-  /// that consecutive distinct frames are one tick apart, whatever the
-  /// rate of the ticks. `View` is the view's state (zoom in for small steps:
-  /// the pin is found to about half a pixel).
+  /// `Duration` and at least 40 ticks: the angle turned between screenshots
+  /// of known frames, summed, over the number of frames between them. Each
+  /// tick draws exactly one frame, and the frame counter (CountsFrames)
+  /// says which frame a screenshot shows, so neither the rate of the ticks
+  /// nor how many of them go by between two screenshots matters. For steps
+  /// of less than 6° per tick. `View` is the view's state (zoom in for small
+  /// steps: the pin is found to about half a pixel).
   std::optional<double> MeasureStepPerTick(Ms Duration, const ViewState& View = {});
 
   // --- Reporting ----------------------------------------------------------
@@ -167,6 +204,7 @@ class ProgramTest : public ::testing::Test {
   const std::string& OutputDir() const { return OutDir; }
 
   VirtualDisplay Xvfb;
+  FrameCounter Frames;  // active when CountsFrames()
   ChildProcess Program;
   unsigned long WindowId = 0;
   bool Closed = false;

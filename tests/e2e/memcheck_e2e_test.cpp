@@ -24,6 +24,9 @@ class MemcheckTest : public ProgramTest {
             "--error-exitcode=99",
             VALVEGEAR_PROGRAM};
   }
+  // Under valgrind on a loaded two-core machine the window took more than
+  // 40 s to appear.
+  Ms StartTimeout() const override { return Ms(150000); }
   // The leak check at exit scans everything the GL driver still holds.
   Ms ExitTimeout() const override { return Ms(240000); }
   void SetUp() override {

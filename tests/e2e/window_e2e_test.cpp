@@ -204,7 +204,14 @@ TEST_F(WindowTest, APresetWhilePausedShowsThatCrankAngle) {
   }
 }
 
-TEST_F(WindowTest, SpeedButtonsScaleTheStepPerTick) {
+/// The window with the frame counter preloaded, so that the step per tick is
+/// measured against the number of ticks, not against time.
+class WindowTickTest : public ProgramTest {
+ protected:
+  bool CountsFrames() const override { return true; }
+};
+
+TEST_F(WindowTickTest, SpeedButtonsScaleTheStepPerTick) {
   // Each press multiplies ("+") or divides ("-") the step by 1.1. The
   // presses are spaced well apart: a busy program may miss rapid ones.
   const int presses = 12;
@@ -218,8 +225,8 @@ TEST_F(WindowTest, SpeedButtonsScaleTheStepPerTick) {
     Click(layout::LeftArrow());
     WaitForCaption("0", Ms(60000));
   };
-  // Zoomed in about twice, so that even the small step moves the crank
-  // pin by almost two pixels per tick.
+  // Zoomed in about twice, so that the crank pin's angle is found to about
+  // a quarter of a degree.
   ViewState view;
   Wheel({150, 120}, 14);
   view.Wheel(14);
@@ -229,10 +236,13 @@ TEST_F(WindowTest, SpeedButtonsScaleTheStepPerTick) {
                              &zoomed))
       << "no crank pin where the zoomed view puts it: " << SaveShot(zoomed, "zoomed");
 
+  // Measured against the count of ticks, each step is known to well under 1 %
+  // (the crank's angle at the two ends of a run of ~50 ticks, each to about
+  // a quarter of a degree); the slow one over twice as many ticks.
   const auto initial = MeasureStepPerTick(Ms(1000), view);
   Click(layout::kMinus, presses, spacing);
   settle();
-  const auto slow = MeasureStepPerTick(Ms(1000), view);
+  const auto slow = MeasureStepPerTick(Ms(2000), view);
   Click(layout::kPlus, presses, spacing);
   settle();
   const auto restored = MeasureStepPerTick(Ms(1000), view);
@@ -240,11 +250,11 @@ TEST_F(WindowTest, SpeedButtonsScaleTheStepPerTick) {
 
   // Position 0 runs backward: the angle falls (clockwise in the view) by
   // 3.10344° per tick at first.
-  EXPECT_NEAR(*initial, -3.10344, 0.3);
+  EXPECT_NEAR(*initial, -3.10344, 0.05);
   EXPECT_LT(*slow, 0);
-  EXPECT_NEAR(*initial / *slow, factor, 0.15 * factor)
+  EXPECT_NEAR(*initial / *slow, factor, 0.03 * factor)
       << "steps " << *initial << "° and, after \"-\" ×" << presses << ", " << *slow << "°";
-  EXPECT_NEAR(*restored / *slow, factor, 0.15 * factor)
+  EXPECT_NEAR(*restored / *slow, factor, 0.03 * factor)
       << "steps " << *slow << "° and, after \"+\" ×" << presses << ", " << *restored << "°";
 }
 
