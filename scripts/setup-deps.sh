@@ -6,10 +6,10 @@ set -euo pipefail
 packages=(
   # build
   g++ cmake make pkg-config
-  libgtk2.0-dev libgl-dev libx11-dev libosmesa6-dev
+  libgtk2.0-dev libgl-dev libegl-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  # run: Mesa's GLX driver (software rendering where there is no GPU)
-  libgl1-mesa-dri libglx-mesa0
+  # run: Mesa's GLX and EGL drivers (software rendering where there is no GPU)
+  libgl1-mesa-dri libglx-mesa0 libegl-mesa0
   # tests: a virtual display, input and screenshots, memory checks
   xvfb xauth xdotool x11-utils imagemagick valgrind
 )

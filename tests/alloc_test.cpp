@@ -18,7 +18,7 @@
 
 #include "HaengeGestaenge.h"
 #include "Mesh.h"
-#include "OffscreenContext.h"
+#include "OffscreenRenderer.h"
 #include "Rad.h"
 #include "SchieberStangen.h"
 #include "Schwinge.h"
@@ -144,7 +144,7 @@ class DrawingAllocTest : public ::testing::Test {
     glFlush();
   }
 
-  tk::TOffscreenContext Context{256, 128};
+  render::TOffscreenRenderer Context{256, 128};
   TTreibRad Wheel{600, 340, 170, 15};
   TTreibGestaenge Drive{1400, 2850, 340};
   TSchwinge Link{1400, -90, 170, MakePoint(1890, 500)};
