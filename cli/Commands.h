@@ -20,5 +20,7 @@ using TCommandList = std::vector<TCommand>;
 // One line each; AddAllCommands calls them in this order, the order of the
 // help text.
 void AddAllCommands(CLI::App& App, TCommandList& Commands);
+void AddRenderCommand(CLI::App& App, TCommandList& Commands);
+void AddFramesCommand(CLI::App& App, TCommandList& Commands);
 
 }  // namespace cli
