@@ -1,7 +1,7 @@
 // What encoding a frame of the mechanism costs, against what drawing it
 // costs: the window's frame drawn offscreen with 4 samples at 1469 × 439 and
-// 1920 × 1080, then encoded as PNG at several zlib levels and as a lossless
-// WebP animation frame at several methods. Picks the settings the picture
+// 1920 × 1080, then encoded as PNG at several zlib levels and as the frames
+// of a lossless WebP animation of a turning crank at several methods. Picks the settings the picture
 // commands use (render/ImageFiles.h).
 #include <benchmark/benchmark.h>
 
@@ -71,19 +71,38 @@ BENCHMARK(BM_Png)
     ->ArgsProduct({{1920}, {1080}, {1, 3, 6}})
     ->Unit(benchmark::kMillisecond);
 
-void BM_WebPFrame(benchmark::State& state) {
-  const render::TImage& image = Frame(static_cast<int>(state.range(0)),
-                                      static_cast<int>(state.range(1)));
-  render::TWebPAnimation animation(image.Width, image.Height, static_cast<int>(state.range(2)));
+// A turning crank: eight different frames, as a sequence has them.
+const std::vector<render::TImage>& Turn(int W, int H) {
+  static std::map<std::pair<int, int>, std::vector<render::TImage>> turns;
+  auto& frames = turns[{W, H}];
+  if (frames.empty()) {
+    Resize(W, H);
+    for (int i = 0; i < 8; ++i) {
+      Window()->CrankAngle = 45.0f * i;
+      Window()->OpenGLControl1->Repaint();
+      render::TImage image;
+      image.Width = W;
+      image.Height = H;
+      tk::headless::OffscreenContextOf(Window()->OpenGLControl1)->ReadTopDown(image.Rgba);
+      frames.push_back(std::move(image));
+    }
+  }
+  return frames;
+}
+
+void BM_WebPTurn(benchmark::State& state) {
+  const auto& frames = Turn(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  render::TWebPAnimation animation(frames[0].Width, frames[0].Height,
+                                   static_cast<int>(state.range(2)));
   int t = 0;
   for (auto _ : state) {
-    animation.Add(image, t);
+    animation.Add(frames[static_cast<std::size_t>(t / 20) % frames.size()], t);
     t += 20;
   }
 }
-BENCHMARK(BM_WebPFrame)
-    ->ArgsProduct({{1469}, {439}, {0, 2, 4}})
-    ->ArgsProduct({{1920}, {1080}, {0, 2, 4}})
+BENCHMARK(BM_WebPTurn)
+    ->ArgsProduct({{1469}, {439}, {0, 1, 2}})
+    ->ArgsProduct({{1920}, {1080}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

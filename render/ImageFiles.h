@@ -28,6 +28,10 @@ constexpr int kPngLevel = 1;
 std::vector<std::uint8_t> EncodePng(const TImage& Image, int Level = kPngLevel);
 
 /// Method (0 fastest … 6 smallest) of the lossless WebP frames written.
+/// Measured on a turning crank at 1469 × 439 (bench/encode_bench): 13 ms a
+/// frame at method 0, 57 ms at method 1; 65 ms at 1920 × 1080. The frames go
+/// through the animation encoder one after another, so its cost per frame
+/// sets the pace of an animation.
 constexpr int kWebPMethod = 0;
 
 /// An animated WebP that loops for ever, built frame by frame.
