@@ -376,8 +376,11 @@ class TProgress {
   void Update(int Done) {
     if (!FShow) return;
     const auto now = std::chrono::steady_clock::now();
+    if (Done == FLastDone && FDrawn && (Done == FTotal || now - FLast < std::chrono::seconds(1)))
+      return;
     if (Done < FTotal && now - FLast < std::chrono::milliseconds(200)) return;
     FLast = now;
+    FLastDone = Done;
     const double seconds = std::chrono::duration<double>(now - FStart).count();
     const double rate = seconds > 0 ? Done / seconds : 0;
     const int left = rate > 0 ? static_cast<int>(std::lround((FTotal - Done) / rate)) : 0;
@@ -400,6 +403,7 @@ class TProgress {
   int FTotal;
   bool FShow;
   bool FDrawn = false;
+  int FLastDone = -1;
   std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point FLast{};
 };

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   # build
   g++ cmake make pkg-config
-  libgtk2.0-dev libgl-dev libegl-dev libx11-dev
+  libgtk2.0-dev libgl-dev libegl-dev libx11-dev libpng-dev libwebp-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # run: Mesa's GLX and EGL drivers (software rendering where there is no GPU)
   libgl1-mesa-dri libglx-mesa0 libegl-mesa0
