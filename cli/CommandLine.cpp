@@ -12,11 +12,6 @@
 
 namespace cli {
 
-void AddAllCommands(CLI::App& App, TCommandList& Commands) {
-  AddRenderCommand(App, Commands);
-  AddFramesCommand(App, Commands);
-}
-
 std::string VersionLine() { return std::string("valvegear ") + VALVEGEAR_VERSION; }
 
 namespace {

@@ -23,4 +23,7 @@ void AddAllCommands(CLI::App& App, TCommandList& Commands);
 void AddRenderCommand(CLI::App& App, TCommandList& Commands);
 void AddFramesCommand(CLI::App& App, TCommandList& Commands);
 
+/// `valvegear design`: prints the built-in or a loaded design as JSON.
+void AddDesignCommand(CLI::App& App, TCommandList& Commands);
+
 }  // namespace cli

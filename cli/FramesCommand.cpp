@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -41,6 +40,7 @@
 #include "Motion.h"
 #include "Output.h"
 #include "Picture.h"
+#include "PoseTable.h"
 #include "Ranges.h"
 
 namespace cli {
@@ -410,17 +410,8 @@ class TProgress {
 
 // --- The table of poses -------------------------------------------------------
 
-void AppendNumber(std::string& Line, double Value) {
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, Value);
-  Line.append(text, result.ptr);
-}
-
 std::string PoseTable(const TPlan& Plan) {
-  std::string table = "crank_deg,position";
-  for (const char* name : gear::TJoints::kPointNames)
-    table += std::string(",") + name + "_x," + name + "_y";
-  table += ",slot_deg\n";
+  std::string table = PoseTableHeader();
   std::unique_ptr<gear::TMotion> motion;
   try {
     motion = gear::MakeMotion(Plan.Picture.Kinematics, gear::BuiltInDesign());
@@ -434,18 +425,7 @@ std::string PoseTable(const TPlan& Plan) {
     } catch (const gear::TAssemblyError& e) {
       throw TFailure(e.what());
     }
-    AppendNumber(table, Plan.Angles[i]);
-    table += ',';
-    AppendNumber(table, Plan.Positions[i]);
-    for (const gear::TXY* p : joints.Points()) {
-      table += ',';
-      AppendNumber(table, p->X);
-      table += ',';
-      AppendNumber(table, p->Y);
-    }
-    table += ',';
-    AppendNumber(table, joints.SlotDeg);
-    table += '\n';
+    AppendPoseRow(table, Plan.Angles[i], Plan.Positions[i], joints);
   }
   return table;
 }

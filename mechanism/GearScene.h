@@ -17,21 +17,11 @@
 #include "Schwinge.h"
 #include "Stange.h"
 #include "TreibGestaenge.h"
+#include "ViewState.h"
 #include "Zylinder.h"
 
-/// What a frame shows: crank angle and reverser position.
-struct TGearState {
-  float CrankAngle = 0;  ///< degrees
-  float Position = 0;    ///< reverser position
-};
-
-/// The view of the mechanism: zoom (GL units per mm) and pan (normalised
-/// device units), as the window's mouse changes them.
-struct TViewState {
-  float Scale = 0.0007f;
-  float PanX = 0;
-  float PanY = 0;
-};
+using gear::TGearState;
+using gear::TViewState;
 
 /// Every part of the picture, made from one design.
 struct TGearParts {

@@ -8,6 +8,7 @@ packages=(
   g++ cmake make pkg-config
   libgtk2.0-dev libgl-dev libegl-dev libx11-dev libpng-dev libwebp-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libcli11-dev nlohmann-json3-dev
   # run: Mesa's GLX and EGL drivers (software rendering where there is no GPU)
   libgl1-mesa-dri libglx-mesa0 libegl-mesa0
   # tests: a virtual display, input and screenshots, memory checks

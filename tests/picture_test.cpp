@@ -249,16 +249,17 @@ TEST(Frames, DirectoryHoldsEveryFrameAndThePoseOfEach) {
     ASSERT_EQ(row.size(), 2 + 2 * gear::TJoints::kPointCount + 1);
     // The reverser sweeps linearly from -300 to 300; starting in backward
     // gear, the crank turns backward, 30° a frame, twice round.
-    EXPECT_NEAR(row[1], -300 + 600.0 * static_cast<double>(i) / 23, 1e-9);
-    EXPECT_NEAR(row[0], std::fmod(360 - 30.0 * static_cast<double>(i % 12), 360), 1e-9);
+    EXPECT_NEAR(row[1], -300 + 600.0 * static_cast<double>(i) / 23, 1e-6);  // 10 digits
+    EXPECT_NEAR(row[0], std::fmod(360 - 30.0 * static_cast<double>(i % 12), 360), 1e-6);
     gear::TJoints joints;
     motion->Pose(row[0], row[1], joints);
     const auto points = joints.Points();
     for (std::size_t k = 0; k < points.size(); ++k) {
-      EXPECT_EQ(row[2 + 2 * k], points[k]->X) << "frame " << i << ", " << gear::TJoints::kPointNames[k];
-      EXPECT_EQ(row[3 + 2 * k], points[k]->Y) << "frame " << i << ", " << gear::TJoints::kPointNames[k];
+      // The table gives 1e-7 mm, as `poses` does.
+      EXPECT_NEAR(row[2 + 2 * k], points[k]->X, 6e-8) << "frame " << i << ", " << gear::TJoints::kPointNames[k];
+      EXPECT_NEAR(row[3 + 2 * k], points[k]->Y, 6e-8) << "frame " << i << ", " << gear::TJoints::kPointNames[k];
     }
-    EXPECT_EQ(row.back(), joints.SlotDeg);
+    EXPECT_NEAR(row.back(), joints.SlotDeg, 6e-8);
   }
 }
 
