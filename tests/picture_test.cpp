@@ -131,6 +131,51 @@ INSTANTIATE_TEST_SUITE_P(
              (i.param.Position < 0 ? "m" : "") + std::to_string(std::abs(i.param.Position));
     });
 
+// Drawn flipped with 4 samples or plainly with 1, the view reads the right
+// way up both ways: glReadPixels (rows from the bottom) and the top-down read
+// of the picture files agree, and the corners show the background's corner
+// colours (the window's view is covered by the mechanism nowhere near them).
+class UprightView : public formtest::TFormFixture, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    tk::headless::UseWindowMultisampling(GetParam());
+    TFormFixture::SetUp();
+  }
+  void TearDown() override {
+    TFormFixture::TearDown();
+    tk::headless::UseWindowMultisampling(false);
+  }
+};
+
+TEST_P(UprightView, BothReadsSeeTheBackgroundsCorners) {
+  Show();
+  Form->OpenGLControl1->Repaint();
+  render::TOffscreenRenderer* context = tk::headless::OffscreenContextOf(Form->OpenGLControl1);
+  ASSERT_EQ(context->Samples(), GetParam() ? 4 : 1);
+  EXPECT_EQ(context->Flipped(), GetParam());
+  std::vector<std::uint8_t> topDown;
+  context->ReadTopDown(topDown);
+  const int w = context->Width(), h = context->Height();
+  struct TCorner {
+    int X, Y;           // from the bottom left
+    float R, G, B;      // the background's colour there
+  };
+  for (const TCorner c : {TCorner{0, 0, 0.4f, 0.2f, 0.3f}, TCorner{w - 1, 0, 0.45f, 0.25f, 0.3f},
+                          TCorner{w - 1, h - 1, 0.4f, 0.25f, 0.53f},
+                          TCorner{0, h - 1, 0.45f, 0.2f, 0.35f}}) {
+    const auto gl = PixelAt(c.X, c.Y);
+    const std::uint8_t* file = topDown.data() + (static_cast<std::size_t>(h - 1 - c.Y) * w + c.X) * 4;
+    const float expected[3] = {c.R, c.G, c.B};
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(gl[k], file[k]) << "corner " << c.X << "," << c.Y << " channel " << k;
+      EXPECT_NEAR(gl[k], expected[k] * 255, 2.5) << "corner " << c.X << "," << c.Y << " channel " << k;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(SamplesAndFlip, UprightView, ::testing::Bool(),
+                         [](const auto& i) { return i.param ? "FourSamplesFlipped" : "OneSample"; });
+
 // The transparent background keeps the mechanism and clears the rest: the
 // mechanism's pixels equal the gradient picture's, the background's are clear.
 TEST(RenderBackground, TransparentKeepsTheMechanismOnly) {
