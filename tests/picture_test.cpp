@@ -325,6 +325,15 @@ TEST(Frames, AnyNumberOfJobsGivesTheSameBytes) {
   for (const auto& name : names)
     EXPECT_EQ(ReadFile(dir + "/png1/" + name), ReadFile(dir + "/png4/" + name)) << name;
   EXPECT_EQ(ReadFile(dir + "/anim1.webp"), ReadFile(dir + "/anim4.webp"));
+  // The animation is lossless and in frame order: its frames are the PNGs.
+  std::vector<TPicture> frames;
+  ASSERT_TRUE(picturetest::ReadWebPFrames(dir + "/anim4.webp", frames));
+  ASSERT_EQ(frames.size(), 9u);
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    TPicture png;
+    ASSERT_TRUE(ReadPng(dir + "/png1/" + names[i], png));
+    EXPECT_TRUE(frames[i].Rgba == png.Rgba) << "frame " << i;
+  }
 }
 
 TEST(Frames, WebPDecodesToTheAskedFramesAndSize) {

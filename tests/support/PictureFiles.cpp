@@ -124,6 +124,31 @@ bool ReadWebPInfo(const std::string& Path, TAnimationInfo& Out) {
   return true;
 }
 
+bool ReadWebPFrames(const std::string& Path, std::vector<TPicture>& Out) {
+  const std::string bytes = ReadFile(Path);
+  WebPData data{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+  WebPAnimDecoderOptions options;
+  if (!WebPAnimDecoderOptionsInit(&options)) return false;
+  options.color_mode = MODE_RGBA;
+  WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
+  if (!decoder) return false;
+  WebPAnimInfo info;
+  bool ok = WebPAnimDecoderGetInfo(decoder, &info) != 0;
+  while (ok && WebPAnimDecoderHasMoreFrames(decoder)) {
+    std::uint8_t* pixels = nullptr;
+    int timestamp = 0;
+    ok = WebPAnimDecoderGetNext(decoder, &pixels, &timestamp) != 0;
+    if (!ok) break;
+    TPicture frame;
+    frame.Width = static_cast<int>(info.canvas_width);
+    frame.Height = static_cast<int>(info.canvas_height);
+    frame.Rgba.assign(pixels, pixels + static_cast<std::size_t>(frame.Width) * frame.Height * 4);
+    Out.push_back(std::move(frame));
+  }
+  WebPAnimDecoderDelete(decoder);
+  return ok;
+}
+
 TDifference Compare(const TPicture& A, const TPicture& B, int Tolerance) {
   TDifference d;
   const std::size_t pixels = static_cast<std::size_t>(A.Width) * A.Height;

@@ -47,6 +47,9 @@ struct TAnimationInfo {
   std::vector<int> DurationsMs;
 };
 bool ReadWebPInfo(const std::string& Path, TAnimationInfo& Out);
+/// Every frame of an animated WebP as shown (composed on the canvas), with
+/// libwebp's animation decoder; false when the file does not decode.
+bool ReadWebPFrames(const std::string& Path, std::vector<TPicture>& Out);
 
 /// How far apart two pictures of one size are, channel by channel.
 struct TDifference {
