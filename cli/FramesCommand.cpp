@@ -496,7 +496,7 @@ void Note(TOutcome& Outcome, const THeader& Header, const std::vector<std::uint8
 }
 
 /// PNG files: the workers write them; this process counts.
-TOutcome CollectFiles(const TPlan& Plan, std::vector<TWorker>& Workers, TProgress& Progress) {
+TOutcome CollectFiles(std::vector<TWorker>& Workers, TProgress& Progress) {
   TOutcome outcome;
   bool stopped = false;
   THeader header{};
@@ -523,7 +523,6 @@ TOutcome CollectFiles(const TPlan& Plan, std::vector<TWorker>& Workers, TProgres
     }
     Progress.Update(outcome.Written);
   }
-  (void)Plan;
   return outcome;
 }
 
@@ -660,7 +659,7 @@ int RunFrames(const TFramesArgs& Args) {
   TProgress progress(count);
   std::vector<std::uint8_t> file;
   TOutcome outcome = plan.WebP ? CollectAnimation(plan, workers, progress, file)
-                               : CollectFiles(plan, workers, progress);
+                               : CollectFiles(workers, progress);
   const std::string died = ReapWorkers(workers);
   progress.End();
   if (outcome.Error.empty() && !died.empty()) {
