@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "Mesh.h"
-#include "OffscreenContext.h"
+#include "OffscreenRenderer.h"
 #include "Stange.h"
 
 namespace {
@@ -91,10 +91,10 @@ BENCHMARK(BM_TKurbelSchwinge);
 
 constexpr int kFinishEvery = 64;
 
-tk::TOffscreenContext& Context() {
-  static tk::TOffscreenContext context(256, 256);
+render::TOffscreenRenderer& Context() {
+  static render::TOffscreenRenderer context(256, 256);
   if (!context.Valid()) {
-    std::fprintf(stderr, "cannot create an OSMesa context\n");
+    std::fprintf(stderr, "cannot create an offscreen OpenGL context\n");
     std::exit(1);
   }
   return context;

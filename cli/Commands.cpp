@@ -9,6 +9,8 @@ void AddAllCommands(CLI::App& App, TCommandList& Commands) {
   AddFidelityCommand(App, Commands);
   AddEventsCommand(App, Commands);
   AddPlotCommand(App, Commands);
+  AddRenderCommand(App, Commands);
+  AddFramesCommand(App, Commands);
 }
 
 }  // namespace cli

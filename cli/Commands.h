@@ -20,6 +20,8 @@ using TCommandList = std::vector<TCommand>;
 // One line each; AddAllCommands calls them in this order, the order of the
 // help text.
 void AddAllCommands(CLI::App& App, TCommandList& Commands);
+void AddRenderCommand(CLI::App& App, TCommandList& Commands);
+void AddFramesCommand(CLI::App& App, TCommandList& Commands);
 
 /// `valvegear design`: prints the built-in or a loaded design as JSON.
 void AddDesignCommand(CLI::App& App, TCommandList& Commands);

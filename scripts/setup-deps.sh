@@ -14,13 +14,13 @@ set -euo pipefail
 run_packages=(
   # compiler and build tools
   g++ cmake make pkg-config
-  # libraries the program is built against (OSMesa: the offscreen context of
-  # the headless toolkit backend, which is part of every build)
-  libgtk2.0-dev libgl-dev libx11-dev libosmesa6-dev
+  # libraries the program is built against (EGL: the offscreen context of
+  # the headless toolkit backend and the picture commands)
+  libgtk2.0-dev libgl-dev libegl-dev libx11-dev libpng-dev libwebp-dev
   libcli11-dev nlohmann-json3-dev
   libcairo2-dev libpango1.0-dev
-  # Mesa's GLX driver (software rendering where there is no GPU)
-  libgl1-mesa-dri libglx-mesa0
+  # Mesa's GLX and EGL drivers (software rendering where there is no GPU)
+  libgl1-mesa-dri libglx-mesa0 libegl-mesa0
   # the type of the charts' text
   fonts-dejavu-core
 )

@@ -17,7 +17,7 @@
 #include <new>
 
 #include "GearScene.h"
-#include "OffscreenContext.h"
+#include "OffscreenRenderer.h"
 
 namespace {
 
@@ -124,7 +124,7 @@ class DrawingAllocTest : public ::testing::Test {
     glFlush();
   }
 
-  tk::TOffscreenContext Context{256, 128};
+  render::TOffscreenRenderer Context{256, 128};
   TGearScene Approximate;
   TGearScene Exact{gear::BuiltInDesign(), gear::TKinematics::Exact};
   TStange Rod{50, 340, RGBColor(1, 0.2f, 0.2f)};

@@ -210,7 +210,7 @@ TEST_F(ToolkitCore, ResizingTheFormRealignsAndResizesTheView) {
   ExpectLayoutFor(Form, w, h);
   ASSERT_EQ(Form->Resizes.size(), 2u);
   EXPECT_EQ(Form->Resizes.back(), std::make_pair(Form->View->Width, Form->View->Height));
-  const tk::TOffscreenContext* ctx = tk::headless::OffscreenContextOf(Form->View);
+  const render::TOffscreenRenderer* ctx = tk::headless::OffscreenContextOf(Form->View);
   ASSERT_NE(ctx, nullptr);
   EXPECT_EQ(ctx->Width(), w);
   EXPECT_EQ(ctx->Height(), Form->View->Height);
@@ -412,7 +412,7 @@ TEST_F(ToolkitCore, RepaintDrawsIntoTheViewBuffer) {
   std::copy(colour, colour + 3, Form->ClearColor);
   Form->View->Repaint();
   EXPECT_EQ(Form->CountOf("ViewPaint"), 1);
-  const tk::TOffscreenContext* ctx = tk::headless::OffscreenContextOf(Form->View);
+  const render::TOffscreenRenderer* ctx = tk::headless::OffscreenContextOf(Form->View);
   ASSERT_NE(ctx, nullptr);
   ASSERT_EQ(ctx->Width(), Form->View->Width);
   ASSERT_EQ(ctx->Height(), Form->View->Height);
@@ -437,7 +437,7 @@ TEST_F(ToolkitCore, ViewWithoutAreaKeepsAOnePixelBuffer) {
   Form->View->SetBounds(0, 0, 0, 17);
   EXPECT_EQ(Form->View->Width, 0);
   EXPECT_EQ(Form->Resizes.back(), std::make_pair(0, 17));
-  const tk::TOffscreenContext* ctx = tk::headless::OffscreenContextOf(Form->View);
+  const render::TOffscreenRenderer* ctx = tk::headless::OffscreenContextOf(Form->View);
   EXPECT_EQ(ctx->Width(), 1);
   EXPECT_EQ(ctx->Height(), 17);
   Form->View->SetBounds(0, 0, 5, -3);  // a negative size is no size

@@ -2,7 +2,7 @@
 // controls the window needs, a periodic timer and an OpenGL drawing control.
 //
 // Everything above this header (app/) speaks only to these classes; GTK, GDK,
-// GLX and OSMesa stay inside the backends (toolkit/gtk, toolkit/headless).
+// GLX and EGL stay inside the backends (toolkit/gtk, toolkit/headless).
 // The classes hold their properties themselves; a backend gives each control a
 // peer (a real widget, or nothing at all in the headless backend) and keeps it
 // in step with the properties.

@@ -1,4 +1,4 @@
-// Feedback-mode capture in an offscreen Mesa context.
+// Feedback-mode capture and pixel renders in an offscreen context.
 #include "GlCapture.h"
 
 #include <GL/gl.h>
@@ -13,7 +13,7 @@ constexpr int kFloatsPerVertex = 7;  // GL_3D_COLOR in RGBA mode: x, y, z, r, g,
 
 TGlCapture::TGlCapture(int Width, int Height) : FContext(Width, Height) {
   if (!FContext.Valid()) {
-    ADD_FAILURE() << "cannot create an OSMesa context";
+    ADD_FAILURE() << "cannot create an offscreen OpenGL context: " << FContext.Error();
     return;
   }
   GLint dims[2] = {0, 0};
@@ -105,7 +105,7 @@ void TGlCapture::Render(const std::function<void()>& Draw, float Left, float Rig
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   Draw();
-  glFinish();
+  FContext.ReadBack();
 }
 
 std::array<std::uint8_t, 4> TGlCapture::PixelAt(float X, float Y) const {

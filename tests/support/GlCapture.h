@@ -1,4 +1,5 @@
-// Runs drawing code in a real offscreen OpenGL context (Mesa's OSMesa) and
+// Runs drawing code in a real offscreen OpenGL context (the offscreen
+// renderer: EGL, one sample per pixel, no display) and
 // returns what GL produced: the primitives from feedback mode, with their
 // vertices after the modelview transform and their colours, and the pixels.
 #pragma once
@@ -12,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "OffscreenContext.h"
+#include "OffscreenRenderer.h"
 
 namespace gltest {
 
@@ -35,8 +36,7 @@ struct TPrimitive {
 class TGlCapture {
  public:
   explicit TGlCapture(int Width = 64, int Height = 64);
-  /// Finishes what was drawn before the context goes: OSMesa crashes when a
-  /// context is destroyed with immediate-mode vertices still unflushed.
+  /// Finishes what was drawn before the context goes.
   ~TGlCapture();
   TGlCapture(const TGlCapture&) = delete;
   TGlCapture& operator=(const TGlCapture&) = delete;
@@ -65,10 +65,10 @@ class TGlCapture {
   /// The 16 floats of the named matrix (GL_MODELVIEW_MATRIX, ...).
   static std::vector<float> Matrix(unsigned Which);
 
-  tk::TOffscreenContext& Context() { return FContext; }
+  render::TOffscreenRenderer& Context() { return FContext; }
 
  private:
-  tk::TOffscreenContext FContext;
+  render::TOffscreenRenderer FContext;
   std::vector<float> FBuffer;
   float FHalfSpan = 0;
   float FLeft = 0, FRight = 1, FBottom = 0, FTop = 1;  // the view of the last Render

@@ -3,15 +3,22 @@
 #pragma once
 
 #include "Forms.h"
-#include "OffscreenContext.h"
+#include "OffscreenRenderer.h"
 
 namespace tk::headless {
 
-/// The offscreen context of an OpenGL control of a created form, or null for
+/// The offscreen renderer of an OpenGL control of a created form, or null for
 /// a control that has none yet. Its buffer is the control's size, at least 1 x 1.
-TOffscreenContext* OffscreenContextOf(const TOpenGLControl* Control);
+render::TOffscreenRenderer* OffscreenContextOf(const TOpenGLControl* Control);
 
 /// Whether the form has been shown (by Application.Run).
 bool IsShown(const TForm* Form);
+
+/// Off (the default): every OpenGL control draws into one sample per pixel,
+/// whatever its MultiSampling asks. On: controls created from then on get
+/// the samples they ask for (as far as the driver offers them) and draw the
+/// way a window's framebuffer is drawn (flipped), so that their frames equal
+/// the real window's.
+void UseWindowMultisampling(bool On);
 
 }  // namespace tk::headless

@@ -1,5 +1,5 @@
-// The toolkit backend without a display: no widgets, an offscreen OSMesa
-// context per OpenGL control, a timer that only ticks when told to, and an
+// The toolkit backend without a display: no widgets, an offscreen renderer
+// (EGL, framebuffer objects) per OpenGL control, a timer that only ticks when told to, and an
 // event loop that returns at once, so tests can drive a form step by step.
 #include <GL/gl.h>
 
@@ -19,7 +19,7 @@ namespace {
 
 struct TGLState {
   TOpenGLControl* Control = nullptr;
-  std::unique_ptr<TOffscreenContext> Context;
+  std::unique_ptr<render::TOffscreenRenderer> Context;
   bool Invalid = false;  // to be painted by the next ProcessMessages
   int ReportedWidth = -1, ReportedHeight = -1;  // size at the last OnResize
 };
@@ -28,6 +28,8 @@ std::map<const TControl*, TGLState>& GLStates() {
   static std::map<const TControl*, TGLState> m;
   return m;
 }
+bool gWindowMultisampling = false;
+
 std::set<const TForm*>& ShownForms() {
   static std::set<const TForm*> s;
   return s;
@@ -62,12 +64,14 @@ void ReportSize(TOpenGLControl& C, bool Always) {
 
 namespace headless {
 
-TOffscreenContext* OffscreenContextOf(const TOpenGLControl* Control) {
+render::TOffscreenRenderer* OffscreenContextOf(const TOpenGLControl* Control) {
   auto it = GLStates().find(Control);
   return it == GLStates().end() ? nullptr : it->second.Context.get();
 }
 
 bool IsShown(const TForm* Form) { return ShownForms().count(Form) != 0; }
+
+void UseWindowMultisampling(bool On) { gWindowMultisampling = On; }
 
 }  // namespace headless
 
@@ -79,10 +83,21 @@ void RealizeForm(TForm& Form) {
   std::vector<TOpenGLControl*> gls;
   CollectGL(Form, gls);
   for (TOpenGLControl* gl : gls) {
-    auto context = std::make_unique<TOffscreenContext>(gl->Width, gl->Height, gl->DepthBits);
+    render::TRendererOptions options;
+    options.Width = gl->Width;
+    options.Height = gl->Height;
+    options.DepthBits = gl->DepthBits;
+    options.Samples = gWindowMultisampling ? gl->MultiSampling : 1;
+    options.FlipLikeWindow = gWindowMultisampling;
+    auto context = std::make_unique<render::TOffscreenRenderer>(options);
+    if (!context->Valid() && options.Samples > 1) {
+      // As a window would, fall back to no multisampling.
+      options.Samples = 1;
+      context = std::make_unique<render::TOffscreenRenderer>(options);
+    }
     if (!context->Valid()) {
-      std::fprintf(stderr, "error: cannot create an offscreen OpenGL context (OSMesa) for %s\n",
-                   gl->Name.c_str());
+      std::fprintf(stderr, "error: cannot create an offscreen OpenGL context for %s: %s\n",
+                   gl->Name.c_str(), context->Error().c_str());
       std::exit(1);
     }
     TGLState& state = GLStates()[gl];
@@ -132,7 +147,7 @@ void ControlDestroyed(const TControl& Control) {
 void BoundsChanged(TControl& Control) {
   auto* gl = dynamic_cast<TOpenGLControl*>(&Control);
   if (!gl) return;
-  TOffscreenContext* context = headless::OffscreenContextOf(gl);
+  render::TOffscreenRenderer* context = headless::OffscreenContextOf(gl);
   if (!context) return;
   const int w = std::max(gl->Width, 1), h = std::max(gl->Height, 1);
   if (w != context->Width() || h != context->Height()) context->Resize(w, h);
@@ -146,11 +161,14 @@ void StateChanged(TControl&) {}
 std::unique_ptr<TTimer::TSource> StartTimer(TTimer&, int) { return nullptr; }
 
 bool GLMakeCurrent(TOpenGLControl& Control) {
-  TOffscreenContext* context = headless::OffscreenContextOf(&Control);
+  render::TOffscreenRenderer* context = headless::OffscreenContextOf(&Control);
   return context && context->MakeCurrent();
 }
 
-void GLSwapBuffers(TOpenGLControl&) { glFinish(); }
+void GLSwapBuffers(TOpenGLControl& Control) {
+  render::TOffscreenRenderer* context = headless::OffscreenContextOf(&Control);
+  if (context) context->Present();
+}
 
 void GLInvalidate(TOpenGLControl& Control) {
   auto it = GLStates().find(&Control);
@@ -163,12 +181,16 @@ void GLRepaint(TOpenGLControl& Control) {
   it->second.Invalid = false;
   if (!it->second.Context->MakeCurrent()) return;
   Control.DoPaint();
+  it->second.Context->Touch();
 }
 
-int GLActualSamples(const TOpenGLControl&) { return 0; }
+int GLActualSamples(const TOpenGLControl& Control) {
+  const render::TOffscreenRenderer* context = headless::OffscreenContextOf(&Control);
+  return context && context->Samples() > 1 ? context->Samples() : 0;
+}
 
 bool BindOpenGL(const char*, std::string& Version, std::string& Extensions) {
-  // The OSMesa context is the GL here: no library to load, only strings.
+  // The offscreen context is the GL here: no library to load, only strings.
   const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
   Version = version ? version : "";

@@ -1,0 +1,729 @@
+// valvegear frames: a sequence of frames of the mechanism, as numbered PNG
+// files with a table of every frame's pose, or as one looping animated WebP.
+//
+// The software rasteriser shares one set of threads between all contexts of
+// a process, so threads in one process barely draw faster than one; the
+// frames are drawn by separate worker processes instead, forked before this
+// process touches GL. Worker k draws frames k, k + N, k + 2N, … and, for
+// PNG files, encodes and writes them itself; for WebP it sends the pixels
+// back, and this process encodes them in order. Every file appears under its
+// name whole or not at all (temporary name, then rename).
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <dirent.h>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CommandLine.h"
+#include "Commands.h"
+#include "Motion.h"
+#include "Output.h"
+#include "Picture.h"
+#include "PoseTable.h"
+#include "Ranges.h"
+
+namespace cli {
+namespace {
+
+/// The window turns the crank 3.10344° every 20 ms tick: 155.172° a second.
+constexpr double kWindowDegreesPerSecond = 3.10344 * 50;
+constexpr int kMaxFrames = 100000;
+constexpr int kMaxJobs = 256;
+
+volatile std::sig_atomic_t gStopSignal = 0;
+
+void OnStopSignal(int Signal) { gStopSignal = Signal; }
+
+bool Stopping() { return gStopSignal != 0; }
+
+// --- The plan: what every frame shows ---------------------------------------
+
+struct TFramesArgs {
+  std::string Output;
+  int Turns = 1;
+  std::optional<int> FramesPerTurn;
+  std::optional<double> Fps;
+  std::optional<double> Position;
+  std::string Positions;
+  std::optional<int> Jobs;
+  bool Force = false;
+  TPictureFlags Picture;
+};
+
+struct TPlan {
+  TPictureOptions Picture;
+  std::vector<TGearState> States;   // as drawn (single precision, as the window)
+  std::vector<double> Angles, Positions;  // the same, as the pose table gives them
+  double Fps = 50;
+  bool WebP = false;
+  std::string Output;     // directory (with a trailing '/') or .webp file
+  int Digits = 5;         // of the frame numbers
+  int Jobs = 1;
+  int RasteriserThreads = 0;  // per worker; LP_NUM_THREADS unless already set
+};
+
+int CoreCount() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+bool EndsWithNoCase(const std::string& Text, const std::string& Tail) {
+  if (Text.size() < Tail.size()) return false;
+  for (std::size_t i = 0; i < Tail.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(Text[Text.size() - Tail.size() + i])) != Tail[i])
+      return false;
+  return true;
+}
+
+bool IsDirectory(const std::string& Path) {
+  struct stat st;
+  return stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string FrameName(const TPlan& Plan, int Index) {
+  char name[32];
+  std::snprintf(name, sizeof name, "frame_%0*d.png", Plan.Digits, Index);
+  return Plan.Output + name;
+}
+
+TPlan MakePlan(const TFramesArgs& Args) {
+  TPlan plan;
+  plan.Picture = Args.Picture.Check();
+  if (Args.Output.empty()) throw TUsageError("-o: no output given");
+  // A .webp file, or else a directory; any other extension is a mistake.
+  const std::string& out = Args.Output;
+  const std::size_t slash = out.find_last_of('/');
+  const std::string last = slash == std::string::npos ? out : out.substr(slash + 1);
+  if (out.back() != '/' && EndsWithNoCase(out, ".webp") && last.size() > 5) {
+    plan.WebP = true;
+    plan.Output = out;
+  } else if (out.back() == '/' || IsDirectory(out) || last.find('.') == std::string::npos ||
+             last == "." || last == "..") {
+    plan.Output = out.back() == '/' ? out : out + "/";
+  } else {
+    throw TUsageError("-o: '" + out + "' is neither a directory nor a .webp file");
+  }
+
+  if (Args.Turns < 1 || Args.Turns > 1000) throw TUsageError("--turns: must be 1 to 1000");
+  if (Args.FramesPerTurn && Args.Fps)
+    throw TUsageError("--frames-per-turn and --fps: give one of them");
+  int perTurn = 0;
+  if (Args.FramesPerTurn) {
+    if (*Args.FramesPerTurn < 1 || *Args.FramesPerTurn > kMaxFrames)
+      throw TUsageError("--frames-per-turn: must be 1 to " + std::to_string(kMaxFrames));
+    perTurn = *Args.FramesPerTurn;
+  } else {
+    if (Args.Fps && !(*Args.Fps >= 1 && *Args.Fps <= 1000))
+      throw TUsageError("--fps: must be 1 to 1000 frames a second");
+    plan.Fps = Args.Fps.value_or(50);
+    // As many frames a turn as the window's crank speed gives at this rate.
+    perTurn = std::max(1, static_cast<int>(std::lround(360.0 * plan.Fps / kWindowDegreesPerSecond)));
+  }
+  const long count = static_cast<long>(perTurn) * Args.Turns;
+  if (count > kMaxFrames)
+    throw TUsageError("--turns × frames per turn: " + std::to_string(count) + " frames, more than " +
+                      std::to_string(kMaxFrames));
+
+  if (Args.Position && !Args.Positions.empty())
+    throw TUsageError("--position and --positions: give one of them");
+  double from = Args.Position.value_or(0), to = from;
+  if (!Args.Positions.empty()) {
+    const std::size_t colon = Args.Positions.find(':');
+    if (colon == std::string::npos || Args.Positions.find(':', colon + 1) != std::string::npos)
+      throw TUsageError("--positions: '" + Args.Positions + "' is not FROM:TO");
+    from = ParseNumber(Args.Positions.substr(0, colon), "--positions");
+    to = ParseNumber(Args.Positions.substr(colon + 1), "--positions");
+  }
+  for (double p : {from, to})
+    if (!(p >= -300 && p <= 300))
+      throw TUsageError(std::string(Args.Positions.empty() ? "--position" : "--positions") +
+                        ": positions must be -300 to 300");
+
+  // The crank turns as the window turns it: forward (the angle growing) in
+  // forward gear, backward in mid and backward gear.
+  const double direction = from > 0 ? 1 : -1;
+  for (long i = 0; i < count; ++i) {
+    const double position =
+        count > 1 ? from + (to - from) * static_cast<double>(i) / static_cast<double>(count - 1)
+                  : from;
+    double angle = direction * 360.0 * static_cast<double>(i % perTurn) / perTurn;
+    if (angle < 0) angle += 360.0;
+    angle += 0.0;  // no "-0" in the table
+    plan.Angles.push_back(angle);
+    plan.Positions.push_back(position);
+    plan.States.push_back(TGearState{WrapAngle(angle), static_cast<float>(position)});
+  }
+  plan.Digits = std::max(5, static_cast<int>(std::to_string(count - 1).size()));
+
+  const int cores = CoreCount();
+  if (Args.Jobs && (*Args.Jobs < 1 || *Args.Jobs > kMaxJobs))
+    throw TUsageError("--jobs: must be 1 to " + std::to_string(kMaxJobs));
+  plan.Jobs = static_cast<int>(std::min<long>(Args.Jobs.value_or(cores), count));
+  // One rasteriser thread per worker when the workers fill the cores; a
+  // single worker keeps the rasteriser's threads for the cores left over.
+  plan.RasteriserThreads = std::max(1, cores / plan.Jobs);
+  return plan;
+}
+
+// --- Worker processes and their messages -------------------------------------
+
+enum TKind : std::int32_t { kDone = 1, kFrame = 2, kError = 3 };
+
+struct THeader {
+  std::int32_t Kind;
+  std::int32_t Index;  // the frame; for an error, the exit status it asks for
+  std::int64_t Bytes;  // of what follows
+};
+
+bool WriteAll(int Fd, const void* Data, std::size_t Size) {
+  const auto* p = static_cast<const std::uint8_t*>(Data);
+  while (Size > 0) {
+    const ssize_t n = write(Fd, p, Size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    Size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+/// Reads exactly Size bytes. False at the end of the pipe or on an error;
+/// an interrupting signal is waited out, not taken as the end.
+bool ReadAll(int Fd, void* Data, std::size_t Size) {
+  auto* p = static_cast<std::uint8_t*>(Data);
+  while (Size > 0) {
+    const ssize_t n = read(Fd, p, Size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    Size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool Send(int Fd, TKind Kind, int Index, const void* Data = nullptr, std::size_t Size = 0) {
+  const THeader header{Kind, Index, static_cast<std::int64_t>(Size)};
+  return WriteAll(Fd, &header, sizeof header) && (Size == 0 || WriteAll(Fd, Data, Size));
+}
+
+void SendError(int Fd, int Status, const std::string& Message) {
+  Send(Fd, kError, Status, Message.data(), Message.size());
+}
+
+/// A queue of at most Capacity images between the drawing and the encoding
+/// thread of a worker (or the reading and the encoding thread of the parent).
+class TImageQueue {
+ public:
+  explicit TImageQueue(std::size_t Capacity) : FCapacity(Capacity) {}
+  /// False once closed.
+  bool Push(int Index, render::TImage&& Image) {
+    std::unique_lock<std::mutex> lock(FMutex);
+    FSpace.wait(lock, [&] { return FItems.size() < FCapacity || FClosed; });
+    if (FClosed) return false;
+    FItems.emplace_back(Index, std::move(Image));
+    FReady.notify_one();
+    return true;
+  }
+  /// False once closed and empty.
+  bool Pop(int& Index, render::TImage& Image) {
+    std::unique_lock<std::mutex> lock(FMutex);
+    FReady.wait(lock, [&] { return !FItems.empty() || FClosed; });
+    if (FItems.empty()) return false;
+    Index = FItems.front().first;
+    Image = std::move(FItems.front().second);
+    FItems.pop_front();
+    FSpace.notify_one();
+    return true;
+  }
+  void Close() {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FClosed = true;
+    FReady.notify_all();
+    FSpace.notify_all();
+  }
+
+ private:
+  std::size_t FCapacity;
+  std::mutex FMutex;
+  std::condition_variable FReady, FSpace;
+  std::deque<std::pair<int, render::TImage>> FItems;
+  bool FClosed = false;
+};
+
+/// The work of one worker process; returns its exit status.
+int RunWorker(const TPlan& Plan, int Worker, int Fd) {
+  // A worker outlives no parent.
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (getppid() == 1) return 1;
+  if (!std::getenv("LP_NUM_THREADS"))
+    setenv("LP_NUM_THREADS", std::to_string(Plan.RasteriserThreads).c_str(), 1);
+  std::unique_ptr<TPictureRenderer> renderer;
+  try {
+    renderer = std::make_unique<TPictureRenderer>(Plan.Picture);
+  } catch (const TUsageError& e) {
+    SendError(Fd, kExitUsage, e.what());
+    return kExitUsage;
+  } catch (const std::exception& e) {
+    SendError(Fd, kExitFailure, e.what());
+    return kExitFailure;
+  }
+
+  // Encoding costs more than drawing: it runs beside the drawing, on a
+  // thread of its own, one frame behind.
+  TImageQueue queue(2);
+  std::atomic<bool> failed{false};
+  std::thread encoder([&] {
+    int index = 0;
+    render::TImage image;
+    while (queue.Pop(index, image)) {
+      // Told to stop: the file being written is finished, the queued ones dropped.
+      if (failed || Stopping()) continue;
+      try {
+        if (Plan.WebP) {
+          if (!Send(Fd, kFrame, index, image.Rgba.data(), image.Rgba.size())) failed = true;
+        } else {
+          const std::vector<std::uint8_t> png = render::EncodePng(image);
+          WriteFileAtomically(FrameName(Plan, index), png.data(), png.size());
+          if (!Send(Fd, kDone, index)) failed = true;
+        }
+      } catch (const std::exception& e) {
+        SendError(Fd, kExitFailure, e.what());
+        failed = true;
+      }
+      if (failed) queue.Close();
+    }
+  });
+  int status = 0;
+  const int count = static_cast<int>(Plan.States.size());
+  for (int i = Worker; i < count && !Stopping() && !failed; i += Plan.Jobs) {
+    render::TImage image;
+    try {
+      renderer->Draw(Plan.States[static_cast<std::size_t>(i)], image);
+    } catch (const std::exception& e) {
+      SendError(Fd, kExitFailure, "frame " + std::to_string(i) + ": " + e.what());
+      status = kExitFailure;
+      break;
+    }
+    if (!queue.Push(i, std::move(image))) break;
+  }
+  queue.Close();
+  encoder.join();
+  renderer.reset();
+  if (failed && status == 0) status = kExitFailure;
+  return status;
+}
+
+struct TWorker {
+  pid_t Pid = -1;
+  int Fd = -1;
+  bool Open = false;
+};
+
+std::vector<TWorker> StartWorkers(const TPlan& Plan) {
+  std::fflush(nullptr);
+  std::vector<TWorker> workers;
+  for (int k = 0; k < Plan.Jobs; ++k) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) throw TFailure(std::string("pipe: ") + std::strerror(errno));
+    const pid_t pid = fork();
+    if (pid < 0) {
+      const int error = errno;
+      close(fds[0]);
+      close(fds[1]);
+      for (auto& w : workers) kill(w.Pid, SIGTERM);
+      throw TFailure(std::string("cannot start a worker process: ") + std::strerror(error));
+    }
+    if (pid == 0) {
+      close(fds[0]);
+      for (auto& w : workers) close(w.Fd);
+      // The parent's buffers and exit handlers are not the worker's.
+      _exit(RunWorker(Plan, k, fds[1]));
+    }
+    close(fds[1]);
+    workers.push_back(TWorker{pid, fds[0], true});
+  }
+  return workers;
+}
+
+// --- Progress -----------------------------------------------------------------
+
+class TProgress {
+ public:
+  explicit TProgress(int Total) : FTotal(Total), FShow(isatty(STDERR_FILENO) == 1) {}
+  void Update(int Done) {
+    if (!FShow) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (Done == FLastDone && FDrawn && (Done == FTotal || now - FLast < std::chrono::seconds(1)))
+      return;
+    if (Done < FTotal && now - FLast < std::chrono::milliseconds(200)) return;
+    FLast = now;
+    FLastDone = Done;
+    const double seconds = std::chrono::duration<double>(now - FStart).count();
+    const double rate = seconds > 0 ? Done / seconds : 0;
+    const int left = rate > 0 ? static_cast<int>(std::lround((FTotal - Done) / rate)) : 0;
+    constexpr int kBar = 30;
+    const int filled = FTotal > 0 ? kBar * Done / FTotal : kBar;
+    std::fprintf(stderr, "\r[%s%s] %d/%d frames, %.1f frames/s, %d:%02d left ",
+                 std::string(static_cast<std::size_t>(filled), '#').c_str(),
+                 std::string(static_cast<std::size_t>(kBar - filled), '.').c_str(), Done, FTotal,
+                 rate, left / 60, left % 60);
+    std::fflush(stderr);
+    FDrawn = true;
+  }
+  /// Ends the line of the bar, so that a message after it starts afresh.
+  void End() {
+    if (FDrawn) std::fputc('\n', stderr);
+    FDrawn = false;
+  }
+
+ private:
+  int FTotal;
+  bool FShow;
+  bool FDrawn = false;
+  int FLastDone = -1;
+  std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point FLast{};
+};
+
+// --- The table of poses -------------------------------------------------------
+
+std::string PoseTable(const TPlan& Plan) {
+  std::string table = PoseTableHeader();
+  std::unique_ptr<gear::TMotion> motion;
+  try {
+    motion = gear::MakeMotion(Plan.Picture.Kinematics, gear::BuiltInDesign());
+  } catch (const std::invalid_argument& e) {
+    throw TFailure(e.what());
+  }
+  gear::TJoints joints;
+  for (std::size_t i = 0; i < Plan.Angles.size(); ++i) {
+    try {
+      motion->Pose(Plan.Angles[i], Plan.Positions[i], joints);
+    } catch (const gear::TAssemblyError& e) {
+      throw TFailure(e.what());
+    }
+    AppendPoseRow(table, Plan.Angles[i], Plan.Positions[i], joints);
+  }
+  return table;
+}
+
+// --- The run --------------------------------------------------------------------
+
+/// Restores the previous handlers of SIGINT and SIGTERM when it goes.
+class TStopSignals {
+ public:
+  TStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no restart: a blocking wait returns to look at the flag
+    sigaction(SIGINT, &action, &FInt);
+    sigaction(SIGTERM, &action, &FTerm);
+  }
+  ~TStopSignals() {
+    sigaction(SIGINT, &FInt, nullptr);
+    sigaction(SIGTERM, &FTerm, nullptr);
+  }
+
+ private:
+  struct sigaction FInt {}, FTerm{};
+};
+
+struct TOutcome {
+  int Written = 0;          // frames that reached their files (or the encoder)
+  int ErrorStatus = 0;
+  std::string Error;
+};
+
+void StopWorkers(std::vector<TWorker>& Workers) {
+  for (auto& w : Workers)
+    if (w.Pid > 0) kill(w.Pid, SIGTERM);
+}
+
+/// Waits for every worker; returns a message when one died of something
+/// other than being told to stop.
+std::string ReapWorkers(std::vector<TWorker>& Workers) {
+  std::string problem;
+  for (auto& w : Workers) {
+    if (w.Fd >= 0) close(w.Fd);
+    w.Fd = -1;
+    int status = 0;
+    while (waitpid(w.Pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status) && WTERMSIG(status) != SIGTERM && WTERMSIG(status) != SIGINT &&
+        problem.empty())
+      problem = "a worker process died of signal " + std::to_string(WTERMSIG(status));
+    w.Pid = -1;
+  }
+  return problem;
+}
+
+/// Reads one message from a worker: false at the end of its pipe.
+bool Receive(TWorker& W, THeader& Header, std::vector<std::uint8_t>& Payload) {
+  if (!ReadAll(W.Fd, &Header, sizeof Header)) return false;
+  if (Header.Bytes < 0 || Header.Bytes > (std::int64_t{1} << 32)) return false;
+  Payload.resize(static_cast<std::size_t>(Header.Bytes));
+  return Payload.empty() || ReadAll(W.Fd, Payload.data(), Payload.size());
+}
+
+void Note(TOutcome& Outcome, const THeader& Header, const std::vector<std::uint8_t>& Payload) {
+  if (!Outcome.Error.empty()) return;
+  Outcome.ErrorStatus = Header.Index;
+  Outcome.Error.assign(Payload.begin(), Payload.end());
+}
+
+/// PNG files: the workers write them; this process counts.
+TOutcome CollectFiles(std::vector<TWorker>& Workers, TProgress& Progress) {
+  TOutcome outcome;
+  bool stopped = false;
+  THeader header{};
+  std::vector<std::uint8_t> payload;
+  for (;;) {
+    if ((Stopping() || !outcome.Error.empty()) && !stopped) {
+      StopWorkers(Workers);
+      stopped = true;
+    }
+    std::vector<pollfd> fds;
+    for (auto& w : Workers)
+      if (w.Open) fds.push_back(pollfd{w.Fd, POLLIN, 0});
+    if (fds.empty()) break;
+    if (poll(fds.data(), fds.size(), 200) <= 0) continue;
+    for (auto& f : fds) {
+      if (!(f.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      auto it = std::find_if(Workers.begin(), Workers.end(), [&](auto& w) { return w.Fd == f.fd; });
+      if (!Receive(*it, header, payload)) {
+        it->Open = false;
+        continue;
+      }
+      if (header.Kind == kDone) ++outcome.Written;
+      if (header.Kind == kError) Note(outcome, header, payload);
+    }
+    Progress.Update(outcome.Written);
+  }
+  return outcome;
+}
+
+/// The animation: the workers send the pixels; this process takes them in
+/// frame order and encodes them on a thread of its own.
+TOutcome CollectAnimation(const TPlan& Plan, std::vector<TWorker>& Workers, TProgress& Progress,
+                          std::vector<std::uint8_t>& File) {
+  TOutcome outcome;
+  const TPictureOptions& o = Plan.Picture;
+  std::unique_ptr<render::TWebPAnimation> animation;
+  try {
+    animation = std::make_unique<render::TWebPAnimation>(o.Width, o.Height);
+  } catch (const std::exception& e) {
+    StopWorkers(Workers);
+    outcome.Error = e.what();
+    outcome.ErrorStatus = kExitFailure;
+    return outcome;
+  }
+  const int count = static_cast<int>(Plan.States.size());
+  auto timestamp = [&](int Index) {
+    return static_cast<int>(std::lround(Index * 1000.0 / Plan.Fps));
+  };
+  TImageQueue queue(3);
+  std::atomic<int> encoded{0};
+  std::string encodeError;
+  std::thread encoder([&] {
+    int index = 0;
+    render::TImage image;
+    while (queue.Pop(index, image)) {
+      if (!encodeError.empty()) continue;
+      try {
+        animation->Add(image, timestamp(index));
+        ++encoded;
+      } catch (const std::exception& e) {
+        encodeError = e.what();
+        queue.Close();
+      }
+    }
+  });
+  THeader header{};
+  std::vector<std::uint8_t> payload;
+  for (int i = 0; i < count && outcome.Error.empty(); ++i) {
+    TWorker& w = Workers[static_cast<std::size_t>(i % Plan.Jobs)];
+    // Wait for the frame, or for a stop.
+    bool received = false;
+    while (!Stopping()) {
+      pollfd f{w.Fd, POLLIN, 0};
+      if (poll(&f, 1, 200) <= 0) continue;
+      received = Receive(w, header, payload);
+      break;
+    }
+    if (!received) break;
+    if (header.Kind == kError) {
+      Note(outcome, header, payload);
+      break;
+    }
+    if (header.Kind != kFrame || header.Index != i ||
+        payload.size() != static_cast<std::size_t>(o.Width) * o.Height * 4) {
+      outcome.Error = "a worker process sent a frame out of order";
+      outcome.ErrorStatus = kExitFailure;
+      break;
+    }
+    render::TImage image;
+    image.Width = o.Width;
+    image.Height = o.Height;
+    image.HasAlpha = o.Transparent;
+    image.Rgba.swap(payload);
+    if (!queue.Push(i, std::move(image))) break;
+    Progress.Update(encoded);
+  }
+  const bool complete = !Stopping() && outcome.Error.empty();
+  if (!complete) StopWorkers(Workers);
+  queue.Close();
+  encoder.join();
+  outcome.Written = encoded;
+  if (outcome.Error.empty() && !encodeError.empty()) {
+    outcome.Error = encodeError;
+    outcome.ErrorStatus = kExitFailure;
+  }
+  if (complete && outcome.Error.empty() && encoded == count) {
+    try {
+      File = animation->Finish(timestamp(count));
+    } catch (const std::exception& e) {
+      outcome.Error = e.what();
+      outcome.ErrorStatus = kExitFailure;
+    }
+  }
+  Progress.Update(encoded);
+  return outcome;
+}
+
+/// Makes sure the directory can take the frames; true when it was created.
+bool PrepareDirectory(const std::string& Dir, bool Force) {
+  const std::string path = Dir.size() > 1 ? Dir.substr(0, Dir.size() - 1) : Dir;
+  struct stat st;
+  bool created = false;
+  if (stat(path.c_str(), &st) != 0) {
+    if (mkdir(path.c_str(), 0777) != 0)
+      throw TFailure("cannot create " + path + ": " + std::strerror(errno));
+    created = true;
+  } else if (!S_ISDIR(st.st_mode)) {
+    throw TUsageError("-o: " + path + " exists and is not a directory");
+  } else {
+    DIR* dir = opendir(path.c_str());
+    if (!dir) throw TFailure("cannot read " + path + ": " + std::strerror(errno));
+    bool empty = true;
+    while (const dirent* e = readdir(dir))
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) empty = false;
+    closedir(dir);
+    if (!empty && !Force)
+      throw TUsageError("-o: " + path + " is not empty (--force writes into it anyway)");
+  }
+  if (access(path.c_str(), W_OK | X_OK) != 0)
+    throw TFailure("cannot write into " + path + ": " + std::strerror(errno));
+  return created;
+}
+
+int RunFrames(const TFramesArgs& Args) {
+  const TPlan plan = MakePlan(Args);
+  // The poses come first: an impossible state fails before anything is drawn.
+  const std::string table = PoseTable(plan);
+  const int count = static_cast<int>(plan.States.size());
+
+  std::optional<TOutput> animationFile;
+  bool createdDirectory = false;
+  if (plan.WebP)
+    animationFile.emplace(plan.Output);
+  else
+    createdDirectory = PrepareDirectory(plan.Output, Args.Force);
+
+  gStopSignal = 0;
+  TStopSignals signals;
+  std::vector<TWorker> workers = StartWorkers(plan);
+  TProgress progress(count);
+  std::vector<std::uint8_t> file;
+  TOutcome outcome = plan.WebP ? CollectAnimation(plan, workers, progress, file)
+                               : CollectFiles(workers, progress);
+  const std::string died = ReapWorkers(workers);
+  progress.End();
+  if (outcome.Error.empty() && !died.empty()) {
+    outcome.Error = died;
+    outcome.ErrorStatus = kExitFailure;
+  }
+  const int stop = gStopSignal;
+
+  if (!outcome.Error.empty()) {
+    if (createdDirectory && outcome.Written == 0) rmdir(plan.Output.c_str());
+    if (outcome.ErrorStatus == kExitUsage) throw TUsageError(outcome.Error);
+    throw TFailure(outcome.Error);
+  }
+  if (stop != 0) {
+    if (plan.WebP) {
+      std::fprintf(stderr, "valvegear: interrupted: %d of %d frames encoded, %s not written\n",
+                   outcome.Written, count, plan.Output.c_str());
+    } else {
+      WriteFileAtomically(plan.Output + "poses.csv", table.data(), table.size());
+      std::fprintf(stderr, "valvegear: interrupted: %d of %d frames written to %s\n",
+                   outcome.Written, count, plan.Output.c_str());
+    }
+    return 128 + stop;
+  }
+  if (plan.WebP) {
+    animationFile->Write(file.data(), file.size());
+    animationFile->Commit();
+  } else {
+    if (outcome.Written != count)
+      throw TFailure("only " + std::to_string(outcome.Written) + " of " + std::to_string(count) +
+                     " frames were written");
+    WriteFileAtomically(plan.Output + "poses.csv", table.data(), table.size());
+  }
+  return 0;
+}
+
+}  // namespace
+
+void AddFramesCommand(CLI::App& App, TCommandList& Commands) {
+  auto args = std::make_shared<TFramesArgs>();
+  CLI::App* cmd = App.add_subcommand(
+      "frames",
+      "Draw a sequence of frames without a display: numbered PNG files and poses.csv in a "
+      "directory, or one looping animated WebP");
+  cmd->add_option("-o,--output", args->Output,
+                  "A directory (created if missing; frame_00000.png … and poses.csv) or a "
+                  ".webp file")
+      ->required();
+  cmd->add_option("--turns", args->Turns, "Crank turns (default 1)");
+  cmd->add_option("--frames-per-turn", args->FramesPerTurn,
+                  "Frames per crank turn (default: as many as --fps gives at the window's "
+                  "crank speed, 116 at 50 frames a second)");
+  cmd->add_option("--fps", args->Fps,
+                  "Frames a second of the animation (default 50, as the window); the crank "
+                  "turns at the window's speed");
+  cmd->add_option("--position", args->Position, "Reverser position, -300 to 300 (default 0)");
+  cmd->add_option("--positions", args->Positions,
+                  "FROM:TO: sweep the reverser linearly over the sequence");
+  cmd->add_option("--jobs", args->Jobs,
+                  "Worker processes drawing in parallel (default: the number of cores); the "
+                  "output is the same for any number");
+  cmd->add_flag("--force", args->Force, "Write into a directory that is not empty");
+  args->Picture.Add(*cmd, true);
+  Commands.push_back({cmd, [args] { return RunFrames(*args); }});
+}
+
+}  // namespace cli

@@ -1,0 +1,168 @@
+// The view options and the offscreen drawing of a frame.
+#include "Picture.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "CommandLine.h"
+#include "PlaneGeometry.h"
+#include "Ranges.h"
+
+namespace cli {
+
+void TPictureFlags::Add(CLI::App& Command, bool View) {
+  Command.add_option("--size", Size, "Picture size WIDTHxHEIGHT in pixels (default 1469x439, "
+                                     "the window's view; at most 16384 a side)");
+  Command.add_option("--samples", Samples,
+                     "Samples per pixel for antialiasing: 1, 2, 4 or 8 as the driver offers "
+                     "them (default 4, as the window)");
+  Command.add_option("--kinematics", Kinematics,
+                     "approximate: the animation's own scheme (default); exact: rigid rods");
+  if (!View) return;
+  Command.add_option("--zoom", Zoom,
+                     "Zoom: a multiple of the window's opening scale of 0.0007 view units per "
+                     "millimetre (default 1; the mouse wheel changes it by 1.05 a notch)");
+  Command.add_option("--pan", Pan,
+                     "Pan X,Y in view units, where the view is 2 units high (default 0,0; "
+                     "dragging the window's view moves it by 0.005 a pixel)");
+  Command.add_option("--background", Background,
+                     "gradient: the window's background (default); transparent: none");
+}
+
+TPictureOptions TPictureFlags::Check() const {
+  TPictureOptions o;
+  if (!Size.empty()) ParseSize(Size, kMaxSide, o.Width, o.Height);
+  if (Samples != 1 && Samples != 2 && Samples != 4 && Samples != 8)
+    throw TUsageError("--samples: " + std::to_string(Samples) + " is not 1, 2, 4 or 8");
+  o.Samples = Samples;
+  if (Kinematics == "exact")
+    o.Kinematics = gear::TKinematics::Exact;
+  else if (Kinematics == "approximate")
+    o.Kinematics = gear::TKinematics::Approximate;
+  else
+    throw TUsageError("--kinematics: '" + Kinematics + "' is neither exact nor approximate");
+  if (Background == "transparent")
+    o.Transparent = true;
+  else if (Background != "gradient")
+    throw TUsageError("--background: '" + Background + "' is neither gradient nor transparent");
+  if (!(Zoom >= 1e-6 && Zoom <= 1e6))
+    throw TUsageError("--zoom: must be a number from 0.000001 to 1000000");
+  o.View.Scale = static_cast<float>(static_cast<double>(kScaleAtZoom1) * Zoom);
+  if (!Pan.empty()) {
+    const std::vector<double> pan = ParseNumberList(Pan, "--pan");
+    if (pan.size() != 2 || Pan.find(':') != std::string::npos)
+      throw TUsageError("--pan: '" + Pan + "' is not X,Y");
+    for (double v : pan)
+      if (!(std::fabs(v) <= 1e6)) throw TUsageError("--pan: each value must be within ±1000000");
+    o.View.PanX = static_cast<float>(pan[0]);
+    o.View.PanY = static_cast<float>(pan[1]);
+  }
+  return o;
+}
+
+namespace {
+
+std::string List(const std::vector<int>& Values) {
+  std::string list;
+  for (int n : Values) list += (list.empty() ? "" : ", ") + std::to_string(n);
+  return list;
+}
+
+render::TRendererOptions RendererOptions(const TPictureOptions& o) {
+  render::TRendererOptions r;
+  r.Width = o.Width;
+  r.Height = o.Height;
+  r.Samples = o.Samples;
+  r.DepthBits = 24;
+  r.FlipLikeWindow = true;  // the window's framebuffer, sample pattern and all
+  return r;
+}
+
+}  // namespace
+
+TPictureRenderer::TPictureRenderer(const TPictureOptions& Options)
+    : FOptions(Options), FRenderer(RendererOptions(Options)) {
+  if (!FRenderer.Valid() || FRenderer.Samples() != Options.Samples) {
+    std::string why;
+    if (!render::TOffscreenRenderer::Available(&why))
+      throw TFailure("no OpenGL driver for drawing without a display: " + why);
+    const std::string error = FRenderer.Error();
+    const std::vector<int> offered = render::TOffscreenRenderer::OfferedSamples();
+    if (std::find(offered.begin(), offered.end(), Options.Samples) == offered.end())
+      throw TUsageError("--samples: this OpenGL driver does not offer " +
+                        std::to_string(Options.Samples) + " samples (it offers " + List(offered) +
+                        ")");
+    throw TFailure(error.empty() ? "cannot draw offscreen" : error);
+  }
+  // The scheme's angles are degrees, as the window sets them.
+  Trigo.Degrees = true;
+  try {
+    FScene = std::make_unique<TGearScene>(gear::BuiltInDesign(), Options.Kinematics);
+  } catch (const std::invalid_argument& e) {
+    throw TFailure(e.what());
+  }
+  TGearScene::SetView(Options.Width, Options.Height, Options.View);
+}
+
+TPictureRenderer::~TPictureRenderer() {
+  // The wheel deletes its display list, which needs the context.
+  FRenderer.MakeCurrent();
+  FScene.reset();
+}
+
+void TPictureRenderer::Draw(const TGearState& State, render::TImage& Out) {
+  FRenderer.MakeCurrent();
+  try {
+    FScene->DrawFrame(State);
+  } catch (const gear::TAssemblyError& e) {
+    throw TFailure(e.what());
+  }
+  if (FOptions.Transparent) {
+    // Everything nearer than the background stays; the background, drawn at
+    // depth 0.999 behind every part, gives way to transparent black sample
+    // by sample, so that edges keep their antialiased coverage.
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDepthFunc(GL_LESS);
+    glBegin(GL_QUADS);
+    glColor4f(0, 0, 0, 0);
+    glVertex3f(-1, -1, 0.998f);
+    glVertex3f(1, -1, 0.998f);
+    glVertex3f(1, 1, 0.998f);
+    glVertex3f(-1, 1, 0.998f);
+    glEnd();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+  }
+  Out.Width = FOptions.Width;
+  Out.Height = FOptions.Height;
+  Out.HasAlpha = FOptions.Transparent;
+  FRenderer.ReadTopDown(Out.Rgba);
+  if (FOptions.Transparent) {
+    // The resolve averaged premultiplied colours (transparent samples count
+    // as black); image files store them straight.
+    for (std::size_t i = 0; i < Out.Rgba.size(); i += 4) {
+      const unsigned a = Out.Rgba[i + 3];
+      if (a == 0 || a == 255) continue;
+      for (int c = 0; c < 3; ++c)
+        Out.Rgba[i + c] = static_cast<std::uint8_t>(std::min(255u, (Out.Rgba[i + c] * 255u + a / 2) / a));
+    }
+  }
+}
+
+float WrapAngle(double Degrees) {
+  double a = std::fmod(Degrees, 360.0);
+  if (a < 0) a += 360.0;
+  float f = static_cast<float>(a);
+  if (f >= 360.0f) f = 0;
+  return f;
+}
+
+}  // namespace cli

@@ -1,0 +1,71 @@
+// What the picture commands share: the options of the view (size, samples,
+// zoom, pan, background, kinematics), their checks, and the drawing of one
+// frame of the mechanism into an image exactly as the window's view shows it.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <memory>
+#include <string>
+
+#include "GearScene.h"
+#include "ImageFiles.h"
+#include "OffscreenRenderer.h"
+
+namespace cli {
+
+/// The window's view size, which is the default picture size.
+constexpr int kDefaultWidth = 1469;
+constexpr int kDefaultHeight = 439;
+/// The largest picture side.
+constexpr int kMaxSide = 16384;
+/// GL units per millimetre at zoom 1: the window's scale when it opens.
+constexpr float kScaleAtZoom1 = 0.0007f;
+
+struct TPictureOptions {
+  int Width = kDefaultWidth;
+  int Height = kDefaultHeight;
+  int Samples = 4;
+  gear::TKinematics Kinematics = gear::TKinematics::Approximate;
+  bool Transparent = false;
+  TViewState View;  ///< Scale = kScaleAtZoom1 × zoom; pan in normalised device units
+};
+
+/// The flags as given, before they are checked.
+struct TPictureFlags {
+  std::string Size;
+  int Samples = 4;
+  std::string Kinematics = "approximate";
+  std::string Background = "gradient";
+  double Zoom = 1;
+  std::string Pan;
+  /// Adds --size, --samples, --kinematics, and with View also --zoom, --pan
+  /// and --background.
+  void Add(CLI::App& Command, bool View);
+  /// Checks the values; throws TUsageError naming the flag.
+  TPictureOptions Check() const;
+};
+
+/// Draws frames of the mechanism offscreen, each into an image with rows top
+/// down. The context is made in the constructor and stays current in the
+/// thread that made it.
+class TPictureRenderer {
+ public:
+  /// Throws TFailure when there is no GL driver, TUsageError when the
+  /// driver does not offer the samples asked for.
+  explicit TPictureRenderer(const TPictureOptions& Options);
+  ~TPictureRenderer();
+  /// One frame at State. Throws TFailure where exact kinematics cannot
+  /// assemble the gear.
+  void Draw(const TGearState& State, render::TImage& Out);
+
+ private:
+  TPictureOptions FOptions;
+  render::TOffscreenRenderer FRenderer;
+  std::unique_ptr<TGearScene> FScene;
+};
+
+/// The crank angle brought into [0, 360), as the window keeps it.
+float WrapAngle(double Degrees);
+
+}  // namespace cli

@@ -1,0 +1,70 @@
+// valvegear render: one frame of the mechanism's view as a PNG, drawn
+// offscreen (no display needed) exactly as the window shows that state.
+#include <cctype>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "CommandLine.h"
+#include "Commands.h"
+#include "Output.h"
+#include "Picture.h"
+#include "Ranges.h"
+
+namespace cli {
+namespace {
+
+struct TRenderArgs {
+  std::string Output;
+  double Angle = 0;
+  double Position = 0;
+  TPictureFlags Picture;
+};
+
+bool EndsWith(const std::string& Text, const std::string& Tail) {
+  if (Text.size() < Tail.size()) return false;
+  for (std::size_t i = 0; i < Tail.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(Text[Text.size() - Tail.size() + i])) != Tail[i])
+      return false;
+  return true;
+}
+
+int RunRender(const TRenderArgs& Args) {
+  const TPictureOptions options = Args.Picture.Check();
+  if (!EndsWith(Args.Output, ".png") || Args.Output.size() <= 4 || Args.Output.back() == '/')
+    throw TUsageError("-o: '" + Args.Output + "' does not name a .png file");
+  if (!std::isfinite(Args.Angle)) throw TUsageError("--angle: not a finite number");
+  if (!(Args.Position >= -300 && Args.Position <= 300))
+    throw TUsageError("--position: must be -300 to 300");
+  // The output file is opened first: an unwritable place fails before the
+  // drawing, and nothing but the finished picture ever appears under its name.
+  TOutput out(Args.Output);
+  TPictureRenderer renderer(options);
+  render::TImage image;
+  renderer.Draw(TGearState{WrapAngle(Args.Angle), static_cast<float>(Args.Position)}, image);
+  std::vector<std::uint8_t> png;
+  try {
+    png = render::EncodePng(image);
+  } catch (const std::exception& e) {
+    throw TFailure(e.what());
+  }
+  out.Write(png.data(), png.size());
+  out.Commit();
+  return 0;
+}
+
+}  // namespace
+
+void AddRenderCommand(CLI::App& App, TCommandList& Commands) {
+  auto args = std::make_shared<TRenderArgs>();
+  CLI::App* cmd = App.add_subcommand(
+      "render", "Draw one frame of the mechanism's view to a PNG file, without a display");
+  cmd->add_option("-o,--output", args->Output, "The PNG file to write")->required();
+  cmd->add_option("--angle", args->Angle, "Crank angle, degrees (default 0)");
+  cmd->add_option("--position", args->Position,
+                  "Reverser position, -300 (full backward) to 300 (full forward); default 0");
+  args->Picture.Add(*cmd, true);
+  Commands.push_back({cmd, [args] { return RunRender(*args); }});
+}
+
+}  // namespace cli

@@ -1,0 +1,183 @@
+// Program runs and picture decoding for the picture command tests.
+#include "PictureFiles.h"
+
+#include <fcntl.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <webp/demux.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#ifndef VALVEGEAR_PROGRAM
+#error "VALVEGEAR_PROGRAM must name the program under test"
+#endif
+
+namespace picturetest {
+namespace {
+
+pid_t Spawn(const std::vector<std::string>& Args, const std::vector<std::string>& Unset,
+            const std::vector<std::string>& Set, const std::string& OutPath,
+            const std::string& ErrPath) {
+  std::vector<std::string> argv{VALVEGEAR_PROGRAM};
+  argv.insert(argv.end(), Args.begin(), Args.end());
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  for (const auto& name : Unset) unsetenv(name.c_str());
+  for (const auto& entry : Set) putenv(const_cast<char*>(entry.c_str()));
+  const int in = open("/dev/null", O_RDONLY);
+  const int out = open(OutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int err = open(ErrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  dup2(in, 0);
+  dup2(out, 1);
+  dup2(err, 2);
+  std::vector<char*> cargv;
+  for (auto& a : argv) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+  execv(cargv[0], cargv.data());
+  _exit(127);
+}
+
+std::string TempPath(const char* Stem) {
+  const char* dir = std::getenv("TEST_TMPDIR");
+  std::string base = dir ? dir : "/tmp";
+  return base + "/valvegear-picture-" + std::to_string(getpid()) + "-" + Stem;
+}
+
+}  // namespace
+
+std::string ReadFile(const std::string& Path) {
+  std::ifstream in(Path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+int WaitProgram(pid_t Pid) {
+  int status = 0;
+  while (waitpid(Pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+TRun RunProgram(const std::vector<std::string>& Args, const std::vector<std::string>& Unset,
+                const std::vector<std::string>& Set) {
+  const std::string out = TempPath("stdout"), err = TempPath("stderr");
+  TRun run;
+  run.Status = WaitProgram(Spawn(Args, Unset, Set, out, err));
+  run.Stdout = ReadFile(out);
+  run.Stderr = ReadFile(err);
+  unlink(out.c_str());
+  unlink(err.c_str());
+  return run;
+}
+
+pid_t StartProgram(const std::vector<std::string>& Args, const std::string& StderrPath) {
+  return Spawn(Args, {}, {}, "/dev/null", StderrPath);
+}
+
+bool ReadPng(const std::string& Path, TPicture& Out, std::string* Error) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, Path.c_str())) {
+    if (Error) *Error = image.message;
+    return false;
+  }
+  Out.HasAlpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+  image.format = PNG_FORMAT_RGBA;
+  Out.Width = static_cast<int>(image.width);
+  Out.Height = static_cast<int>(image.height);
+  Out.Rgba.assign(PNG_IMAGE_SIZE(image), 0);
+  if (!png_image_finish_read(&image, nullptr, Out.Rgba.data(), 0, nullptr)) {
+    if (Error) *Error = image.message;
+    png_image_free(&image);
+    return false;
+  }
+  return true;
+}
+
+bool ReadWebPInfo(const std::string& Path, TAnimationInfo& Out) {
+  const std::string bytes = ReadFile(Path);
+  WebPData data{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+  WebPDemuxer* demux = WebPDemux(&data);
+  if (!demux) return false;
+  Out.Frames = static_cast<int>(WebPDemuxGetI(demux, WEBP_FF_FRAME_COUNT));
+  Out.Width = static_cast<int>(WebPDemuxGetI(demux, WEBP_FF_CANVAS_WIDTH));
+  Out.Height = static_cast<int>(WebPDemuxGetI(demux, WEBP_FF_CANVAS_HEIGHT));
+  Out.Loops = static_cast<int>(WebPDemuxGetI(demux, WEBP_FF_LOOP_COUNT));
+  WebPIterator it;
+  if (WebPDemuxGetFrame(demux, 1, &it)) {
+    do Out.DurationsMs.push_back(it.duration);
+    while (WebPDemuxNextFrame(&it));
+    WebPDemuxReleaseIterator(&it);
+  }
+  WebPDemuxDelete(demux);
+  return true;
+}
+
+bool ReadWebPFrames(const std::string& Path, std::vector<TPicture>& Out) {
+  const std::string bytes = ReadFile(Path);
+  WebPData data{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+  WebPAnimDecoderOptions options;
+  if (!WebPAnimDecoderOptionsInit(&options)) return false;
+  options.color_mode = MODE_RGBA;
+  WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
+  if (!decoder) return false;
+  WebPAnimInfo info;
+  bool ok = WebPAnimDecoderGetInfo(decoder, &info) != 0;
+  while (ok && WebPAnimDecoderHasMoreFrames(decoder)) {
+    std::uint8_t* pixels = nullptr;
+    int timestamp = 0;
+    ok = WebPAnimDecoderGetNext(decoder, &pixels, &timestamp) != 0;
+    if (!ok) break;
+    TPicture frame;
+    frame.Width = static_cast<int>(info.canvas_width);
+    frame.Height = static_cast<int>(info.canvas_height);
+    frame.Rgba.assign(pixels, pixels + static_cast<std::size_t>(frame.Width) * frame.Height * 4);
+    Out.push_back(std::move(frame));
+  }
+  WebPAnimDecoderDelete(decoder);
+  return ok;
+}
+
+TDifference Compare(const TPicture& A, const TPicture& B, int Tolerance) {
+  TDifference d;
+  const std::size_t pixels = static_cast<std::size_t>(A.Width) * A.Height;
+  if (A.Width != B.Width || A.Height != B.Height || pixels == 0) {
+    d.MeanAbs = 1e9;
+    return d;
+  }
+  double sum = 0;
+  std::size_t within = 0;
+  for (std::size_t i = 0; i < pixels; ++i) {
+    int worst = 0;
+    for (int c = 0; c < 4; ++c) {
+      const int diff = std::abs(int{A.Rgba[i * 4 + c]} - int{B.Rgba[i * 4 + c]});
+      sum += diff;
+      worst = std::max(worst, diff);
+    }
+    within += worst <= Tolerance;
+    d.Max = std::max(d.Max, worst);
+  }
+  d.MeanAbs = sum / (static_cast<double>(pixels) * 4);
+  d.WithinFraction = static_cast<double>(within) / static_cast<double>(pixels);
+  return d;
+}
+
+std::string FreshDirectory(const std::string& Name) {
+  const std::string path = TempPath(Name.c_str());
+  std::filesystem::remove_all(path);
+  std::filesystem::create_directories(path);
+  return path;
+}
+
+}  // namespace picturetest

@@ -1,0 +1,66 @@
+// Helpers of the picture command tests: run the program with a chosen
+// environment and capture what it says, decode its PNG and WebP files, and
+// compare two pictures.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace picturetest {
+
+/// How a run of the program ended.
+struct TRun {
+  int Status = -1;        ///< exit status, or 128 + signal when killed
+  std::string Stderr;
+  std::string Stdout;
+};
+
+/// Runs the program with Args; Unset names environment variables to remove.
+TRun RunProgram(const std::vector<std::string>& Args, const std::vector<std::string>& Unset = {},
+                const std::vector<std::string>& Set = {});
+
+/// Starts the program in the background (standard error to StderrPath).
+pid_t StartProgram(const std::vector<std::string>& Args, const std::string& StderrPath);
+/// Waits for a started program; its status as RunProgram reports it.
+int WaitProgram(pid_t Pid);
+
+/// A decoded picture: rows top down, RGBA.
+struct TPicture {
+  int Width = 0, Height = 0;
+  bool HasAlpha = false;
+  std::vector<std::uint8_t> Rgba;
+  const std::uint8_t* At(int X, int Y) const {
+    return Rgba.data() + (static_cast<std::size_t>(Y) * Width + X) * 4;
+  }
+};
+
+/// Decodes a PNG file; false (with Error) when it is not a whole, valid PNG.
+bool ReadPng(const std::string& Path, TPicture& Out, std::string* Error = nullptr);
+
+/// Frame count, canvas size and loop count of an animated WebP, read with
+/// libwebp's demuxer; false when the file is not a valid WebP.
+struct TAnimationInfo {
+  int Frames = 0, Width = 0, Height = 0, Loops = -1;
+  std::vector<int> DurationsMs;
+};
+bool ReadWebPInfo(const std::string& Path, TAnimationInfo& Out);
+/// Every frame of an animated WebP as shown (composed on the canvas), with
+/// libwebp's animation decoder; false when the file does not decode.
+bool ReadWebPFrames(const std::string& Path, std::vector<TPicture>& Out);
+
+/// How far apart two pictures of one size are, channel by channel.
+struct TDifference {
+  double MeanAbs = 0;        ///< mean absolute difference per channel, levels
+  double WithinFraction = 0; ///< pixels whose every channel is within the tolerance
+  int Max = 0;
+};
+TDifference Compare(const TPicture& A, const TPicture& B, int Tolerance);
+
+std::string ReadFile(const std::string& Path);
+/// A fresh empty directory under the test's temporary directory.
+std::string FreshDirectory(const std::string& Name);
+
+}  // namespace picturetest
