@@ -104,6 +104,7 @@ class TBackendForm : public tk::TForm {
                    }));
     PublishHandler("Paint", tk::TNotifyEvent([this](TObject*) {
                      ++Paints;
+                     glGetIntegerv(GL_SAMPLES, &SamplesInPaint);
                      glClearColor(Clear[0], Clear[1], Clear[2], 1.0f);
                      glClear(GL_COLOR_BUFFER_BIT);
                      View->SwapBuffers();
@@ -164,6 +165,7 @@ class TBackendForm : public tk::TForm {
   std::string VersionInCreate;
   bool BoundInCreate = false;
   int Paints = 0;
+  GLint SamplesInPaint = -1;  // of the framebuffer the last paint drew into
   float Clear[3] = {0, 0, 0};
 };
 
@@ -281,10 +283,9 @@ TEST_F(GtkBackend, RepaintPaintsBeforeItReturns) {
     EXPECT_EQ(ScreenPixel(view, 3, 3), pixel);
     EXPECT_EQ(ScreenPixel(view, Form->View->Width - 2, Form->View->Height - 2), pixel);
   }
-  // The context has what the chosen configuration says.
-  GLint samples = -1;
-  glGetIntegerv(GL_SAMPLES, &samples);
-  EXPECT_EQ(samples, Form->View->ActualSamples());
+  // A paint draws with the samples that the view reports.
+  EXPECT_EQ(Form->SamplesInPaint, Form->View->ActualSamples());
+  EXPECT_EQ(Form->View->ActualSamples(), 4);
   GLint depth = 0;
   glGetIntegerv(GL_DEPTH_BITS, &depth);
   EXPECT_GE(depth, Form->View->DepthBits);

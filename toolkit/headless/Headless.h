@@ -14,4 +14,8 @@ TOffscreenContext* OffscreenContextOf(const TOpenGLControl* Control);
 /// Whether the form has been shown (by Application.Run).
 bool IsShown(const TForm* Form);
 
+/// What the control's IsShowing reports from now on (true at first), to play
+/// a window that is iconified or covered.
+void SetShowing(const TOpenGLControl* Control, bool Showing);
+
 }  // namespace tk::headless

@@ -21,6 +21,7 @@ struct TGLState {
   TOpenGLControl* Control = nullptr;
   std::unique_ptr<TOffscreenContext> Context;
   bool Invalid = false;  // to be painted by the next ProcessMessages
+  bool Showing = true;   // what IsShowing reports; tests hide the view to play a covered window
   int ReportedWidth = -1, ReportedHeight = -1;  // size at the last OnResize
 };
 
@@ -68,6 +69,11 @@ TOffscreenContext* OffscreenContextOf(const TOpenGLControl* Control) {
 }
 
 bool IsShown(const TForm* Form) { return ShownForms().count(Form) != 0; }
+
+void SetShowing(const TOpenGLControl* Control, bool Showing) {
+  auto it = GLStates().find(Control);
+  if (it != GLStates().end()) it->second.Showing = Showing;
+}
 
 }  // namespace headless
 
@@ -166,6 +172,13 @@ void GLRepaint(TOpenGLControl& Control) {
 }
 
 int GLActualSamples(const TOpenGLControl&) { return 0; }
+int GLSampleLevels(const TOpenGLControl&, int*, int) { return 0; }
+void GLSetSamples(TOpenGLControl&, int) {}
+
+bool GLIsShowing(const TOpenGLControl& Control) {
+  auto it = GLStates().find(&Control);
+  return it != GLStates().end() && it->second.Showing;
+}
 
 bool BindOpenGL(const char*, std::string& Version, std::string& Extensions) {
   // The OSMesa context is the GL here: no library to load, only strings.

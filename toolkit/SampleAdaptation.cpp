@@ -1,0 +1,77 @@
+// The level choice of TSampleAdaptation.
+#include "SampleAdaptation.h"
+
+#include <algorithm>
+
+namespace tk {
+
+void TSampleAdaptation::Reset(const int* Counts, int Count) {
+  FLevelCount = std::clamp(Count, 0, kMaxLevels);
+  for (int i = 0; i < FLevelCount; ++i) FCounts[i] = Counts[i];
+  FRatio.fill(0);
+  FUpFrames.fill(FSettings.UpFrames);
+  FLeftCost = 0;
+  FFramesSinceUp = -1;
+  ChangeLevel(0);
+}
+
+void TSampleAdaptation::ChangeLevel(int Level) {
+  FLevel = Level;
+  FNext = 0;
+  FFilled = 0;
+  FQuiet = 0;
+  FSettle = FSettings.SettleFrames;
+}
+
+double TSampleAdaptation::Percentile90() const {
+  if (FFilled == 0) return 0;
+  std::array<double, kWindow> sorted = FTimes;
+  const int rank = (9 * FFilled + 9) / 10;  // ceil(0.9 n)
+  std::nth_element(sorted.begin(), sorted.begin() + (rank - 1), sorted.begin() + FFilled);
+  return sorted[rank - 1];
+}
+
+bool TSampleAdaptation::AddFrame(double PaintMs) {
+  if (FLevelCount < 2) return false;
+  if (FSettle > 0) {
+    --FSettle;
+    return false;
+  }
+  if (FFramesSinceUp >= 0) ++FFramesSinceUp;
+  // The window is kept in order of arrival while it fills, so the first
+  // FFilled entries are always the ones in it.
+  FTimes[FNext] = PaintMs;
+  FNext = (FNext + 1) % kWindow;
+  FFilled = std::min(FFilled + 1, kWindow);
+  if (FFilled < kWindow) return false;
+
+  const double p90 = Percentile90();
+  if (FLeftCost > 0) {
+    // The first full window after a step down: what the level above cost
+    // against this one, under the same load.
+    FRatio[FLevel] = std::max(FLeftCost / std::max(p90, 1e-3), 1.0);
+    FLeftCost = 0;
+  }
+  if (p90 > FSettings.DownMs && FLevel + 1 < FLevelCount) {
+    // A step up that is undone within a few seconds was a misjudgement:
+    // wait twice as long before the next try from the level below.
+    if (FFramesSinceUp >= 0 && FFramesSinceUp < 2 * FSettings.UpFrames)
+      FUpFrames[FLevel + 1] = std::min(FUpFrames[FLevel + 1] * 2, 64 * FSettings.UpFrames);
+    FFramesSinceUp = -1;
+    FLeftCost = p90;
+    ChangeLevel(FLevel + 1);
+    return true;
+  }
+  if (FLevel > 0 && FRatio[FLevel] > 0) {
+    const bool room = p90 * FRatio[FLevel] <= FSettings.UpMs;
+    FQuiet = room ? FQuiet + 1 : 0;
+    if (FQuiet >= FUpFrames[FLevel]) {
+      FFramesSinceUp = 0;
+      ChangeLevel(FLevel - 1);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace tk
