@@ -79,6 +79,16 @@ TEST(SampleAdaptation, FallsOnceTheNinetiethPercentileIsOverBudget) {
   }
 }
 
+TEST(SampleAdaptation, VerySlowFramesFallWithoutWaitingForAFullWindow) {
+  // Frames of 100 ms would fill a window in 2.5 s; three slow ones are enough.
+  TSampleAdaptation a = FourAndOne();
+  const TRun run = Drive(a, 100, [](int Samples, int) { return Samples == 4 ? 100.0 : 30.0; });
+  ASSERT_FALSE(run.ChangedAt.empty());
+  EXPECT_EQ(run.ChangedAt[0], TSampleAdaptation::TSettings{}.SettleFrames + 2);
+  EXPECT_EQ(a.Samples(), 1);
+  EXPECT_EQ(run.ChangedAt.size(), 1u);  // nowhere lower to go
+}
+
 TEST(SampleAdaptation, StaysDownUnderTheSameLoadAndRecoversWhenItLightens) {
   TSampleAdaptation a = FourAndOne();
   // A large window on a small machine: 4 samples 21 ms, 1 sample 7 ms.

@@ -43,7 +43,13 @@ bool TSampleAdaptation::AddFrame(double PaintMs) {
   FTimes[FNext] = PaintMs;
   FNext = (FNext + 1) % kWindow;
   FFilled = std::min(FFilled + 1, kWindow);
-  if (FFilled < kWindow) return false;
+  if (FFilled < kWindow) {
+    // Slow frames need not wait for a full window: once more than a tenth of
+    // it is over budget, its 90th percentile will be, whatever comes next.
+    int over = 0;
+    for (int i = 0; i < FFilled; ++i) over += FTimes[i] > FSettings.DownMs ? 1 : 0;
+    if (over < kWindow - (9 * kWindow + 9) / 10 + 1 || FLevel + 1 >= FLevelCount) return false;
+  }
 
   const double p90 = Percentile90();
   if (FLeftCost > 0) {

@@ -36,7 +36,9 @@ class TSampleAdaptation {
   /// leaves nothing to adapt.
   void Reset(const int* Counts, int Count);
   /// One painted frame that took PaintMs. Returns true when the level
-  /// changed: the view should use Samples() from its next frame on.
+  /// changed: the view should use Samples() from its next frame on. A step
+  /// down comes as soon as the window's 90th percentile must be over budget
+  /// (3 slow frames of 25), so very slow frames are not suffered for long.
   bool AddFrame(double PaintMs);
 
   int Samples() const { return FLevelCount > 0 ? FCounts[FLevel] : 0; }
