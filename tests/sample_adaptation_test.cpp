@@ -2,6 +2,7 @@
 // loads: where a frame at each level costs what the load says.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -56,26 +57,31 @@ TEST(SampleAdaptation, StartsAtTheTopAndKeepsItWhileFramesFitTheBudget) {
 TEST(SampleAdaptation, FallsOnceTheNinetiethPercentileIsOverBudget) {
   struct Case {
     const char* Name;
-    std::function<double(int)> Cost;  // at 4 samples, by frame
+    std::function<double(int)> Cost;  // at 4 samples, by frame number
     bool Falls;
+    bool Recovers;  // the load ends, and 4 samples are back by the end
   } cases[] = {
-      {"every frame 20 ms", [](int) { return 20.0; }, true},
-      {"3 frames in 25 over", [](int f) { return f % 25 < 3 ? 30.0 : 5.0; }, true},
-      {"2 frames in 25 over", [](int f) { return f % 25 < 2 ? 30.0 : 5.0; }, false},
-      {"a single stall", [](int f) { return f == 40 ? 500.0 : 5.0; }, false},
+      {"every frame 20 ms", [](int) { return 20.0; }, true, false},
+      {"3 frames in 25 over", [](int f) { return f % 25 < 3 ? 30.0 : 5.0; }, true, false},
+      {"2 frames in 25 over", [](int f) { return f % 25 < 2 ? 30.0 : 5.0; }, false, false},
+      {"a single stall", [](int f) { return f == 40 ? 500.0 : 5.0; }, false, false},
+      {"half a second of 20 ms frames", [](int f) { return f >= 100 && f < 125 ? 20.0 : 5.0; }, false, false},
+      {"two seconds of 20 ms frames", [](int f) { return f >= 100 && f < 200 ? 20.0 : 5.0; }, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     TSampleAdaptation a = FourAndOne();
-    const TRun run = Drive(a, 2000, [&](int Samples, int f) { return Samples == 4 ? c.Cost(f) : 2.0; });
-    if (c.Falls) {
-      ASSERT_EQ(run.ChangedAt.size(), 1u);
-      // The first frames are not judged, then a full window is.
-      EXPECT_LE(run.ChangedAt[0], TSampleAdaptation::TSettings{}.SettleFrames + TSampleAdaptation::kWindow + 25);
-      EXPECT_EQ(a.Samples(), 1);
-    } else {
+    // One sample costs a third of four, slow frames included.
+    const TRun run = Drive(a, 2000, [&](int Samples, int f) { return Samples == 4 ? c.Cost(f) : c.Cost(f) / 3; });
+    if (!c.Falls) {
       EXPECT_TRUE(run.ChangedAt.empty());
+      continue;
     }
+    ASSERT_EQ(run.ChangedAt.size(), c.Recovers ? 2u : 1u);
+    // Once the window's percentile has stayed over budget for a second.
+    EXPECT_LE(run.ChangedAt[0], 100 + TSampleAdaptation::kWindow + TSampleAdaptation::TSettings{}.SustainFrames);
+    EXPECT_EQ(run.Samples[run.ChangedAt[0]], 1);
+    EXPECT_EQ(a.Samples(), c.Recovers ? 4 : 1);
   }
 }
 
@@ -84,7 +90,7 @@ TEST(SampleAdaptation, VerySlowFramesFallWithoutWaitingForAFullWindow) {
   TSampleAdaptation a = FourAndOne();
   const TRun run = Drive(a, 100, [](int Samples, int) { return Samples == 4 ? 100.0 : 30.0; });
   ASSERT_FALSE(run.ChangedAt.empty());
-  EXPECT_EQ(run.ChangedAt[0], TSampleAdaptation::TSettings{}.SettleFrames + 2);
+  EXPECT_EQ(run.ChangedAt[0], TSampleAdaptation::TSettings{}.StartFrames + 2);
   EXPECT_EQ(a.Samples(), 1);
   EXPECT_EQ(run.ChangedAt.size(), 1u);  // nowhere lower to go
 }
@@ -125,22 +131,50 @@ TEST(SampleAdaptation, NeverOscillatesOnANoisySteadyLoad) {
   }
 }
 
-TEST(SampleAdaptation, AMisjudgedStepUpIsUndoneAndTriedLessOften) {
+TEST(SampleAdaptation, AMisjudgedStepUpIsUndoneAndTriedLessAndLessOften) {
   // Going up again looks safe from what 1 sample costs, but 4 samples cost
-  // more than the ratio learnt before: it falls again, and waits longer.
+  // far more than the ratio of the counts: every try falls again at once,
+  // and each waits at least twice as long as the one before.
   TSampleAdaptation a = FourAndOne();
   int phase = 0;
   auto cost = [&](int Samples, int) {
     if (Samples == 4) return 20.0;
-    return phase == 0 ? 7.0 : 3.0;  // 3 ms at 1 sample predicts 9 ms at 4
+    return phase == 0 ? 7.0 : 2.5;  // 2.5 ms at 1 sample predicts at most 10 ms at 4
   };
   TRun run = Drive(a, 2000, cost);
   ASSERT_EQ(run.ChangedAt.size(), 1u);
   phase = 1;
-  run = Drive(a, 50000, cost, 2000);
-  // Down (already), up, down again; then the new ratio (20/3) holds it down.
-  ASSERT_EQ(run.ChangedAt.size(), 2u);
+  run = Drive(a, 100000, cost, 2000);  // half an hour at 50 frames/s
+  ASSERT_GE(run.ChangedAt.size(), 4u);
+  ASSERT_EQ(run.ChangedAt.size() % 2, 0u);  // every try up is followed by a fall
+  for (std::size_t i = 0; i + 1 < run.ChangedAt.size(); i += 2)
+    EXPECT_LE(run.ChangedAt[i + 1] - run.ChangedAt[i], 90) << "try " << i / 2;  // the fall comes within 2 s
+  for (std::size_t i = 3; i + 1 < run.ChangedAt.size(); i += 2) {
+    const int wait = run.ChangedAt[i + 1] - run.ChangedAt[i];
+    const int before = run.ChangedAt[i - 1] - run.ChangedAt[i - 2];
+    if (before < TSampleAdaptation::kMaxBackOff * TSampleAdaptation::TSettings{}.UpFrames / 2)
+      EXPECT_GT(wait, 1.8 * before) << "try " << i / 2;
+    else
+      EXPECT_GE(wait, before - 1) << "try " << i / 2;
+  }
+  // A handful of short tries in half an hour, not a flicker.
+  EXPECT_LE(run.ChangedAt.size(), 24u);
   EXPECT_EQ(a.Samples(), 1);
+}
+
+TEST(SampleAdaptation, RecoversAfterTheMachineWasBusyForAMoment) {
+  // 4 samples normally cost 7 ms, 1 sample 3 ms; for two seconds something
+  // else takes the machine and every frame costs 40 ms.
+  TSampleAdaptation a = FourAndOne();
+  auto cost = [](int Samples, int f) {
+    if (f >= 500 && f < 600) return 40.0;
+    return Samples == 4 ? 7.0 : 3.0;
+  };
+  const TRun run = Drive(a, 3000, cost);
+  ASSERT_EQ(run.ChangedAt.size(), 2u);
+  EXPECT_LT(run.ChangedAt[0], 510);  // down during the busy spell
+  EXPECT_LE(run.ChangedAt[1], 600 + TSampleAdaptation::TSettings{}.UpFrames + 2 * TSampleAdaptation::kWindow);
+  EXPECT_EQ(a.Samples(), 4);
 }
 
 TEST(SampleAdaptation, WalksDownAndUpALadderOneStepAtATime) {

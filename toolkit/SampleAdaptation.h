@@ -13,11 +13,18 @@ class TSampleAdaptation {
   static constexpr int kMaxLevels = 8;
   /// Paint times the decisions look at: the last 25 frames (half a second).
   static constexpr int kWindow = 25;
+  /// A step up that has to be undone at once doubles the wait before the
+  /// next, up to this many times UpFrames (6.4 min at 50 frames/s).
+  static constexpr int kMaxBackOff = 128;
 
   struct TSettings {
     /// Fewer samples when the 90th percentile of the window's paint times is
     /// above this (ms): 4 ms short of a 20 ms tick, for the rest of the loop.
+    /// It must stay above it for SustainFrames frames in a row (a second;
+    /// so a burst of up to half a second of slow frames is borne), unless it
+    /// is above twice this.
     double DownMs = 16;
+    int SustainFrames = 50;
     /// More samples only when the level above is expected to stay within this
     /// (ms): the gap to DownMs keeps a load on the edge from flipping levels.
     double UpMs = 12;
@@ -26,6 +33,8 @@ class TSampleAdaptation {
     /// Frames after a start or a change that are not judged: the first
     /// frames of a new level pay for one-off work.
     int SettleFrames = 5;
+    /// The same for the first frames the view ever draws (half a second).
+    int StartFrames = 25;
   };
 
   TSampleAdaptation() = default;
@@ -36,9 +45,9 @@ class TSampleAdaptation {
   /// leaves nothing to adapt.
   void Reset(const int* Counts, int Count);
   /// One painted frame that took PaintMs. Returns true when the level
-  /// changed: the view should use Samples() from its next frame on. A step
-  /// down comes as soon as the window's 90th percentile must be over budget
-  /// (3 slow frames of 25), so very slow frames are not suffered for long.
+  /// changed: the view should use Samples() from its next frame on. Very
+  /// slow frames (over twice the budget) step down as soon as the window's
+  /// 90th percentile must be over it (3 of 25), so they are not suffered long.
   bool AddFrame(double PaintMs);
 
   int Samples() const { return FLevelCount > 0 ? FCounts[FLevel] : 0; }
@@ -49,6 +58,7 @@ class TSampleAdaptation {
   double Percentile90() const;
 
  private:
+  double Percentile(int Tenths) const;
   void ChangeLevel(int Level);
 
   TSettings FSettings;
@@ -61,11 +71,14 @@ class TSampleAdaptation {
   int FFilled = 0;    // times in the window since the last change
   int FSettle = 0;    // frames still to skip
   int FQuiet = 0;     // frames in a row with room for the level above
+  int FOver = 0;      // frames in a row with the window over budget
 
   // Cost of a level against the one below, learnt when the view stepped down:
-  // Ratio[L] = p90 at level L − 1 when it was left / p90 at level L after.
+  // Ratio[L] = median at level L − 1 when it was left / median at level L
+  // after, at most the ratio of their sample counts.
   std::array<double, kMaxLevels> FRatio{};
-  double FLeftCost = 0;    // p90 of the level just left, until the new one is measured
+  double FLeftCost = 0;    // median of the level just left, until the new one is measured
+  bool FStarting = true;
   // Quiet frames needed to go up from each level: doubled each time a step up
   // from it had to be undone at once, so an ill-judged load does not flip on.
   std::array<int, kMaxLevels> FUpFrames{};
