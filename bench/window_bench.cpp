@@ -74,8 +74,8 @@ int main(int argc, char** argv) {
     if (width != 1469 || height != 513) Form.SetBounds(0, 0, width, height);
   });
 
-  std::unique_ptr<TTreibRad> wheel;
-  if (empty) wheel = std::move(Form1->Wheel);  // the frame then skips the mechanism
+  std::unique_ptr<TGearScene> scene;
+  if (empty) scene = std::move(Form1->Scene);  // the frame then skips the mechanism
 
   enum { kRunning, kPaused, kMinimised } phase = kRunning;
   std::vector<double> paints, frameStarts;
@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
 
   const tk::TNotifyEvent destroy = Form1->OnDestroy;
   Form1->OnDestroy = [&](tk::TObject* Sender) {
-    if (wheel) Form1->Wheel = std::move(wheel);  // freed with the rest, context current
+    if (scene) Form1->Scene = std::move(scene);  // freed with the rest, context current
     destroy(Sender);
   };
 

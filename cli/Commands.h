@@ -21,4 +21,7 @@ using TCommandList = std::vector<TCommand>;
 // help text.
 void AddAllCommands(CLI::App& App, TCommandList& Commands);
 
+/// `valvegear design`: prints the built-in or a loaded design as JSON.
+void AddDesignCommand(CLI::App& App, TCommandList& Commands);
+
 }  // namespace cli

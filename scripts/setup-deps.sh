@@ -8,6 +8,7 @@ packages=(
   g++ cmake make pkg-config
   libgtk2.0-dev libgl-dev libx11-dev libosmesa6-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libcli11-dev nlohmann-json3-dev
   # run: Mesa's GLX driver (software rendering where there is no GPU)
   libgl1-mesa-dri libglx-mesa0
   # tests: a virtual display, input and screenshots, memory checks

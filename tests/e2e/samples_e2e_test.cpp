@@ -24,7 +24,7 @@ std::string DriveMismatches(const Screenshot& Shot, double Angle) {
   const double ppm = view.PixelsPerMm();
   std::ostringstream out;
   for (int w = 0; w < 3; ++w) {
-    const PointF axle = view.ToClient(world::kAxleX[w], 0);
+    const PointF axle = view.ToClient(world::AxleX(w), 0);
     for (double dir : {45.0, 135.0, 225.0, 315.0}) {
       const TyreProbe t = ProbeTyre(Shot, axle, world::kTyreInner * ppm, world::kTyreOuter * ppm, dir);
       if (!t.Ok) out << "wheel " << w << ", tyre at " << dir << "°: " << t.Why << "\n";

@@ -1,0 +1,8 @@
+// The list of subcommands, in the order of the help text.
+#include "Commands.h"
+
+namespace cli {
+
+void AddAllCommands(CLI::App& App, TCommandList& Commands) { AddDesignCommand(App, Commands); }
+
+}  // namespace cli
