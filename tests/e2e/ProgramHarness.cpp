@@ -499,16 +499,24 @@ std::optional<double> ProgramTest::MeasureStepPerTick(Ms Duration, const ViewSta
   const PointF axle = view.ToClient(0, 0);
   const Rect around{static_cast<int>(axle.X - reach), static_cast<int>(axle.Y - reach),
                     static_cast<int>(2 * reach) + 1, static_cast<int>(2 * reach) + 1};
-  std::vector<double> deltas;
+  // The crank keeps wall time (a late frame shows every tick that fell due
+  // meanwhile), so the step is the slope of the angle against the time of
+  // the grabs, times the 20 ms of a tick. The angle is followed through its
+  // wraps from one distinct frame to the next; a least-squares line through
+  // many of them averages out both when each grab came and the half pixel to
+  // which each eye centre is found.
+  std::vector<double> times, angles;
   Screenshot shot, previous;
   std::optional<double> last;
+  double unwrapped = 0;
   int frames = 0;
   const auto start = Clock::now();
   for (;;) {
     const auto elapsed = Clock::now() - start;
-    if (elapsed >= Duration && deltas.size() >= 8) break;
+    if (elapsed >= Duration && times.size() >= 8) break;
     if (elapsed >= 4 * Duration + std::chrono::seconds(10)) break;
     shot = Grab(around);
+    const double at = std::chrono::duration<double>(Clock::now() - start).count();
     if (shot.Empty()) continue;
     if (!previous.Empty() &&
         shot.CountDifferences(previous, around.Left, around.Top, around.Width, around.Height) == 0) {
@@ -518,28 +526,34 @@ std::optional<double> ProgramTest::MeasureStepPerTick(Ms Duration, const ViewSta
     previous = shot;
     ++frames;
     const auto angle = FindDrivingCrankAngle(shot, view);
-    if (angle && last) deltas.push_back(AngleDelta(*last, *angle));
-    last = angle;  // a frame without the pin breaks the chain
+    if (!angle) continue;  // another rod covers the pin: the next frame carries on
+    unwrapped = last ? unwrapped + AngleDelta(*last, *angle) : *angle;
+    last = angle;
+    times.push_back(at);
+    angles.push_back(unwrapped);
   }
-  if (deltas.size() < 8) {
-    ADD_FAILURE() << "only " << deltas.size() << " tick-to-tick changes of the crank angle seen in " << frames
+  if (times.size() < 8) {
+    ADD_FAILURE() << "the crank angle was found in only " << times.size() << " of " << frames
                   << " distinct frames; last: " << SaveShot(shot, "step-per-tick");
     return std::nullopt;
   }
-  // Changes well above the median are two ticks between grabs; the mean of
-  // the others is the step (a mean, since each eye centre is found to about
-  // half a pixel and those errors cancel along a chain of frames).
-  std::vector<double> sorted = deltas;
-  std::sort(sorted.begin(), sorted.end(), [](double A, double B) { return std::abs(A) < std::abs(B); });
-  const double median = std::abs(sorted[sorted.size() / 2]);
-  double sum = 0;
-  int n = 0;
-  for (double d : deltas)
-    if (std::abs(d) <= 1.5 * median) {
-      sum += d;
-      ++n;
-    }
-  return sum / n;
+  double mt = 0, ma = 0;
+  for (std::size_t i = 0; i < times.size(); ++i) {
+    mt += times[i];
+    ma += angles[i];
+  }
+  mt /= times.size();
+  ma /= times.size();
+  double sta = 0, stt = 0;
+  for (std::size_t i = 0; i < times.size(); ++i) {
+    sta += (times[i] - mt) * (angles[i] - ma);
+    stt += (times[i] - mt) * (times[i] - mt);
+  }
+  if (stt <= 0) {
+    ADD_FAILURE() << "all frames of the crank were grabbed at once";
+    return std::nullopt;
+  }
+  return sta / stt * 0.020;
 }
 
 std::string ProgramTest::SaveShot(const Screenshot& Shot, const std::string& Label) {

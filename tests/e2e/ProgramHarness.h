@@ -144,10 +144,10 @@ class ProgramTest : public ::testing::Test {
 
   /// The change of the driving crank's angle per timer tick (degrees,
   /// positive counter-clockwise in the view), watched for at least
-  /// `Duration`. Only the driving wheel is grabbed, many times per tick, so
-  /// that consecutive distinct frames are one tick apart, whatever the
-  /// rate of the ticks. `View` is the view's state (zoom in for small steps:
-  /// the pin is found to about half a pixel).
+  /// `Duration`: the crank's speed against wall time, times the 20 ms of a
+  /// tick (a frame that comes late shows every tick that fell due). Only the
+  /// driving wheel is grabbed, as often as possible. `View` is the view's
+  /// state (zoom in for small steps: the pin is found to about half a pixel).
   std::optional<double> MeasureStepPerTick(Ms Duration, const ViewState& View = {});
 
   // --- Reporting ----------------------------------------------------------
