@@ -86,11 +86,12 @@ TEST(SampleAdaptation, FallsOnceTheNinetiethPercentileIsOverBudget) {
 }
 
 TEST(SampleAdaptation, VerySlowFramesFallWithoutWaitingForAFullWindow) {
-  // Frames of 100 ms would fill a window in 2.5 s; three slow ones are enough.
+  // Frames of 100 ms would fill a window in 2.5 s; three slow ones are
+  // enough, after half a second of start.
   TSampleAdaptation a = FourAndOne();
   const TRun run = Drive(a, 100, [](int Samples, int) { return Samples == 4 ? 100.0 : 30.0; });
   ASSERT_FALSE(run.ChangedAt.empty());
-  EXPECT_EQ(run.ChangedAt[0], TSampleAdaptation::TSettings{}.StartFrames + 2);
+  EXPECT_EQ(run.ChangedAt[0], 5 + 2);
   EXPECT_EQ(a.Samples(), 1);
   EXPECT_EQ(run.ChangedAt.size(), 1u);  // nowhere lower to go
 }

@@ -22,6 +22,7 @@ void TSampleAdaptation::ChangeLevel(int Level) {
   FFilled = 0;
   FQuiet = 0;
   FOver = 0;
+  FSettledMs = 0;
   // The very first frames also pay for compiling the drawing state.
   FSettle = FStarting ? FSettings.StartFrames : FSettings.SettleFrames;
   FStarting = false;
@@ -40,7 +41,10 @@ double TSampleAdaptation::Percentile90() const { return Percentile(9); }
 bool TSampleAdaptation::AddFrame(double PaintMs) {
   if (FLevelCount < 2) return false;
   if (FSettle > 0) {
-    --FSettle;
+    // Frames of one-off work, but no longer than half a second of them:
+    // very slow frames would otherwise be borne for seconds.
+    FSettledMs += PaintMs;
+    FSettle = FSettledMs < FSettings.SettleMs ? FSettle - 1 : 0;
     return false;
   }
   if (FFramesSinceUp >= 0) ++FFramesSinceUp;

@@ -35,6 +35,8 @@ class TSampleAdaptation {
     int SettleFrames = 5;
     /// The same for the first frames the view ever draws (half a second).
     int StartFrames = 25;
+    /// Either ends early once the frames it skipped took this long (ms).
+    double SettleMs = 500;
   };
 
   TSampleAdaptation() = default;
@@ -70,6 +72,7 @@ class TSampleAdaptation {
   int FNext = 0;      // ring position of the next time
   int FFilled = 0;    // times in the window since the last change
   int FSettle = 0;    // frames still to skip
+  double FSettledMs = 0;  // paint time of the frames skipped so far
   int FQuiet = 0;     // frames in a row with room for the level above
   int FOver = 0;      // frames in a row with the window over budget
 
