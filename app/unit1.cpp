@@ -7,6 +7,7 @@
 
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 TForm1* Form1 = nullptr;
@@ -117,6 +118,10 @@ TForm1::TForm1() {
                        OpenGLControl1MouseWheelUp(S, Shift, P, Handled);
                      }));
   LoadLayout(Form1Layout());
+  // Fewer samples when frames get too slow for the clock, as on a small
+  // machine or in a large window; a fixed count (set before the window is
+  // realized) turns this off.
+  OpenGLControl1->AdaptiveSampling = true;
 }
 
 // --- Creation and destruction ---------------------------------------------
@@ -183,6 +188,16 @@ void TForm1::FreeMechanism() {
 // --- Clock, buttons and scroll bar ----------------------------------------
 
 void TForm1::Timer1Timer(tk::TObject* /*Sender*/) {
+  // Time drives the crank: a dispatch that comes late stands for every tick
+  // that fell due meanwhile, and each of them is applied as a tick of its own.
+  const int due = Timer1->TicksDue();
+  for (int i = 0; i < due; ++i) AdvanceOneTick();
+  // A paused animation still follows pan and zoom; a view that would show
+  // what it shows already, or that nobody can see, is not drawn again.
+  if (OpenGLControl1->IsShowing() && ShownStateChanged()) OpenGLControl1->Repaint();
+}
+
+void TForm1::AdvanceOneTick() {
   // A step of more than a turn drives the angle far out of 0..360, or to
   // infinity and NaN, from where one wrap per tick never brings it back (and
   // a large angle no longer changes by a small step). Once the step is within
@@ -200,8 +215,25 @@ void TForm1::Timer1Timer(tk::TObject* /*Sender*/) {
       if (CrankAngle < 0) CrankAngle = CrankAngle + 360;
     }
   }
-  // A paused animation is still redrawn, so it follows pan and zoom.
-  OpenGLControl1->Repaint();
+}
+
+TForm1::TShownState TForm1::CurrentShownState() const {
+  TShownState s{};
+  s.CrankAngle = CrankAngle;
+  s.ReversePosition = ReversePosition;
+  s.Scale = Scale;
+  s.PanX = PanX;
+  s.PanY = PanY;
+  s.Width = OpenGLControl1->Width;
+  s.Height = OpenGLControl1->Height;
+  s.Samples = OpenGLControl1->ActualSamples();
+  return s;
+}
+
+bool TForm1::ShownStateChanged() const {
+  // Compared bit for bit: a NaN angle is the same picture as the last NaN.
+  const TShownState now = CurrentShownState();
+  return !FShownValid || std::memcmp(&now, &FShown, sizeof now) != 0;
 }
 
 float TForm1::Rescale(float Value, long double& Wide, long double Factor, bool Divide) {
@@ -243,6 +275,8 @@ void TForm1::ScrollBar1Change(tk::TObject* /*Sender*/) {
 // --- The frame and the view -----------------------------------------------
 
 void TForm1::OpenGLControl1Paint(tk::TObject* /*Sender*/) {
+  FShown = CurrentShownState();
+  FShownValid = true;
   TGearScene::DrawBackdrop();
   if (Scene) {  // the mechanism exists from creation to destruction
     try {

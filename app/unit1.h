@@ -104,6 +104,21 @@ class TForm1 : public tk::TForm {
   static float Rescale(float Value, long double& Wide, long double Factor, bool Divide);
 
  private:
+  /// What decides the view's picture, as it was at the last paint.
+  struct TShownState {
+    float CrankAngle, ReversePosition, Scale, PanX, PanY;
+    std::int32_t Width, Height, Samples;
+  };
+  TShownState CurrentShownState() const;
+  /// Whether a paint now would show something else than the last one did.
+  bool ShownStateChanged() const;
+  /// The per-tick rule: one step of the crank (while the toggle is down),
+  /// wrapped once, and the angle brought back into range after a huge step.
+  void AdvanceOneTick();
+
+  TShownState FShown{};
+  bool FShownValid = false;
+
   long double AngleStepWide = 0;  // AngleStep beyond the single range
   long double ScaleWide = 0;      // Scale beyond the single range
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs the window benchmark on a virtual X display with Mesa's
-# software renderer: the full and the empty frame, with and without 4x
-# multisampling, on all cores and on two (taskset -c 0,1).
+# software renderer: the window at its layout's size and at 1920 x 1150, with
+# the program's adaptive multisampling, on all cores and with everything
+# (program and X server) on two cores (taskset -c 0,1). Each run ends with
+# 3 s paused and 3 s minimised.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -11,17 +13,15 @@ BUILD_DIR=$build "$root/scripts/build.sh" -DVALVEGEAR_BENCH=ON >/dev/null
 bench=$build/bench/window_bench
 
 run() {
-  xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" "$@"
+  xvfb-run -a -s "-screen 0 2000x1600x24 -nolisten tcp" "$@"
 }
 for cores in all 0,1; do
-  for samples in 4 1; do
-    for frame in full empty; do
-      echo "== cores $cores, $frame frame, $samples samples"
-      if [[ $cores == all ]]; then
-        run "$bench" "$seconds" "$frame" "$samples"
-      else
-        run taskset -c "$cores" "$bench" "$seconds" "$frame" "$samples"
-      fi
-    done
+  for size in 1469x513 1920x1150; do
+    echo "== cores $cores"
+    if [[ $cores == all ]]; then
+      run "$bench" "$seconds" full auto "$size"
+    else
+      taskset -c "$cores" xvfb-run -a -s "-screen 0 2000x1600x24 -nolisten tcp" "$bench" "$seconds" full auto "$size"
+    fi
   done
 done

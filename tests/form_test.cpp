@@ -4,11 +4,16 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "FormFixture.h"
+#include "Headless.h"
+#include "TimerSchedule.h"
 
 namespace {
 
@@ -140,6 +145,185 @@ TEST_F(TFormFixture, PausedTickStillRepaints) {
   EXPECT_EQ(before[0] + before[1] + before[2], 0);
   EXPECT_GT(after[0], 90);  // the background's bottom-left colour is (0.4, 0.2, 0.3)
   EXPECT_EQ(Form->CrankAngle, 0.0f);
+}
+
+// --- Catch-up: time, not frames, drives the crank -----------------------------
+
+// The crank's state that a tick reads and writes.
+struct TClockState {
+  std::int32_t Forward;
+  float Angle;
+  float Step;
+  bool Checked;
+};
+
+void SetClockState(TForm1& F, const TClockState& S) {
+  F.Forward = S.Forward;
+  F.CrankAngle = S.Angle;
+  F.AngleStep = S.Step;
+  F.ToggleBoxTimer->SetChecked(S.Checked);
+}
+
+// Plays the event loop with a fake clock (microseconds): a dispatch at each
+// deadline or, when the previous frame overran, as soon as it is done, with
+// as many ticks as the timer's schedule says fell due. Returns the ticks.
+int RunWithFakeClock(TForm1& F, const std::vector<std::int64_t>& FrameCosts, std::vector<int>* Dues) {
+  constexpr std::int64_t kPeriod = 20000;
+  std::int64_t due = kPeriod, busyUntil = 0;
+  int ticks = 0;
+  for (std::int64_t cost : FrameCosts) {
+    const std::int64_t now = std::max(due, busyUntil);
+    const tk::TTickDispatch d = tk::DispatchTick(due, kPeriod, now);
+    due = d.Next;
+    F.Timer1->Tick(d.Due);
+    ticks += d.Due;
+    if (Dues) Dues->push_back(d.Due);
+    busyUntil = now + cost;
+  }
+  return ticks;
+}
+
+TEST_F(TFormFixture, MissedTicksAdvanceTheCrankExactlyAsSingleTicks) {
+  Show();
+  int paints = 0;
+  const tk::TNotifyEvent paint = Form->OpenGLControl1->OnPaint;
+  Form->OpenGLControl1->OnPaint = [&](tk::TObject* S) {
+    ++paints;
+    paint(S);
+  };
+  const float s = 3.10344f;
+  const TClockState states[] = {
+      {1, 10, s, true},       // forward, wraps past 360 many times
+      {0, 350, s, true},      // backward, wraps below 0
+      {1, 359, 10, true},     // a step that lands on 360 now and then
+      {0, 5, 123.25f, true},  // large steps both ways
+      {1, 5, 123.25f, true},
+      {1, 200, s, false},     // paused: no motion
+      {0, 3e25f, s, true},    // far out of range: brought back by the first tick
+  };
+  // Frames of 0.1 ms (keeping up), 45 ms (two ticks late), 61 ms, and one
+  // stall of 2 s that runs into the cap.
+  const std::vector<std::int64_t> costs = {100, 100, 45000, 100, 61000, 61000, 30000, 2000000, 100, 45000, 100};
+  for (const TClockState& st : states) {
+    SCOPED_TRACE(testing::Message() << "forward " << st.Forward << " from " << st.Angle << " by " << st.Step
+                                    << (st.Checked ? "" : " paused"));
+    SetClockState(*Form, st);
+    Form->Timer1Timer(Form->Timer1);  // one plain tick first, so the view has been painted
+    const float start = Form->CrankAngle;
+    paints = 0;
+    std::vector<int> dues;
+    const int ticks = RunWithFakeClock(*Form, costs, &dues);
+    const float caughtUp = Form->CrankAngle;
+    const int caughtUpPaints = paints;
+
+    SetClockState(*Form, {st.Forward, start, st.Step, st.Checked});
+    for (int i = 0; i < ticks; ++i) Form->Timer1->Tick(1);
+    EXPECT_EQ(caughtUp, Form->CrankAngle) << ticks << " ticks";
+    if (st.Checked) {
+      // One paint per dispatch, however many ticks it stood for.
+      EXPECT_EQ(caughtUpPaints, static_cast<int>(costs.size()));
+    } else {
+      EXPECT_EQ(caughtUp, start);
+      EXPECT_EQ(caughtUpPaints, 0);
+    }
+    // The stall reports the cap, not the hundred ticks that passed.
+    EXPECT_EQ(*std::max_element(dues.begin(), dues.end()), tk::kMaxTicksPerDispatch);
+    EXPECT_EQ(dues[8], tk::kMaxTicksPerDispatch);
+    EXPECT_EQ(dues[3], 2);  // after a 45 ms frame: the two deadlines it ran over
+  }
+}
+
+TEST_F(TFormFixture, CaughtUpTicksKeepTheNominalSpeed) {
+  // Frames that each take 1.5 ticks: the crank still turns 50 steps a second.
+  Show();
+  SetClockState(*Form, {1, 0, 0.5f, true});
+  std::vector<int> dues;
+  const std::vector<std::int64_t> costs(100, 30000);
+  const int ticks = RunWithFakeClock(*Form, costs, &dues);
+  // The last of the 100 frames starts 20 + 99 × 30 ms in: 149 deadlines.
+  EXPECT_EQ(ticks, (20 + 99 * 30) / 20);
+  EXPECT_EQ(*std::max_element(dues.begin(), dues.end()), 2);
+  EXPECT_NEAR(Form->CrankAngle, 149 * 0.5f, 1e-3f);
+}
+
+// --- Repainting only what changed ----------------------------------------------
+
+TEST_F(TFormFixture, TickRepaintsOnlyWhenTheViewWouldChange) {
+  Show();
+  int paints = 0;
+  const tk::TNotifyEvent paint = Form->OpenGLControl1->OnPaint;
+  Form->OpenGLControl1->OnPaint = [&](tk::TObject* S) {
+    ++paints;
+    paint(S);
+  };
+  Form->ToggleBoxTimer->SetChecked(false);
+  Form->Timer1Timer(Form->Timer1);
+  ASSERT_EQ(paints, 1);  // the first tick paints whatever the state
+  ASSERT_EQ(Form->OpenGLControl1->Width, 1469);
+  bool handled = false;
+  struct Change {
+    const char* Name;
+    std::function<void()> Apply;
+    bool Repaints;
+  } changes[] = {
+      {"nothing", [] {}, false},
+      {"speed button", [&] { Form->Button1Click(Form->Button1); }, false},
+      {"direction only", [&] { Form->Forward = 1 - Form->Forward; }, false},
+      {"pan", [&] {
+         Form->OpenGLControl1MouseMove(Form->OpenGLControl1, 0, 10, 10);
+         Form->OpenGLControl1MouseMove(Form->OpenGLControl1, tk::ssLeft, 30, 10);
+       }, true},
+      {"pointer moved without a button", [&] { Form->OpenGLControl1MouseMove(Form->OpenGLControl1, 0, 50, 60); }, false},
+      {"zoom", [&] { Form->OpenGLControl1MouseWheelDown(Form->OpenGLControl1, 0, tk::TPoint{0, 0}, handled); }, true},
+      {"reverser", [&] { Form->ScrollBar1->SetPosition(120); }, true},
+      {"preset", [&] { Form->ButtonWinkelClick(Form->ToolButton4); }, true},
+      {"same preset again", [&] { Form->ButtonWinkelClick(Form->ToolButton4); }, false},
+      {"resize", [&] {
+         Form->SetBounds(Form->Left, Form->Top, 1000, 513);
+         Form->OpenGLControl1->DoResize();  // as the shown window reports it
+       }, true},
+      {"running", [&] { Form->ToggleBoxTimer->SetChecked(true); }, true},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.Name);
+    c.Apply();
+    const int before = paints;
+    Form->Timer1Timer(Form->Timer1);
+    EXPECT_EQ(paints - before, c.Repaints ? 1 : 0);
+    // The picture it left is the one an unconditional repaint gives.
+    glFinish();
+    const std::vector<std::uint8_t> shown = tk::headless::OffscreenContextOf(Form->OpenGLControl1)->Buffer();
+    Form->OpenGLControl1->Repaint();
+    glFinish();
+    EXPECT_TRUE(shown == tk::headless::OffscreenContextOf(Form->OpenGLControl1)->Buffer());
+  }
+}
+
+TEST_F(TFormFixture, HiddenViewIsNotPaintedAndShowsTheLatestStateWhenBack) {
+  Show();
+  int paints = 0;
+  const tk::TNotifyEvent paint = Form->OpenGLControl1->OnPaint;
+  Form->OpenGLControl1->OnPaint = [&](tk::TObject* S) {
+    ++paints;
+    paint(S);
+  };
+  Form->Timer1Timer(Form->Timer1);
+  ASSERT_EQ(paints, 1);
+  tk::headless::SetShowing(Form->OpenGLControl1, false);
+  float expected = Form->CrankAngle;
+  for (int i = 0; i < 20; ++i) {
+    const int due = i % 2 ? 1 : 3;
+    Form->Timer1->Tick(due);
+    for (int k = 0; k < due; ++k) {  // running backward, as the window starts
+      expected = expected - Form->AngleStep;
+      if (expected < 0) expected = expected + 360;
+    }
+  }
+  EXPECT_EQ(paints, 1);
+  EXPECT_EQ(Form->CrankAngle, expected);  // the crank kept its time meanwhile
+  tk::headless::SetShowing(Form->OpenGLControl1, true);
+  Form->Timer1Timer(Form->Timer1);
+  EXPECT_EQ(paints, 2);
 }
 
 TEST_F(TFormFixture, StartRunsBackwardFromZero) {

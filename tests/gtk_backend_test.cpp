@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
+#include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -104,6 +105,8 @@ class TBackendForm : public tk::TForm {
                    }));
     PublishHandler("Paint", tk::TNotifyEvent([this](TObject*) {
                      ++Paints;
+                     if (PaintDelayMs > 0) g_usleep(static_cast<gulong>(PaintDelayMs) * 1000);
+                     glGetIntegerv(GL_SAMPLES, &SamplesInPaint);
                      glClearColor(Clear[0], Clear[1], Clear[2], 1.0f);
                      glClear(GL_COLOR_BUFFER_BIT);
                      View->SwapBuffers();
@@ -164,6 +167,8 @@ class TBackendForm : public tk::TForm {
   std::string VersionInCreate;
   bool BoundInCreate = false;
   int Paints = 0;
+  GLint SamplesInPaint = -1;  // of the framebuffer the last paint drew into
+  int PaintDelayMs = 0;        // makes each paint this much slower
   float Clear[3] = {0, 0, 0};
 };
 
@@ -281,13 +286,79 @@ TEST_F(GtkBackend, RepaintPaintsBeforeItReturns) {
     EXPECT_EQ(ScreenPixel(view, 3, 3), pixel);
     EXPECT_EQ(ScreenPixel(view, Form->View->Width - 2, Form->View->Height - 2), pixel);
   }
-  // The context has what the chosen configuration says.
-  GLint samples = -1;
-  glGetIntegerv(GL_SAMPLES, &samples);
-  EXPECT_EQ(samples, Form->View->ActualSamples());
+  // A paint draws with the samples that the view reports.
+  EXPECT_EQ(Form->SamplesInPaint, Form->View->ActualSamples());
+  EXPECT_EQ(Form->View->ActualSamples(), 4);
   GLint depth = 0;
   glGetIntegerv(GL_DEPTH_BITS, &depth);
   EXPECT_GE(depth, Form->View->DepthBits);
+}
+
+TEST_F(GtkBackend, SamplesChangeAtRunTimeInTheSameWindowAndContext) {
+  Show();
+  GtkWidget* view = WidgetOf(*Form->View);
+  const Window xid = GDK_WINDOW_XID(view->window);
+  const GLXContext context = glXGetCurrentContext();
+  const GLuint list = glGenLists(1);
+  glNewList(list, GL_COMPILE);
+  glColor3f(1, 0, 0);
+  glEndList();
+  ASSERT_EQ(Form->View->ActualSamples(), 4);
+
+  // A bigger window: the multisampled buffer follows its size.
+  const int w = Form->Width + 120, h = Form->Height + 60;
+  gtk_window_resize(GTK_WINDOW(WidgetOf(*Form)), w, h);
+  ASSERT_TRUE(PumpUntil([&] { return view->allocation.width == w && view->allocation.height == Form->View->Height; }));
+  Form->Clear[0] = 0;
+  Form->Clear[1] = 0;
+  Form->Clear[2] = 1;
+  Form->View->Repaint();
+  EXPECT_EQ(Form->SamplesInPaint, 4);
+  glFinish();
+  EXPECT_EQ(ScreenPixel(view, Form->View->Width - 2, Form->View->Height - 2), 0x0000fful);
+  EXPECT_EQ(ScreenPixel(view, 1, 1), 0x0000fful);
+
+  // Frames far over budget: the view falls to one sample within a few.
+  Form->View->AdaptiveSampling = true;
+  Form->PaintDelayMs = 40;
+  for (int i = 0; i < 40 && Form->View->ActualSamples() == 4; ++i) Form->View->Repaint();
+  EXPECT_EQ(Form->View->ActualSamples(), 0);
+  Form->PaintDelayMs = 0;
+  Form->Clear[1] = 1;
+  Form->View->Repaint();
+  EXPECT_EQ(Form->SamplesInPaint, 0);
+  glFinish();
+  EXPECT_EQ(ScreenPixel(view, 1, 1), 0x00fffful);
+  EXPECT_EQ(ScreenPixel(view, Form->View->Width - 2, Form->View->Height - 2), 0x00fffful);
+  // Same window, same context, and what it compiled is still there.
+  EXPECT_EQ(GDK_WINDOW_XID(view->window), xid);
+  EXPECT_EQ(glXGetCurrentContext(), context);
+  EXPECT_TRUE(glIsList(list));
+  glDeleteLists(list, 1);
+}
+
+TEST_F(GtkBackend, AViewIsNotShowingWhileUnmappedOrCovered) {
+  Show();
+  EXPECT_TRUE(Form->View->IsShowing());
+  GtkWidget* window = WidgetOf(*Form);
+  // Unmapped, as a window manager does with a minimised window.
+  gtk_widget_hide(window);
+  EXPECT_TRUE(PumpUntil([&] { return !Form->View->IsShowing(); }));
+  int before = Form->Paints;
+  gtk_widget_show(window);
+  EXPECT_TRUE(PumpUntil([&] { return Form->View->IsShowing() && Form->Paints > before; }));
+
+  // Covered all over by another window, then uncovered: exposed and painted.
+  GtkWidget* cover = gtk_window_new(GTK_WINDOW_POPUP);
+  int x = 0, y = 0;
+  gdk_window_get_origin(WidgetOf(*Form->View)->window, &x, &y);
+  gtk_window_move(GTK_WINDOW(cover), x - 10, y - 10);
+  gtk_window_resize(GTK_WINDOW(cover), Form->View->Width + 20, Form->View->Height + 20);
+  gtk_widget_show(cover);
+  EXPECT_TRUE(PumpUntil([&] { return !Form->View->IsShowing(); }));
+  before = Form->Paints;
+  gtk_widget_destroy(cover);
+  EXPECT_TRUE(PumpUntil([&] { return Form->View->IsShowing() && Form->Paints > before; }));
 }
 
 TEST_F(GtkBackend, ViewWithoutAreaIsHiddenAndHarmless) {

@@ -13,3 +13,8 @@ add_test(NAME gtk_backend_test
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/run-under-xvfb.sh $<TARGET_FILE:gtk_backend_test>)
 # xvfb-run -a picks a free display racily when several start at once.
 set_tests_properties(gtk_backend_test PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180 RESOURCE_LOCK xvfb)
+
+# The choice of the sample count from paint times (no GL, no backend).
+add_executable(sample_adaptation_test sample_adaptation_test.cpp)
+target_link_libraries(sample_adaptation_test PRIVATE toolkit_headless GTest::gtest_main)
+gtest_discover_tests(sample_adaptation_test DISCOVERY_TIMEOUT 60)

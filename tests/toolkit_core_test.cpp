@@ -463,28 +463,45 @@ TEST(ToolkitDestroy, OnDestroyRunsBeforeTheControlsAreFreed) {
 
 // Replays what the event loop does with a timer: it dispatches a tick at its
 // deadline or, when busy, as soon as it is free again; each tick then keeps
-// the loop busy for its cost.
-std::vector<std::int64_t> SimulateTicks(std::int64_t Period, std::int64_t Until, std::int64_t Lateness,
-                                        const std::function<std::int64_t(int)>& Cost) {
-  std::vector<std::int64_t> ticks;
+// the loop busy for its cost. Records when each dispatch ran and how many
+// ticks it reported as due.
+struct TDispatches {
+  std::vector<std::int64_t> At;
+  std::vector<int> Due;
+};
+
+TDispatches SimulateTicks(std::int64_t Period, std::int64_t Until, std::int64_t Lateness,
+                          const std::function<std::int64_t(int)>& Cost) {
+  TDispatches d;
   std::int64_t due = Period, busyUntil = 0;
   for (int n = 0;; ++n) {
     const std::int64_t at = std::max(due, busyUntil) + Lateness;
     if (at > Until) break;
-    ticks.push_back(at);
-    due = tk::NextDeadline(due, Period, at);
+    const tk::TTickDispatch dispatch = tk::DispatchTick(due, Period, at);
+    d.At.push_back(at);
+    d.Due.push_back(dispatch.Due);
+    due = dispatch.Next;
     busyUntil = at + Cost(n);
   }
-  return ticks;
+  return d;
 }
 
 constexpr std::int64_t kPeriod = 20000;  // microseconds, a 20 ms timer
 constexpr std::int64_t kTenSeconds = 10000000;
 
+std::int64_t Sum(const std::vector<int>& V) {
+  std::int64_t s = 0;
+  for (int v : V) s += v;
+  return s;
+}
+
 TEST(TimerDeadlines, SteadyTicksStayOnTheGrid) {
-  const auto ticks = SimulateTicks(kPeriod, kTenSeconds, 0, [](int) { return 100; });
-  ASSERT_EQ(static_cast<std::int64_t>(ticks.size()), kTenSeconds / kPeriod);
-  for (std::size_t i = 0; i < ticks.size(); ++i) EXPECT_EQ(ticks[i], static_cast<std::int64_t>(i + 1) * kPeriod);
+  const auto d = SimulateTicks(kPeriod, kTenSeconds, 0, [](int) { return 100; });
+  ASSERT_EQ(static_cast<std::int64_t>(d.At.size()), kTenSeconds / kPeriod);
+  for (std::size_t i = 0; i < d.At.size(); ++i) {
+    EXPECT_EQ(d.At[i], static_cast<std::int64_t>(i + 1) * kPeriod);
+    EXPECT_EQ(d.Due[i], 1);
+  }
 }
 
 TEST(TimerDeadlines, LateDispatchDoesNotDrift) {
@@ -494,32 +511,57 @@ TEST(TimerDeadlines, LateDispatchDoesNotDrift) {
   constexpr std::int64_t kCost = 100;
   for (std::int64_t lateness : {std::int64_t{300}, kPeriod / 2, kPeriod - kCost - 1}) {
     SCOPED_TRACE(lateness);
-    const auto ticks = SimulateTicks(kPeriod, kTenSeconds, lateness, [](int) { return kCost; });
-    EXPECT_EQ(static_cast<std::int64_t>(ticks.size()), (kTenSeconds - lateness) / kPeriod);
-    for (std::size_t i = 0; i < ticks.size(); ++i)
-      ASSERT_EQ(ticks[i], static_cast<std::int64_t>(i + 1) * kPeriod + lateness) << "tick " << i;
+    const auto d = SimulateTicks(kPeriod, kTenSeconds, lateness, [](int) { return kCost; });
+    EXPECT_EQ(static_cast<std::int64_t>(d.At.size()), (kTenSeconds - lateness) / kPeriod);
+    for (std::size_t i = 0; i < d.At.size(); ++i) {
+      ASSERT_EQ(d.At[i], static_cast<std::int64_t>(i + 1) * kPeriod + lateness) << "tick " << i;
+      ASSERT_EQ(d.Due[i], 1) << "tick " << i;
+    }
   }
 }
 
-TEST(TimerDeadlines, AStallGivesOneLateTickThenReanchors) {
+TEST(TimerDeadlines, AStallGivesOneLateDispatchThatCountsTheMissedTicks) {
   constexpr int kSlowTick = 5;
-  for (int periods : {3, 100}) {
+  for (int periods : {3, 24, 100}) {
     SCOPED_TRACE(periods);
-    const std::int64_t stall = periods * kPeriod;
-    const auto ticks =
+    const std::int64_t stall = periods * kPeriod + kPeriod / 3;
+    const auto d =
         SimulateTicks(kPeriod, kTenSeconds, 0, [&](int n) { return n == kSlowTick ? stall : std::int64_t{100}; });
-    const std::int64_t stallEnd = ticks[kSlowTick] + stall;
-    // The one late tick comes as soon as the loop is free...
-    ASSERT_GT(ticks.size(), static_cast<std::size_t>(kSlowTick + 3));
-    EXPECT_EQ(ticks[kSlowTick + 1], stallEnd);
-    // ...and the schedule runs on from it, with no catching up.
-    for (std::size_t i = kSlowTick + 2; i < ticks.size(); ++i)
-      ASSERT_EQ(ticks[i] - ticks[i - 1], kPeriod) << "tick " << i;
+    const std::int64_t stallEnd = d.At[kSlowTick] + stall;
+    ASSERT_GT(d.At.size(), static_cast<std::size_t>(kSlowTick + 3));
+    // The one late dispatch comes as soon as the loop is free and stands for
+    // every deadline that passed, up to the cap...
+    EXPECT_EQ(d.At[kSlowTick + 1], stallEnd);
+    EXPECT_EQ(d.Due[kSlowTick + 1], std::min(periods, tk::kMaxTicksPerDispatch));
+    // ...and the schedule runs on on its old grid, one tick at a time.
+    EXPECT_EQ(d.At[kSlowTick + 2], (stallEnd / kPeriod + 1) * kPeriod);
+    for (std::size_t i = kSlowTick + 2; i < d.At.size(); ++i) {
+      ASSERT_EQ(d.At[i] % kPeriod, 0) << "tick " << i;
+      ASSERT_EQ(d.Due[i], 1) << "tick " << i;
+    }
+    // Below the cap no tick is lost: the counts add up to the grid points passed.
+    if (periods <= tk::kMaxTicksPerDispatch) {
+      EXPECT_EQ(Sum(d.Due), d.At.back() / kPeriod);
+    }
   }
   // A single deadline missed by less than a period keeps the old grid.
-  EXPECT_EQ(tk::NextDeadline(kPeriod, kPeriod, kPeriod + kPeriod / 2), 2 * kPeriod);
-  // Exactly one period late is already a stall: nothing is due at once.
-  EXPECT_EQ(tk::NextDeadline(kPeriod, kPeriod, 2 * kPeriod), 3 * kPeriod);
+  EXPECT_EQ(tk::DispatchTick(kPeriod, kPeriod, kPeriod + kPeriod / 2).Next, 2 * kPeriod);
+  EXPECT_EQ(tk::DispatchTick(kPeriod, kPeriod, kPeriod + kPeriod / 2).Due, 1);
+  // Exactly one period late: two ticks fell due, the next one is a period on.
+  EXPECT_EQ(tk::DispatchTick(kPeriod, kPeriod, 2 * kPeriod).Next, 3 * kPeriod);
+  EXPECT_EQ(tk::DispatchTick(kPeriod, kPeriod, 2 * kPeriod).Due, 2);
+}
+
+TEST(TimerDeadlines, PaintsLongerThanAPeriodStillCountEveryTick) {
+  // Each tick keeps the loop busy for 1.1 to 3.5 periods, as a slow frame
+  // does: the dispatches thin out but the ticks they report are exactly the
+  // deadlines that passed, so whatever the ticks drive keeps the wall time.
+  for (std::int64_t cost : {kPeriod + kPeriod / 10, 2 * kPeriod, 3 * kPeriod + kPeriod / 2}) {
+    SCOPED_TRACE(cost);
+    const auto d = SimulateTicks(kPeriod, kTenSeconds, 0, [&](int) { return cost; });
+    EXPECT_LT(d.At.size(), static_cast<std::size_t>(kTenSeconds / kPeriod));
+    EXPECT_EQ(Sum(d.Due), d.At.back() / kPeriod);
+  }
 }
 
 }  // namespace

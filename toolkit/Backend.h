@@ -49,6 +49,13 @@ void GLSwapBuffers(TOpenGLControl& Control);
 void GLInvalidate(TOpenGLControl& Control);
 void GLRepaint(TOpenGLControl& Control);
 int GLActualSamples(const TOpenGLControl& Control);
+/// The sample counts the control can switch between while its context
+/// lives, highest first, written to Counts (at most Max); returns how many.
+/// 0 or 1 when the count is fixed.
+int GLSampleLevels(const TOpenGLControl& Control, int* Counts, int Max);
+/// Draws the control's next frames with this many samples (one of its levels).
+void GLSetSamples(TOpenGLControl& Control, int Samples);
+bool GLIsShowing(const TOpenGLControl& Control);
 
 /// Loads the GL library (where the backend needs one) and reads the strings.
 bool BindOpenGL(const char* LibraryName, std::string& Version, std::string& Extensions);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <functional>
 #include <set>
 #include <stdexcept>
@@ -462,7 +463,8 @@ void TTimer::SetEnabled(bool Value) {
   Reschedule();
 }
 
-void TTimer::Tick() {
+void TTimer::Tick(int Due) {
+  FTicksDue = std::max(Due, 1);
   if (FEnabled && OnTimer) OnTimer(this);
 }
 
@@ -499,6 +501,7 @@ void TOpenGLControl::SwapBuffers() { backend::GLSwapBuffers(*this); }
 void TOpenGLControl::Invalidate() { backend::GLInvalidate(*this); }
 void TOpenGLControl::Repaint() { backend::GLRepaint(*this); }
 int TOpenGLControl::ActualSamples() const { return backend::GLActualSamples(*this); }
+bool TOpenGLControl::IsShowing() const { return backend::GLIsShowing(*this); }
 
 bool TOpenGLControl::SetProperty(const std::string& Prop, const std::string& Value) {
   int* target = Prop == "MultiSampling" ? &MultiSampling
@@ -523,7 +526,23 @@ bool TOpenGLControl::BindEvent(const std::string& Event, const THandler& Handler
 }
 
 void TOpenGLControl::DoPaint() {
-  if (OnPaint) OnPaint(this);
+  if (!OnPaint) return;
+  if (!AdaptiveSampling) {
+    OnPaint(this);
+    return;
+  }
+  if (!FAdaptationStarted) {
+    FAdaptationStarted = true;
+    int counts[TSampleAdaptation::kMaxLevels];
+    const int n = backend::GLSampleLevels(*this, counts, TSampleAdaptation::kMaxLevels);
+    FAdaptation.Reset(counts, n);
+  }
+  // The paint includes the swap, and with it the resolve and the copy to the
+  // screen: that is what a frame costs.
+  const auto start = std::chrono::steady_clock::now();
+  OnPaint(this);
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  if (FAdaptation.AddFrame(ms)) backend::GLSetSamples(*this, FAdaptation.Samples());
 }
 
 void TOpenGLControl::DoResize() {

@@ -16,6 +16,8 @@
 #include <variant>
 #include <vector>
 
+#include "SampleAdaptation.h"
+
 namespace tk {
 
 class TComponent;
@@ -235,8 +237,9 @@ class TScrollBar : public TControl {
 };
 
 /// A periodic timer on the event loop. Ticks are scheduled against absolute
-/// deadlines (Interval apart), so the rate does not drift; after a stall at
-/// most one late tick fires and the schedule restarts from then.
+/// deadlines (Interval apart), so the rate does not drift. A dispatch that
+/// comes a period or more late is not followed by a burst: it fires once and
+/// tells the handler, through TicksDue, how many deadlines it stands for.
 class TTimer : public TComponent {
  public:
   ~TTimer() override;
@@ -245,9 +248,14 @@ class TTimer : public TComponent {
   void SetInterval(int Milliseconds);
   bool GetEnabled() const { return FEnabled; }
   void SetEnabled(bool Value);
-  /// Runs one tick now (what the event loop does at each deadline): OnTimer,
-  /// unless the timer is disabled.
-  void Tick();
+  /// Runs one dispatch now (what the event loop does at each deadline):
+  /// OnTimer, unless the timer is disabled. `Due` is the number of deadlines
+  /// that it stands for (see TicksDue); at least 1.
+  void Tick(int Due = 1);
+  /// While OnTimer runs: how many ticks fell due since the last dispatch, 1
+  /// unless the loop was held up for a period or more (at most
+  /// kMaxTicksPerDispatch of TimerSchedule.h).
+  int TicksDue() const { return FTicksDue; }
   bool SetProperty(const std::string& Prop, const std::string& Value) override;
   bool BindEvent(const std::string& Event, const THandler& Handler) override;
 
@@ -256,6 +264,7 @@ class TTimer : public TComponent {
  private:
   int FInterval = 1000;
   bool FEnabled = true;
+  int FTicksDue = 1;
   std::unique_ptr<TSource> FSource;
   void Reschedule();
 };
@@ -267,10 +276,17 @@ struct TTimer::TSource {
 };
 
 /// A control with its own OpenGL context: double-buffered RGBA, a depth
-/// buffer, optional multisampling.
+/// buffer, optional multisampling. Where the backend can (the GTK backend
+/// draws a multisampled view into a framebuffer object resolved into the
+/// window), the sample count can change while the context lives on.
 class TOpenGLControl : public TControl {
  public:
-  int MultiSampling = 1;  // samples per pixel wanted; 1 = none
+  int MultiSampling = 1;  // samples per pixel wanted (the most, when adaptive); 1 = none
+  /// Lower the sample count when frames take too long for a 20 ms tick and
+  /// raise it again once there has been ample room for a few seconds (see
+  /// TSampleAdaptation). Only where the backend can change the count at run
+  /// time; the count never goes above MultiSampling.
+  bool AdaptiveSampling = false;
   int DepthBits = 24;
   int StencilBits = 0;
   int AlphaBits = 0;
@@ -291,8 +307,16 @@ class TOpenGLControl : public TControl {
   /// Invalidates and paints at once: OnPaint runs, with the context current,
   /// before this returns.
   void Repaint();
-  /// Samples per pixel that the context really has (0 or 1 when none).
+  /// Samples per pixel that the view draws with now, as the driver gave
+  /// them (0 or 1 when none).
   int ActualSamples() const;
+  /// Whether the view can be seen: false while its window is unmapped,
+  /// iconified or fully covered by others. Painting then is wasted; the
+  /// backend paints again (OnPaint) when it is exposed.
+  bool IsShowing() const;
+  /// The adaptation of the sample count (its level and the paint times it
+  /// judged), for inspection.
+  const TSampleAdaptation& SampleAdaptation() const { return FAdaptation; }
 
   bool SetProperty(const std::string& Prop, const std::string& Value) override;
   bool BindEvent(const std::string& Event, const THandler& Handler) override;
@@ -302,6 +326,10 @@ class TOpenGLControl : public TControl {
   void DoResize();
   void DoMouseMove(TShiftState Shift, int X, int Y);
   void DoMouseWheel(bool Down, TShiftState Shift, TPoint MousePos);
+
+ private:
+  TSampleAdaptation FAdaptation;
+  bool FAdaptationStarted = false;
 };
 
 /// A top-level window built from layout data. A derived form publishes its

@@ -7,7 +7,9 @@
  * while its picture is being sent; the second count rises only after an
  * XSync following the real swap. While both are equal, the screen shows the
  * frame of that number (ProgramTest::GrabFrame holds the server meanwhile).
- * The picture and the program's own calls are unchanged. */
+ * It also notes when the last frame was rendered (CLOCK_MONOTONIC), which
+ * tells the tests the program's own time of a frame however late they see
+ * it. The picture and the program's own calls are unchanged. */
 #define _GNU_SOURCE
 #include <GL/glx.h>
 #include <X11/Xlib.h>
@@ -16,12 +18,14 @@
 #include <stdint.h>
 #include <stdlib.h>
 #include <sys/mman.h>
+#include <time.h>
 #include <unistd.h>
 
 /* The layout the test's side (ProgramHarness.cpp) maps. */
 struct TFrameCounts {
   uint64_t Begun;
   uint64_t Shown;
+  uint64_t RenderedNs; /* when the frame of the last swap begun was rendered */
 };
 
 static struct TFrameCounts* Counts;
@@ -48,6 +52,10 @@ void glXSwapBuffers(Display* Dpy, GLXDrawable Drawable) {
   struct TFrameCounts* c = Map();
   if (c) {
     if (finish) finish();
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    __atomic_store_n(&c->RenderedNs, (uint64_t)now.tv_sec * 1000000000u + (uint64_t)now.tv_nsec,
+                     __ATOMIC_SEQ_CST);
     __atomic_add_fetch(&c->Begun, 1, __ATOMIC_SEQ_CST);
   }
   if (real) real(Dpy, Drawable);

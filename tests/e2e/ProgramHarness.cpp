@@ -296,7 +296,7 @@ bool VirtualDisplay::SendDeleteWindow(unsigned long Win) const {
 // The frame counter
 
 namespace {
-constexpr std::size_t kCounterBytes = 2 * sizeof(std::uint64_t);  // FrameCounter.c's TFrameCounts
+constexpr std::size_t kCounterBytes = 3 * sizeof(std::uint64_t);  // FrameCounter.c's TFrameCounts
 }
 
 FrameCounter::~FrameCounter() {
@@ -331,6 +331,11 @@ std::optional<std::uint64_t> FrameCounter::Settled() const {
   const std::uint64_t shown = __atomic_load_n(&Counts[1], __ATOMIC_SEQ_CST);
   if (begun != shown) return std::nullopt;
   return shown;
+}
+
+double FrameCounter::RenderedAt() const {
+  if (!Counts) return 0;
+  return static_cast<double>(__atomic_load_n(&Counts[2], __ATOMIC_SEQ_CST)) * 1e-9;
 }
 
 // ---------------------------------------------------------------------------
@@ -548,7 +553,7 @@ void ProgramTest::DragScrollBarToEnd(int CurrentPosition, int End) {
   WaitForCaption(End > 0 ? std::to_string(layout::kScrollMax) : std::to_string(layout::kScrollMin));
 }
 
-std::optional<std::uint64_t> ProgramTest::GrabFrame(const Rect& Area, Screenshot* Shot) {
+std::optional<std::uint64_t> ProgramTest::GrabFrame(const Rect& Area, Screenshot* Shot, double* RenderedAt) {
   if (!Frames.Active()) return std::nullopt;
   // While the server is grabbed it serves this connection alone: the
   // program's next frame cannot reach the screen before the grab ends.
@@ -559,6 +564,7 @@ std::optional<std::uint64_t> ProgramTest::GrabFrame(const Rect& Area, Screenshot
   XGrabServer(dpy);
   XSync(dpy, False);
   const auto frame = Frames.Settled();
+  if (frame && RenderedAt) *RenderedAt = Frames.RenderedAt();
   if (frame) *Shot = Grab(Area);
   XUngrabServer(dpy);
   XSync(dpy, False);
@@ -576,33 +582,34 @@ std::optional<double> ProgramTest::MeasureStepPerTick(Ms Duration, const ViewSta
   const PointF axle = view.ToClient(0, 0);
   const Rect around{static_cast<int>(axle.X - reach), static_cast<int>(axle.Y - reach),
                     static_cast<int>(2 * reach) + 1, static_cast<int>(2 * reach) + 1};
-  // Two screenshots at most this many frames apart are compared: at under 6°
-  // a tick the crank turns less than half a turn between them, so the
-  // change of angle is known without counting turns.
-  constexpr std::uint64_t kMaxGap = 25;
-  constexpr std::uint64_t kMinTicks = 40;
-  constexpr std::size_t kMinPairs = 8;
-
-  struct Sample {
-    std::uint64_t Frame;
-    double Angle;
-  };
-  std::optional<Sample> last;
-  std::optional<std::uint64_t> grabbed;  // the frame of the last screenshot
-  double turned = 0;
-  std::uint64_t ticks = 0;
-  std::size_t pairs = 0, grabs = 0, busy = 0, unseen = 0, apart = 0;
+  // The crank keeps wall time (a late frame shows every tick that fell due
+  // meanwhile), so the step is the slope of the angle against the time at
+  // which each frame was rendered, times the 20 ms of a tick. The frame
+  // counter names the frame a screenshot shows and the program's own time
+  // of it, so neither how late the screenshot comes nor how many frames
+  // go by between two of them matters. The angle is followed through its
+  // wraps from one frame to the next (under half a turn apart); a
+  // least-squares line through many of them averages out the half pixel to
+  // which each eye centre is found and the jitter of the paint.
+  constexpr double kMaxGap = 0.5;  // s between two frames followed
+  constexpr std::size_t kMinFrames = 8;
+  std::vector<double> times, angles;
+  std::optional<std::uint64_t> grabbed;
+  std::optional<double> last;
+  double lastAt = 0, unwrapped = 0;
+  std::size_t grabs = 0, busy = 0, unseen = 0;
   Screenshot shot;
   const auto start = Clock::now();
   for (;;) {
     const auto elapsed = Clock::now() - start;
-    if (elapsed >= Duration && ticks >= kMinTicks && pairs >= kMinPairs) break;
+    if (elapsed >= Duration && times.size() >= kMinFrames) break;
     if (elapsed >= 4 * Duration + std::chrono::seconds(20)) break;
     if (grabbed && Frames.Settled() == grabbed) {  // no new frame yet
       SleepMs(1);
       continue;
     }
-    const auto frame = GrabFrame(around, &shot);
+    double at = 0;
+    const auto frame = GrabFrame(around, &shot, &at);
     if (!frame) {  // a frame was being put on the screen
       ++busy;
       SleepMs(1);
@@ -611,30 +618,44 @@ std::optional<double> ProgramTest::MeasureStepPerTick(Ms Duration, const ViewSta
     grabbed = frame;
     ++grabs;
     const auto angle = FindDrivingCrankAngle(shot, view);
-    if (!angle) {  // the pin covered: compare across this frame
+    if (!angle) {  // another rod covers the pin: the next frame carries on
       ++unseen;
       continue;
     }
-    if (last) {
-      const std::uint64_t gap = *frame - last->Frame;
-      if (gap <= kMaxGap) {
-        turned += AngleDelta(last->Angle, *angle);
-        ticks += gap;
-        ++pairs;
-      } else {
-        ++apart;
-      }
+    if (last && at - lastAt > kMaxGap) {  // too far apart to follow: start again
+      times.clear();
+      angles.clear();
+      last.reset();
     }
-    last = Sample{*frame, *angle};
+    unwrapped = last ? unwrapped + AngleDelta(*last, *angle) : *angle;
+    last = angle;
+    lastAt = at;
+    times.push_back(at);
+    angles.push_back(unwrapped);
   }
-  if (ticks < kMinTicks || pairs < kMinPairs) {
-    ADD_FAILURE() << "the crank angle was followed over only " << ticks << " ticks (" << pairs << " pairs of "
-                  << "screenshots; " << grabs << " grabbed, " << unseen << " of them without the pin, " << apart
-                  << " more than " << kMaxGap << " frames after the one before; " << busy
+  if (times.size() < kMinFrames) {
+    ADD_FAILURE() << "the crank angle was followed in only " << times.size() << " frames (" << grabs
+                  << " grabbed, " << unseen << " of them without the pin; " << busy
                   << " times a frame was being put on the screen); last: " << SaveShot(shot, "step-per-tick");
     return std::nullopt;
   }
-  return turned / static_cast<double>(ticks);
+  double mt = 0, ma = 0;
+  for (std::size_t i = 0; i < times.size(); ++i) {
+    mt += times[i];
+    ma += angles[i];
+  }
+  mt /= times.size();
+  ma /= times.size();
+  double sta = 0, stt = 0;
+  for (std::size_t i = 0; i < times.size(); ++i) {
+    sta += (times[i] - mt) * (angles[i] - ma);
+    stt += (times[i] - mt) * (times[i] - mt);
+  }
+  if (stt <= 0) {
+    ADD_FAILURE() << "every frame of the crank was rendered at the same time";
+    return std::nullopt;
+  }
+  return sta / stt * 0.020;
 }
 
 std::string ProgramTest::SaveShot(const Screenshot& Shot, const std::string& Label) {

@@ -102,9 +102,12 @@ class FrameCounter {
   /// The number of frames the program has put on the screen, when no swap
   /// is under way; nothing while one is (or before Create).
   std::optional<std::uint64_t> Settled() const;
+  /// When the program finished rendering the frame of the last swap begun
+  /// (s, CLOCK_MONOTONIC); 0 before the first.
+  double RenderedAt() const;
 
  private:
-  std::uint64_t* Counts = nullptr;  // begun, shown
+  std::uint64_t* Counts = nullptr;  // begun, shown, rendered at (ns)
   std::string FilePath;
 };
 
@@ -175,16 +178,17 @@ class ProgramTest : public ::testing::Test {
   /// Grabs the rectangle `Area` of the client area into `Shot` and returns
   /// the number of the frame it shows (see FrameCounter), or nothing while
   /// a frame is being put on the screen or without the frame counter.
-  std::optional<std::uint64_t> GrabFrame(const Rect& Area, Screenshot* Shot);
+  /// `RenderedAt`, when given, gets the time (s, CLOCK_MONOTONIC) at which
+  /// the program finished rendering that frame.
+  std::optional<std::uint64_t> GrabFrame(const Rect& Area, Screenshot* Shot, double* RenderedAt = nullptr);
   /// The change of the driving crank's angle per timer tick (degrees,
   /// positive counter-clockwise in the view), watched for at least
-  /// `Duration` and at least 40 ticks: the angle turned between screenshots
-  /// of known frames, summed, over the number of frames between them. Each
-  /// tick draws exactly one frame, and the frame counter (CountsFrames)
-  /// says which frame a screenshot shows, so neither the rate of the ticks
-  /// nor how many of them go by between two screenshots matters. For steps
-  /// of less than 6° per tick. `View` is the view's state (zoom in for small
-  /// steps: the pin is found to about half a pixel).
+  /// `Duration` and over at least 8 frames: the crank's speed against the
+  /// time at which the program rendered each frame (from the frame counter,
+  /// CountsFrames), times the 20 ms of a tick; a late frame shows every tick
+  /// that fell due meanwhile. For steps of less than 6° per tick at 50
+  /// frames a second. `View` is the view's state (zoom in for small steps:
+  /// the pin is found to about half a pixel).
   std::optional<double> MeasureStepPerTick(Ms Duration, const ViewState& View = {});
 
   // --- Reporting ----------------------------------------------------------

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <algorithm>
 #include <vector>
 
 #include "FbConfigChoice.h"
@@ -32,7 +34,8 @@ int Attrib(Display* Dpy, GLXFBConfig Config, int Name) {
   return value;
 }
 
-TGlxConfig Attempt(Display* Dpy, GdkScreen* Screen, const TOpenGLControl& Control, bool Multisample) {
+TGlxConfig Attempt(Display* Dpy, GdkScreen* Screen, const TOpenGLControl& Control, int Samples) {
+  const bool Multisample = Samples > 1;
   std::vector<int> attribs = {
       GLX_X_RENDERABLE,  True,
       GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT,
@@ -47,7 +50,7 @@ TGlxConfig Attempt(Display* Dpy, GdkScreen* Screen, const TOpenGLControl& Contro
       GLX_STENCIL_SIZE,  Control.StencilBits,
   };
   if (Multisample) {
-    attribs.insert(attribs.end(), {GLX_SAMPLE_BUFFERS, 1, GLX_SAMPLES, Control.MultiSampling});
+    attribs.insert(attribs.end(), {GLX_SAMPLE_BUFFERS, 1, GLX_SAMPLES, Samples});
   }
   attribs.push_back(None);
 
@@ -83,7 +86,7 @@ TGlxConfig Attempt(Display* Dpy, GdkScreen* Screen, const TOpenGLControl& Contro
   want.Alpha = Control.AlphaBits;
   want.Depth = Control.DepthBits;
   want.Stencil = Control.StencilBits;
-  want.Samples = Multisample ? Control.MultiSampling : 1;
+  want.Samples = Multisample ? Samples : 1;
   want.ScreenDepth = gdk_visual_get_depth(gdk_screen_get_system_visual(Screen));
   const int chosen = ChooseFbConfig(infos, want);
   if (chosen >= 0) {
@@ -99,12 +102,12 @@ TGlxConfig Attempt(Display* Dpy, GdkScreen* Screen, const TOpenGLControl& Contro
 
 }  // namespace
 
-TGlxConfig ChooseConfig(Display* Dpy, GdkScreen* Screen, const TOpenGLControl& Control) {
-  if (Control.MultiSampling > 1) {
-    TGlxConfig multisampled = Attempt(Dpy, Screen, Control, true);
+TGlxConfig ChooseConfig(Display* Dpy, GdkScreen* Screen, const TOpenGLControl& Control, int Samples) {
+  if (Samples > 1) {
+    TGlxConfig multisampled = Attempt(Dpy, Screen, Control, Samples);
     if (multisampled.Config) return multisampled;
   }
-  TGlxConfig plain = Attempt(Dpy, Screen, Control, false);
+  TGlxConfig plain = Attempt(Dpy, Screen, Control, 1);
   if (!plain.Config) {
     Fail("no usable OpenGL framebuffer configuration on X display " + DisplayName() +
          " (double-buffered RGB with 8 bits each, " + std::to_string(Control.AlphaBits) + " alpha, " +
@@ -112,6 +115,112 @@ TGlxConfig ChooseConfig(Display* Dpy, GdkScreen* Screen, const TOpenGLControl& C
          " stencil bits, for " + Control.Name + ")");
   }
   return plain;
+}
+
+namespace {
+
+bool HasExtension(const char* Extensions, const char* Name) {
+  if (!Extensions) return false;
+  const std::size_t n = std::strlen(Name);
+  for (const char* p = std::strstr(Extensions, Name); p; p = std::strstr(p + 1, Name))
+    if ((p == Extensions || p[-1] == ' ') && (p[n] == ' ' || p[n] == '\0')) return true;
+  return false;
+}
+
+TFramebufferSupport ProbeFramebufferSupport(Display* Dpy, int Screen) {
+  TFramebufferSupport support;
+  const int attribs[] = {GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT,
+                         GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, None};
+  int count = 0;
+  GLXFBConfig* configs = glXChooseFBConfig(Dpy, Screen, attribs, &count);
+  if (!configs || count == 0) {
+    if (configs) XFree(configs);
+    return support;
+  }
+  GLXFBConfig config = configs[0];
+  XFree(configs);
+  const int size[] = {GLX_PBUFFER_WIDTH, 1, GLX_PBUFFER_HEIGHT, 1, None};
+  gdk_error_trap_push();
+  GLXPbuffer buffer = glXCreatePbuffer(Dpy, config, size);
+  GLXContext context = buffer ? glXCreateNewContext(Dpy, config, GLX_RGBA_TYPE, nullptr, True) : nullptr;
+  GLXContext previous = glXGetCurrentContext();
+  GLXDrawable previousDraw = glXGetCurrentDrawable(), previousRead = glXGetCurrentReadDrawable();
+  if (context && glXMakeContextCurrent(Dpy, buffer, buffer, context)) {
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    const int major = version ? std::atoi(version) : 0;
+    const int minor = version && std::strchr(version, '.') ? std::atoi(std::strchr(version, '.') + 1) : 0;
+    const bool v30 = major >= 3, v45 = major > 4 || (major == 4 && minor >= 5);
+    const bool fbo = v30 || HasExtension(extensions, "GL_ARB_framebuffer_object");
+    const bool clip = v45 || HasExtension(extensions, "GL_ARB_clip_control");
+    const bool query = major > 4 || (major == 4 && minor >= 2) || HasExtension(extensions, "GL_ARB_internalformat_query");
+    GLint maxSamples = 0;
+    if (fbo) glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    if (fbo && clip && maxSamples > 1 && ResolveFramebufferFunctions()) {
+      if (query && Gl().GetInternalformativ) {
+        GLint n = 0;
+        Gl().GetInternalformativ(GL_RENDERBUFFER, GL_RGBA8, GL_NUM_SAMPLE_COUNTS, 1, &n);
+        if (n > 0) {
+          std::vector<GLint> counts(static_cast<std::size_t>(n));
+          Gl().GetInternalformativ(GL_RENDERBUFFER, GL_RGBA8, GL_SAMPLES, n, counts.data());
+          for (GLint c : counts)
+            if (c > 1) support.Counts.push_back(c);
+        }
+      }
+      if (support.Counts.empty())
+        for (int c = maxSamples; c > 1; c /= 2) support.Counts.push_back(c);
+      std::sort(support.Counts.rbegin(), support.Counts.rend());
+      support.Usable = true;
+    }
+  }
+  if (previous)
+    glXMakeContextCurrent(Dpy, previousDraw, previousRead, previous);
+  else
+    glXMakeContextCurrent(Dpy, None, None, nullptr);
+  if (context) glXDestroyContext(Dpy, context);
+  if (buffer) glXDestroyPbuffer(Dpy, buffer);
+  gdk_flush();
+  if (gdk_error_trap_pop()) support = TFramebufferSupport{};
+  return support;
+}
+
+}  // namespace
+
+const TGlFunctions& Gl() {
+  static TGlFunctions f;
+  return f;
+}
+
+bool ResolveFramebufferFunctions() {
+  auto& f = const_cast<TGlFunctions&>(Gl());
+  if (f.Resolved) return f.Complete;
+  f.Resolved = true;
+  auto get = [](const char* Name) { return glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(Name)); };
+  f.GenFramebuffers = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(get("glGenFramebuffers"));
+  f.DeleteFramebuffers = reinterpret_cast<PFNGLDELETEFRAMEBUFFERSPROC>(get("glDeleteFramebuffers"));
+  f.BindFramebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(get("glBindFramebuffer"));
+  f.FramebufferRenderbuffer = reinterpret_cast<PFNGLFRAMEBUFFERRENDERBUFFERPROC>(get("glFramebufferRenderbuffer"));
+  f.CheckFramebufferStatus = reinterpret_cast<PFNGLCHECKFRAMEBUFFERSTATUSPROC>(get("glCheckFramebufferStatus"));
+  f.GenRenderbuffers = reinterpret_cast<PFNGLGENRENDERBUFFERSPROC>(get("glGenRenderbuffers"));
+  f.DeleteRenderbuffers = reinterpret_cast<PFNGLDELETERENDERBUFFERSPROC>(get("glDeleteRenderbuffers"));
+  f.BindRenderbuffer = reinterpret_cast<PFNGLBINDRENDERBUFFERPROC>(get("glBindRenderbuffer"));
+  f.RenderbufferStorageMultisample =
+      reinterpret_cast<PFNGLRENDERBUFFERSTORAGEMULTISAMPLEPROC>(get("glRenderbufferStorageMultisample"));
+  f.GetRenderbufferParameteriv =
+      reinterpret_cast<PFNGLGETRENDERBUFFERPARAMETERIVPROC>(get("glGetRenderbufferParameteriv"));
+  f.BlitFramebuffer = reinterpret_cast<PFNGLBLITFRAMEBUFFERPROC>(get("glBlitFramebuffer"));
+  f.ClipControl = reinterpret_cast<PFNGLCLIPCONTROLPROC>(get("glClipControl"));
+  f.GetInternalformativ = reinterpret_cast<PFNGLGETINTERNALFORMATIVPROC>(get("glGetInternalformativ"));
+  f.Complete = f.GenFramebuffers && f.DeleteFramebuffers && f.BindFramebuffer && f.FramebufferRenderbuffer &&
+               f.CheckFramebufferStatus && f.GenRenderbuffers && f.DeleteRenderbuffers && f.BindRenderbuffer &&
+               f.RenderbufferStorageMultisample && f.GetRenderbufferParameteriv && f.BlitFramebuffer &&
+               f.ClipControl;
+  return f.Complete;
+}
+
+const TFramebufferSupport& FramebufferSupport(Display* Dpy, int Screen) {
+  static const TFramebufferSupport support = ProbeFramebufferSupport(Dpy, Screen);
+  return support;
 }
 
 GLXContext CreateContextOrFail(Display* Dpy, GLXFBConfig Config) {

@@ -70,13 +70,31 @@ class TGLPeer : public TGtkPeer {
   ~TGLPeer() override {
     if (!Context) return;
     Display* dpy = XDisplay();
+    if (Fbo && Xid && glXMakeContextCurrent(dpy, Xid, Xid, Context)) {
+      Gl().DeleteFramebuffers(1, &Fbo);
+      Gl().DeleteRenderbuffers(2, Renderbuffers);
+    }
     if (glXGetCurrentContext() == Context) glXMakeContextCurrent(dpy, None, None, nullptr);
     glXDestroyContext(dpy, Context);
   }
   GLXFBConfig Config = nullptr;
   GLXContext Context = nullptr;
   Window Xid = 0;
-  int Samples = 0;
+  int Samples = 0;  // of the window's own configuration
+
+  // Multisampling through a framebuffer object: the window is single-sampled,
+  // a frame with more samples is drawn into the object and resolved into the
+  // back buffer at the swap; a frame with one sample is drawn straight into
+  // the back buffer. The object stays allocated while the count changes and
+  // is allocated anew only for another size (or another count above one).
+  bool Framebuffer = false;
+  std::vector<int> Levels;  // counts it switches between, highest first, 1 last
+  int InUse = 1;            // the count the next frames are drawn with
+  GLuint Fbo = 0;
+  GLuint Renderbuffers[2] = {0, 0};  // colour, depth
+  int FboWidth = 0, FboHeight = 0, FboRequested = 0, FboSamples = 0;
+  bool FboBound = false;  // the frame being drawn goes into the object
+  bool Obscured = false;  // fully covered by other windows
   bool Reported = false;  // OnResize has fired since the form was shown
   int ReportedWidth = 0, ReportedHeight = 0;
   unsigned Paints = 0;  // expose events handled, so Repaint can tell whether one came
@@ -100,6 +118,78 @@ bool MakeCurrent(TGLPeer& P) {
   if (!P.Context || !P.Xid) return false;
   if (glXGetCurrentContext() == P.Context && glXGetCurrentDrawable() == P.Xid) return true;
   return glXMakeContextCurrent(XDisplay(), P.Xid, P.Xid, P.Context) == True;
+}
+
+// Gives the framebuffer object the view's size and the count in use, unless
+// it has them already; false when the driver refuses it.
+bool EnsureFramebuffer(TGLPeer& P) {
+  auto& view = static_cast<TOpenGLControl&>(P.Control);
+  const int w = std::max(view.Width, 1), h = std::max(view.Height, 1);
+  if (P.Fbo && P.FboWidth == w && P.FboHeight == h && P.FboRequested == P.InUse) return P.FboSamples > 1;
+  const TGlFunctions& gl = Gl();
+  if (!P.Fbo) {
+    gl.GenFramebuffers(1, &P.Fbo);
+    gl.GenRenderbuffers(2, P.Renderbuffers);
+  }
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  gl.BindRenderbuffer(GL_RENDERBUFFER, P.Renderbuffers[0]);
+  gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, P.InUse, view.AlphaBits > 0 ? GL_RGBA8 : GL_RGB8, w, h);
+  GLint samples = 0;
+  gl.GetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &samples);
+  gl.BindRenderbuffer(GL_RENDERBUFFER, P.Renderbuffers[1]);
+  const GLenum depth = view.StencilBits > 0 ? GL_DEPTH24_STENCIL8
+                       : view.DepthBits > 24 ? GL_DEPTH_COMPONENT32
+                                             : GL_DEPTH_COMPONENT24;
+  gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, P.InUse, depth, w, h);
+  gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
+  gl.BindFramebuffer(GL_FRAMEBUFFER, P.Fbo);
+  gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, P.Renderbuffers[0]);
+  gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, view.StencilBits > 0 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+                             GL_RENDERBUFFER, P.Renderbuffers[1]);
+  const bool complete = gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+  P.FboWidth = w;
+  P.FboHeight = h;
+  P.FboRequested = P.InUse;
+  P.FboSamples = complete && glGetError() == GL_NO_ERROR ? samples : 0;
+  return P.FboSamples > 1;
+}
+
+// Before a frame: where it is drawn. The object is drawn upside down (clip
+// origin at the top) and flipped back by the resolve, because the window's
+// buffers are stored top row first: the samples then fall where the window's
+// own multisampled buffer puts them, and the picture is the same.
+void BeginFrame(TGLPeer& P) {
+  if (!P.Framebuffer) return;
+  const TGlFunctions& gl = Gl();
+  P.FboBound = P.InUse > 1 && EnsureFramebuffer(P);
+  gl.BindFramebuffer(GL_FRAMEBUFFER, P.FboBound ? P.Fbo : 0);
+  gl.ClipControl(P.FboBound ? GL_UPPER_LEFT : GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+}
+
+// At the swap: the object's samples resolved into the back buffer.
+void EndFrame(TGLPeer& P) {
+  if (!P.FboBound) return;
+  const TGlFunctions& gl = Gl();
+  gl.BindFramebuffer(GL_READ_FRAMEBUFFER, P.Fbo);
+  gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  gl.BlitFramebuffer(0, 0, P.FboWidth, P.FboHeight, 0, P.FboHeight, P.FboWidth, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+  gl.ClipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+  P.FboBound = false;
+}
+
+void PaintView(TGLPeer& P) {
+  if (!MakeCurrent(P)) return;
+  BeginFrame(P);
+  static_cast<TOpenGLControl&>(P.Control).DoPaint();
+  // A paint that did not swap leaves the window's framebuffer bound again.
+  if (P.FboBound) {
+    Gl().BindFramebuffer(GL_FRAMEBUFFER, 0);
+    Gl().ClipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+    P.FboBound = false;
+  }
 }
 
 // OnResize fires once when the form is first shown and then whenever the
@@ -230,8 +320,13 @@ gboolean OnScrollBarKey(GtkWidget*, GdkEventKey* E, gpointer Data) {
 gboolean OnGLExpose(GtkWidget*, GdkEventExpose*, gpointer Data) {
   auto* p = static_cast<TGLPeer*>(Data);
   ++p->Paints;
-  if (MakeCurrent(*p)) static_cast<TOpenGLControl&>(p->Control).DoPaint();
+  PaintView(*p);
   return TRUE;
+}
+
+gboolean OnGLVisibility(GtkWidget*, GdkEventVisibility* E, gpointer Data) {
+  static_cast<TGLPeer*>(Data)->Obscured = E->state == GDK_VISIBILITY_FULLY_OBSCURED;
+  return FALSE;
 }
 
 void OnGLSizeAllocate(GtkWidget*, GtkAllocation*, gpointer Data) {
@@ -294,7 +389,13 @@ void CreatePeer(TControl& C, std::vector<TGLPeer*>& GLPeers) {
   if (auto* gl = dynamic_cast<TOpenGLControl*>(&C)) {
     GtkWidget* area = gtk_drawing_area_new();
     GdkScreen* screen = gdk_screen_get_default();
-    const TGlxConfig config = ChooseConfig(XDisplay(), screen, *gl);
+    // Multisampling goes through a framebuffer object where the driver has
+    // them, so that the count can change without a new window; else the
+    // window's own configuration has the samples.
+    const TFramebufferSupport& support =
+        gl->MultiSampling > 1 ? FramebufferSupport(XDisplay(), gdk_screen_get_number(screen)) : TFramebufferSupport{};
+    const bool framebuffer = support.Usable;
+    const TGlxConfig config = ChooseConfig(XDisplay(), screen, *gl, framebuffer ? 1 : gl->MultiSampling);
     // The window must be created with the configuration's visual, so the
     // colormap is set before the area is realized.
     GdkColormap* colormap = config.Visual == gdk_screen_get_system_visual(screen)
@@ -304,10 +405,23 @@ void CreatePeer(TControl& C, std::vector<TGLPeer*>& GLPeers) {
     g_object_unref(colormap);
     gtk_widget_set_double_buffered(area, FALSE);  // GLX swaps; GDK must not paint over it
     gtk_widget_add_events(area, GDK_EXPOSURE_MASK | GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK |
-                                    GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
+                                    GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_VISIBILITY_NOTIFY_MASK);
     auto glPeer = std::make_unique<TGLPeer>(C, area, nullptr);
     glPeer->Config = config.Config;
     glPeer->Samples = config.Samples;
+    if (framebuffer) {
+      // The wanted count, or the driver's next one up (a request for 2 may
+      // give 4 anyway), then every smaller one the driver has, then 1.
+      int top = support.Counts.front();
+      for (int c : support.Counts)
+        if (c >= gl->MultiSampling) top = c;
+      glPeer->Framebuffer = true;
+      for (int c : support.Counts)
+        if (c <= top) glPeer->Levels.push_back(c);
+      glPeer->Levels.push_back(1);
+      glPeer->InUse = top;
+    }
+    g_signal_connect(area, "visibility-notify-event", G_CALLBACK(OnGLVisibility), glPeer.get());
     g_signal_connect(area, "expose-event", G_CALLBACK(OnGLExpose), glPeer.get());
     g_signal_connect_after(area, "size-allocate", G_CALLBACK(OnGLSizeAllocate), glPeer.get());
     g_signal_connect(area, "motion-notify-event", G_CALLBACK(OnGLMotion), glPeer.get());
@@ -390,10 +504,11 @@ struct TTimerGSource {
 
 gboolean TimerDispatch(GSource* S, GSourceFunc, gpointer) {
   auto* t = reinterpret_cast<TTimerGSource*>(S);
-  t->Due = NextDeadline(t->Due, t->Period, g_get_monotonic_time());
+  const TTickDispatch dispatch = DispatchTick(t->Due, t->Period, g_get_monotonic_time());
+  t->Due = dispatch.Next;
   g_source_set_ready_time(S, t->Due);
   // Last: the handler may disable or free the timer, and with it this source.
-  t->Timer->Tick();
+  t->Timer->Tick(dispatch.Due);
   return G_SOURCE_CONTINUE;
 }
 
@@ -498,6 +613,13 @@ void RealizeForm(TForm& Form) {
     p->Xid = GDK_WINDOW_XID(w);
     p->Context = CreateContextOrFail(dpy, p->Config);
     MakeCurrentOrFail(dpy, p->Xid, p->Context);
+    // Allocated now, at the layout's size, so that the count is known from
+    // the start and the first frame does not pay for it.
+    if (p->Framebuffer && !EnsureFramebuffer(*p)) {
+      p->Framebuffer = false;  // refused after all: one sample, as the window has
+      p->Levels.clear();
+      p->InUse = 1;
+    }
   }
   if (!glPeers.empty()) MakeCurrentOrFail(dpy, glPeers.front()->Xid, glPeers.front()->Context);
 }
@@ -625,7 +747,9 @@ bool GLMakeCurrent(TOpenGLControl& Control) {
 
 void GLSwapBuffers(TOpenGLControl& Control) {
   auto* p = static_cast<TGLPeer*>(PeerOf(Control));
-  if (p && p->Context && p->Xid) glXSwapBuffers(XDisplay(), p->Xid);
+  if (!p || !p->Context || !p->Xid) return;
+  EndFrame(*p);
+  glXSwapBuffers(XDisplay(), p->Xid);
 }
 
 void GLInvalidate(TOpenGLControl& Control) {
@@ -644,12 +768,36 @@ void GLRepaint(TOpenGLControl& Control) {
   }
   // A window that is not on screen gets no expose; the caller still relies
   // on OnPaint having run.
-  if (p->Paints == before && MakeCurrent(*p)) Control.DoPaint();
+  if (p->Paints == before) PaintView(*p);
 }
 
 int GLActualSamples(const TOpenGLControl& Control) {
   auto* p = static_cast<const TGLPeer*>(PeerOf(Control));
-  return p ? p->Samples : 0;
+  if (!p) return 0;
+  if (!p->Framebuffer) return p->Samples;
+  return p->InUse > 1 ? p->FboSamples : 0;
+}
+
+int GLSampleLevels(const TOpenGLControl& Control, int* Counts, int Max) {
+  auto* p = static_cast<const TGLPeer*>(PeerOf(Control));
+  if (!p || !p->Framebuffer) return 0;
+  const int n = std::min(static_cast<int>(p->Levels.size()), Max);
+  std::copy(p->Levels.begin(), p->Levels.begin() + n, Counts);
+  return n;
+}
+
+void GLSetSamples(TOpenGLControl& Control, int Samples) {
+  auto* p = static_cast<TGLPeer*>(PeerOf(Control));
+  if (p && p->Framebuffer) p->InUse = std::max(Samples, 1);
+}
+
+bool GLIsShowing(const TOpenGLControl& Control) {
+  auto* p = static_cast<const TGLPeer*>(PeerOf(Control));
+  if (!p || p->Obscured) return false;
+  GdkWindow* w = p->Widget->window;
+  if (!w || !gdk_window_is_viewable(w)) return false;
+  GdkWindow* top = gdk_window_get_toplevel(w);
+  return !(top && (gdk_window_get_state(top) & GDK_WINDOW_STATE_ICONIFIED));
 }
 
 bool BindOpenGL(const char* LibraryName, std::string& Version, std::string& Extensions) {

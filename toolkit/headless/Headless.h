@@ -21,4 +21,8 @@ bool IsShown(const TForm* Form);
 /// the real window's.
 void UseWindowMultisampling(bool On);
 
+/// What the control's IsShowing reports from now on (true at first), to play
+/// a window that is iconified or covered.
+void SetShowing(const TOpenGLControl* Control, bool Showing);
+
 }  // namespace tk::headless

@@ -21,6 +21,7 @@ struct TGLState {
   TOpenGLControl* Control = nullptr;
   std::unique_ptr<render::TOffscreenRenderer> Context;
   bool Invalid = false;  // to be painted by the next ProcessMessages
+  bool Showing = true;   // what IsShowing reports; tests hide the view to play a covered window
   int ReportedWidth = -1, ReportedHeight = -1;  // size at the last OnResize
 };
 
@@ -72,6 +73,11 @@ render::TOffscreenRenderer* OffscreenContextOf(const TOpenGLControl* Control) {
 bool IsShown(const TForm* Form) { return ShownForms().count(Form) != 0; }
 
 void UseWindowMultisampling(bool On) { gWindowMultisampling = On; }
+
+void SetShowing(const TOpenGLControl* Control, bool Showing) {
+  auto it = GLStates().find(Control);
+  if (it != GLStates().end()) it->second.Showing = Showing;
+}
 
 }  // namespace headless
 
@@ -187,6 +193,16 @@ void GLRepaint(TOpenGLControl& Control) {
 int GLActualSamples(const TOpenGLControl& Control) {
   const render::TOffscreenRenderer* context = headless::OffscreenContextOf(&Control);
   return context && context->Samples() > 1 ? context->Samples() : 0;
+}
+
+// The headless backend draws at the samples it was made with: the window's
+// adaptation of its samples has no levels to choose from here.
+int GLSampleLevels(const TOpenGLControl&, int*, int) { return 0; }
+void GLSetSamples(TOpenGLControl&, int) {}
+
+bool GLIsShowing(const TOpenGLControl& Control) {
+  auto it = GLStates().find(&Control);
+  return it != GLStates().end() && it->second.Showing;
 }
 
 bool BindOpenGL(const char*, std::string& Version, std::string& Extensions) {

@@ -1,0 +1,87 @@
+// End-to-end tests of the view's multisampling: with --samples 1 and 4 the
+// mechanism stands at the same place in the picture, and with 4 samples its
+// edges are smooth (blended) where with 1 they are stepped.
+#include <sstream>
+
+#include "PictureProbes.h"
+#include "ProgramHarness.h"
+
+namespace e2e {
+namespace {
+
+class SamplesTest : public ProgramTest, public ::testing::WithParamInterface<int> {
+ protected:
+  std::vector<std::string> ProgramCommand() const override {
+    return {VALVEGEAR_PROGRAM, "--samples", std::to_string(GetParam())};
+  }
+};
+
+/// What is wrong with the drive side at crank angle `Angle` in the default
+/// view: tyres of the three wheels and the crank pins' eyes; empty when all
+/// stand where they must.
+std::string DriveMismatches(const Screenshot& Shot, double Angle) {
+  const ViewState view;
+  const double ppm = view.PixelsPerMm();
+  std::ostringstream out;
+  for (int w = 0; w < 3; ++w) {
+    const PointF axle = view.ToClient(world::AxleX(w), 0);
+    for (double dir : {45.0, 135.0, 225.0, 315.0}) {
+      const TyreProbe t = ProbeTyre(Shot, axle, world::kTyreInner * ppm, world::kTyreOuter * ppm, dir);
+      if (!t.Ok) out << "wheel " << w << ", tyre at " << dir << "°: " << t.Why << "\n";
+    }
+    const std::string pin = MainRodEyeMismatch(Shot, view, world::CrankPin(w, Angle));
+    if (!pin.empty()) out << "wheel " << w << ", crank pin: " << pin << "\n";
+  }
+  return out.str();
+}
+
+/// Of the pixels inside `Area` whose left and right neighbours differ
+/// strongly (an edge across the row), the share that is a mix of the two
+/// neighbours' colours, as a multisampled edge pixel is. Parts have their
+/// own gradients, so a stepped picture has some too, but far fewer.
+double BlendedEdgeShare(const Screenshot& Shot, const Rect& Area) {
+  long edges = 0, blended = 0;
+  for (int y = Area.Top; y < Area.Bottom(); ++y) {
+    for (int x = Area.Left + 1; x + 1 < Area.Right(); ++x) {
+      const Rgb l = Shot.At(x - 1, y), p = Shot.At(x, y), r = Shot.At(x + 1, y);
+      const double d[3] = {double(l.R - r.R), double(l.G - r.G), double(l.B - r.B)};
+      const double q[3] = {double(p.R - r.R), double(p.G - r.G), double(p.B - r.B)};
+      if (std::abs(d[0]) + std::abs(d[1]) + std::abs(d[2]) < 90) continue;
+      ++edges;
+      const double t = (q[0] * d[0] + q[1] * d[1] + q[2] * d[2]) / (d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+      if (t < 0.15 || t > 0.85) continue;
+      const double off = std::abs(q[0] - t * d[0]) + std::abs(q[1] - t * d[1]) + std::abs(q[2] - t * d[2]);
+      if (off <= 12) ++blended;
+    }
+  }
+  return edges ? double(blended) / double(edges) : 0;
+}
+
+TEST_P(SamplesTest, SameMechanismAtTheSamePlaceAndEdgesAsSmoothAsTheSamples) {
+  Pause();
+  for (const auto& preset : {std::make_pair(90, layout::kPreset90), std::make_pair(180, layout::kPreset180)}) {
+    SCOPED_TRACE("preset " + std::to_string(preset.first));
+    Click(preset.second);
+    MovePointerAway();
+    Screenshot shot;
+    const bool ok =
+        WaitForPicture([&](const Screenshot& S) { return DriveMismatches(S, preset.first).empty(); }, &shot);
+    const std::string label = "samples-" + std::to_string(GetParam()) + "-preset-" + std::to_string(preset.first);
+    ExpectInShot(ok, shot, label, DriveMismatches(shot, preset.first));
+    KeepShot(shot, label);
+    // Measured here: 0.48–0.53 with 4 samples, 0.19–0.22 with 1.
+    const double share = BlendedEdgeShare(shot, layout::kView);
+    if (GetParam() > 1)
+      ExpectInShot(share > 0.38, shot, label, "edges are not smoothed: share of blended edge pixels " +
+                                                  std::to_string(share));
+    else
+      ExpectInShot(share < 0.30, shot, label, "edges are smoothed with one sample: share of blended edge pixels " +
+                                                  std::to_string(share));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, SamplesTest, ::testing::Values(1, 4),
+                         [](const ::testing::TestParamInfo<int>& I) { return std::to_string(I.param) + "Samples"; });
+
+}  // namespace
+}  // namespace e2e
