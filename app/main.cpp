@@ -1,15 +1,33 @@
 // Program entry: with no arguments, starts the toolkit, builds the window and
 // runs until it closes; with arguments, the command-line layer decides.
+#include <cmath>
+
 #include "CommandLine.h"
 #include "Stange.h"
 #include "unit1.h"
 
 namespace {
 
-int RunWindow(const cli::TWindowOptions& /*Options*/) {
+// The window's start state from the flags; what they leave unset keeps the
+// window's own default.
+TStartOptions StartOptionsFrom(const cli::TWindowOptions& Options) {
+  TStartOptions start;
+  // Reduced while still in double: a large angle would not survive the single.
+  if (Options.Angle) start.CrankAngle = static_cast<float>(std::fmod(*Options.Angle, 360.0));
+  if (Options.Position) start.Position = *Options.Position;
+  start.Paused = Options.Paused;
+  if (Options.Step) start.AngleStep = static_cast<float>(*Options.Step);
+  start.FullScreen = Options.Fullscreen;
+  start.Kinematics = Options.Kinematics == cli::TKinematics::Exact ? TGearKinematics::Exact
+                                                                   : TGearKinematics::Approximate;
+  return start;
+}
+
+int RunWindow(const cli::TWindowOptions& Options) {
   MaskFloatingPointExceptions();
   tk::Application.Initialize();
-  tk::Application.CreateForm(Form1);
+  const TStartOptions start = StartOptionsFrom(Options);
+  tk::Application.CreateForm(Form1, [&start](TForm1& Form) { Form.Start = start; });
   tk::Application.Run();
   return 0;
 }

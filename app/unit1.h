@@ -30,9 +30,30 @@ struct TValveGearFrame {
   TKurbelSchwinge K;    ///< radius rod with tail and hanger, from the radius-rod pin
 };
 
+/// Which motion the valve gear follows in the window.
+enum class TGearKinematics {
+  Approximate,  ///< the animation's own scheme (the default)
+  Exact,        ///< the rigid linkage solved exactly
+};
+
+/// How the window starts: what the command line asked for. Set between the
+/// form's construction and its creation; FormCreate applies it. The defaults
+/// are the window's own start state.
+struct TStartOptions {
+  static constexpr float kAngleStep = 3.10344f;
+  float CrankAngle = 0;          ///< degrees; any finite value, reduced to [0, 360)
+  int Position = 0;              ///< reversing position, −300 … 300
+  bool Paused = false;           ///< the timer toggle starts released
+  float AngleStep = kAngleStep;  ///< crank degrees per tick
+  bool FullScreen = false;
+  TGearKinematics Kinematics = TGearKinematics::Approximate;
+};
+
 class TForm1 : public tk::TForm {
  public:
   TForm1();
+
+  TStartOptions Start;
 
   // Controls, filled from the layout.
   tk::TCoolBar* CoolBar1 = nullptr;
@@ -59,6 +80,10 @@ class TForm1 : public tk::TForm {
   void Button2Click(tk::TObject* Sender);
   void ButtonWinkelClick(tk::TObject* Sender);
   void ScrollBar1Change(tk::TObject* Sender);
+  /// The window's keys, seen before the control with the focus sees them.
+  void FormKeyDown(tk::TObject* Sender, int& Key, tk::TShiftState Shift);
+  /// Back to the start view: no pan, the first zoom.
+  void ResetView();
 
   // View.
   void OpenGLControl1Paint(tk::TObject* Sender);
@@ -86,6 +111,7 @@ class TForm1 : public tk::TForm {
   float ReversePosition = 0;
   float AngleStep = 0;   ///< degrees per tick
   float CrankAngle = 0;  ///< degrees, wrapped once per tick
+  TGearKinematics Kinematics = TGearKinematics::Approximate;
 
   // Drive side.
   std::unique_ptr<TTreibRad> Wheel;  ///< one wheel drawn at all three axles
