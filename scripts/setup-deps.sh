@@ -8,10 +8,14 @@ packages=(
   g++ cmake make pkg-config
   libgtk2.0-dev libgl-dev libx11-dev libosmesa6-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # build: the manual page from --help, the icons drawn with cairo
+  help2man libcairo2-dev
   # run: Mesa's GLX driver (software rendering where there is no GPU)
   libgl1-mesa-dri libglx-mesa0
   # tests: a virtual display, input and screenshots, memory checks
   xvfb xauth xdotool x11-utils imagemagick valgrind
+  # tests of the installation and the Debian package
+  desktop-file-utils appstream man-db file dpkg-dev lintian
 )
 
 missing=()
