@@ -18,8 +18,6 @@ TStartOptions StartOptionsFrom(const cli::TWindowOptions& Options) {
   start.Paused = Options.Paused;
   if (Options.Step) start.AngleStep = static_cast<float>(*Options.Step);
   start.FullScreen = Options.Fullscreen;
-  start.Kinematics = Options.Kinematics == cli::TKinematics::Exact ? TGearKinematics::Exact
-                                                                   : TGearKinematics::Approximate;
   return start;
 }
 
@@ -27,7 +25,10 @@ int RunWindow(const cli::TWindowOptions& Options) {
   MaskFloatingPointExceptions();
   tk::Application.Initialize();
   const TStartOptions start = StartOptionsFrom(Options);
-  tk::Application.CreateForm(Form1, [&start](TForm1& Form) { Form.Start = start; });
+  tk::Application.CreateForm(Form1, [&](TForm1& Form) {
+    Form.Start = start;
+    Form.Kinematics = Options.Kinematics;
+  });
   tk::Application.Run();
   return 0;
 }

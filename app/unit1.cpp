@@ -3,7 +3,8 @@
 // drive side and the valve gear.
 #include "unit1.h"
 
-#include <GL/gl.h>
+#include "ApproximateGear.h"
+
 
 #include <cmath>
 #include <string>
@@ -11,9 +12,6 @@
 TForm1* Form1 = nullptr;
 
 namespace {
-
-// The zoom of the start view, GL units per millimetre.
-constexpr float kStartScale = 0.0007f;
 
 // The window as data: every control with its placement and settings, and for
 // each event the name of the handler that serves it.
@@ -135,9 +133,8 @@ void TForm1::FormCreate(tk::TObject* /*Sender*/) {
   tk::BindOpenGL("libGL.so.1");
   // The wheel compiles a display list while it is constructed.
   OpenGLControl1->MakeCurrent();
-  Scale = kStartScale;
-  CreateDriveSide();
-  CreateValveGear();
+  Scale = TViewState{}.Scale;
+  CreateMechanism();
   ReverseMin = -300;
   ReverseMax = 300;
   ReversePosition = 0;
@@ -145,7 +142,6 @@ void TForm1::FormCreate(tk::TObject* /*Sender*/) {
   ScrollBar1->SetMax(static_cast<int>(std::lround(ReverseMax)));
   ScrollBar1->SetPosition(static_cast<int>(std::lround(ReversePosition)));
   ScrollBar1Change(ScrollBar1);
-  Mesh.reset(new TMesh());
   Trigo.Degrees = true;
 
   // The state the command line asked for (the defaults change nothing).
@@ -156,29 +152,27 @@ void TForm1::FormCreate(tk::TObject* /*Sender*/) {
   }
   ScrollBar1->SetPosition(Start.Position);  // OnChange follows, as for a user's move
   if (Start.Paused) ToggleBoxTimer->SetChecked(false);
-  Kinematics = Start.Kinematics;
   if (Start.FullScreen) SetWindowState(tk::TWindowState::wsFullScreen);
 
   Timer1->SetEnabled(true);
 }
 
-void TForm1::CreateDriveSide() {
-  Wheel.reset(new TTreibRad(600, 340, 170, 15));
-  AxleSpacing = 1400;
-  MainDrive.reset(new TTreibGestaenge(AxleSpacing, 2850, Wheel->GetCrankRadius()));
-}
-
-void TForm1::CreateValveGear() {
-  ValveAxisY = 500;
-  Reverser.reset(new THaengeGestaenge(MakePoint(2050, 965)));
-  RadiusRod.reset(new TStange(50, AxleSpacing, RGBColor(1, 0.2f, 0.2f)));
-  Link.reset(new TSchwinge(RadiusRod->Length, Wheel->GetReturnCrankAngle(),
-                           Wheel->GetReturnCrankRadius(), MakePoint(1890, 500)));
-  RadiusRodTail.reset(new TStange(50, 200, RGBColor(1, 0.2f, 0.2f)));
-  ValveRods.reset(new TSchieberstangen(500, 108, RGBColor(1, 0.2f, 0.2f)));
-  ValveRodsProbe.reset(new TSchieberstangen(500, 108, RGBColor(0.5f, 0.5f, 0.5f)));
-  ValveCylinder.reset(new TKolben(2 * Wheel->GetReturnCrankRadius(), 100));
-  ValveSpindle.reset(new TStange(50, 2 * Wheel->GetReturnCrankRadius(), RGBColor(1, 0.2f, 0.2f)));
+void TForm1::CreateMechanism() {
+  Scene.reset(new TGearScene(gear::BuiltInDesign(), Kinematics));
+  TGearParts& p = Scene->Parts();
+  Wheel = p.Wheel.get();
+  AxleSpacing = p.AxleSpacing;
+  MainDrive = p.MainDrive.get();
+  Mesh = p.Mesh.get();
+  ValveAxisY = p.ValveAxisY;
+  Reverser = p.Reverser.get();
+  RadiusRod = p.RadiusRod.get();
+  Link = p.Link.get();
+  RadiusRodTail = p.RadiusRodTail.get();
+  ValveRods = p.ValveRods.get();
+  ValveRodsProbe = p.ValveRodsProbe.get();
+  ValveCylinder = p.ValveCylinder.get();
+  ValveSpindle = p.ValveSpindle.get();
 }
 
 void TForm1::FormDestroy(tk::TObject* /*Sender*/) {
@@ -190,17 +184,18 @@ void TForm1::FormDestroy(tk::TObject* /*Sender*/) {
 }
 
 void TForm1::FreeMechanism() {
-  Wheel.reset();
-  ValveCylinder.reset();
-  ValveSpindle.reset();
-  MainDrive.reset();
-  Reverser.reset();
-  RadiusRod.reset();
-  RadiusRodTail.reset();
-  Link.reset();
-  ValveRodsProbe.reset();
-  ValveRods.reset();
-  Mesh.reset();
+  Wheel = nullptr;
+  MainDrive = nullptr;
+  Mesh = nullptr;
+  Reverser = nullptr;
+  RadiusRod = nullptr;
+  Link = nullptr;
+  RadiusRodTail = nullptr;
+  ValveRods = nullptr;
+  ValveRodsProbe = nullptr;
+  ValveCylinder = nullptr;
+  ValveSpindle = nullptr;
+  Scene.reset();
 }
 
 // --- Clock, buttons and scroll bar ----------------------------------------
@@ -303,7 +298,7 @@ void TForm1::FormKeyDown(tk::TObject* /*Sender*/, int& Key, tk::TShiftState Shif
 }
 
 void TForm1::ResetView() {
-  Scale = kStartScale;
+  Scale = TViewState{}.Scale;
   ScaleWide = 0;
   PanX = 0;
   PanY = 0;
@@ -314,51 +309,24 @@ void TForm1::ResetView() {
 // --- The frame and the view -----------------------------------------------
 
 void TForm1::OpenGLControl1Paint(tk::TObject* /*Sender*/) {
-  glClearColor(0.4f, 0.2f, 0.3f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glEnable(GL_DEPTH_TEST);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-  DrawBackground();
-  if (Wheel) {  // the mechanism exists from creation to destruction
-    DrawDriveSide();
-    DrawValveGear();
+  TGearScene::DrawBackdrop();
+  if (Scene) {  // the mechanism exists from creation to destruction
+    try {
+      Scene->DrawMechanism(TGearState{CrankAngle, ReversePosition});
+    } catch (const gear::TAssemblyError&) {
+      // Exact kinematics only: where the rods cannot be assembled the view
+      // shows the wheels and the background, and the gear again once it can.
+    }
+    LastValveGear = Scene->LastValveGear();
   }
   OpenGLControl1->SwapBuffers();
 }
 
-void TForm1::DrawBackground() {
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-    glLoadIdentity();
-    glBegin(GL_QUADS);
-    glColor3f(0.4f, 0.2f, 0.3f);
-    glVertex3f(-1, -1, 0.999f);
-    glColor3f(0.45f, 0.25f, 0.3f);
-    glVertex3f(1, -1, 0.999f);
-    glColor3f(0.4f, 0.25f, 0.53f);
-    glVertex3f(1, 1, 0.999f);
-    glColor3f(0.45f, 0.2f, 0.35f);
-    glVertex3f(-1, 1, 0.999f);
-    glEnd();
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
-}
+void TForm1::DrawBackground() { TGearScene::DrawBackground(); }
 
 void TForm1::OpenGLControl1Resize(tk::TObject* /*Sender*/) {
-  const int w = OpenGLControl1->Width;
-  const int h = OpenGLControl1->Height;
-  glViewport(0, 0, w, h);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  // An empty control has no aspect; keep the matrix finite so that drawing
-  // resumes as soon as the control has a size again.
-  const float aspect =
-      (w > 0 && h > 0) ? static_cast<float>(static_cast<double>(h) / static_cast<double>(w)) : 1.0f;
-  glScalef(aspect, 1, 1);
-  glTranslatef(PanX, PanY, 0);
-  glScalef(Scale, Scale, Scale);
+  TGearScene::SetView(OpenGLControl1->Width, OpenGLControl1->Height,
+                      TViewState{Scale, PanX, PanY});
 }
 
 void TForm1::OpenGLControl1MouseMove(tk::TObject* Sender, tk::TShiftState Shift, int X, int Y) {
@@ -387,82 +355,4 @@ void TForm1::OpenGLControl1MouseWheelUp(tk::TObject* Sender, tk::TShiftState /*S
 
 // --- Drive side -------------------------------------------------------------
 
-float TForm1::RockingAngle(float CrankAngle) {
-  return CrankAngle < 180 ? CrankAngle / 10 : 18 - (CrankAngle / 10 - 18);
-}
-
-void TForm1::DrawDriveSide() {
-  const float R = Wheel->GetRadius();
-  const float r12 = static_cast<float>(1.2L * R);
-  const float r14 = static_cast<float>(1.4L * R);
-  const float r16 = static_cast<float>(1.6L * R);
-
-  // Slot outlines about the rear wheel, the outer one rocking with the crank.
-  glTranslatef(-2 * AxleSpacing, 0, 0);
-  Mesh->SlottedArc(r12, r14, 0, 60);
-  Mesh->SlottedArc(r12, r14, 90, 180);
-  glRotatef(RockingAngle(CrankAngle), 0, 0, 1);
-  Mesh->SlottedArc(r14, r16, -30, 30);
-  glLoadIdentity();
-
-  // The three coupled wheels, all at the same crank angle.
-  Wheel->Draw(CrankAngle);
-  glTranslatef(-AxleSpacing, 0, 0);
-  Wheel->Draw(CrankAngle);
-  glTranslatef(-AxleSpacing, 0, 0);
-  Wheel->Draw(CrankAngle);
-  glLoadIdentity();
-
-  MainDrive->Draw(CrankAngle);
-}
-
-// --- Valve gear -------------------------------------------------------------
-
-void TForm1::DrawValveGear() {
-  TValveGearFrame& v = LastValveGear;
-
-  Link->Draw(CrankAngle);
-
-  // The die block's place in the link: at the pivot in mid gear (the quotient
-  // is infinite there and the radius 0), at ±0.9 × the position otherwise.
-  const float t = (ReverseMin / ReversePosition) * 1.5f;
-  v.Rho = Link->GetLinkArmLength() / t;
-  v.D.Solve(Link->GetLinkAngle(), v.Rho, RadiusRod->Length);
-  v.FirstX = Link->GetPivotX() + v.D.CrossheadX;
-
-  // The first estimate puts the lever's top pin at the radius rod's front end;
-  // a compute-only pass learns the lever's inclination there, and the top pin
-  // is moved so that the radius-rod pin stands at the estimate instead.
-  v.C = MainDrive->GetCrossheadX();
-  ValveRodsProbe->Draw(v.C, v.FirstX, true);
-  const TPointF q = Trigo.Polar(ValveRodsProbe->GetLeverAngle(), 108);
-  v.X = v.FirstX - q.X;
-
-  glTranslatef(2.5f * Wheel->GetCrankRadius() + MainDrive->GetMainRodLength(), ValveAxisY, 0);
-  v.ValvePosition = v.X - 2850 - ValveSpindle->Length;
-  ValveCylinder->Draw(v.ValvePosition);
-  glLoadIdentity();
-
-  ValveRods->Draw(v.C, v.X, false);
-
-  // Radius rod with its tail and the hanger, solved together from the
-  // radius-rod pin on the lever (relative to the top pin) to the arm's end.
-  const float h = Reverser->GetHangerLength();
-  v.E = Reverser->GetArmEnd();
-  v.P = v.E + MakePoint(-v.X, -ValveAxisY);
-  v.K.Solve(ValveRods->GetLeverAngle() + 180, -ValveRods->GetLeverUpperArm(), v.P,
-            RadiusRod->Length + RadiusRodTail->Length, h, false);
-
-  glTranslatef(v.K.CrankPin.X + v.X, v.K.CrankPin.Y + ValveAxisY, -0.2f);
-  glRotatef(v.K.CouplerAngle, 0, 0, 1);
-  RadiusRod->Draw();
-  glTranslatef(RadiusRod->Length, 0, 0);
-  RadiusRodTail->Draw();
-  glLoadIdentity();
-
-  Reverser->Draw(v.K.RockerAngle);
-
-  glTranslatef(v.X, ValveAxisY, -0.2f);
-  ValveSpindle->Draw();
-  glLoadIdentity();
-}
+float TForm1::RockingAngle(float CrankAngle) { return gear::RockingAngle(CrankAngle); }

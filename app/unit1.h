@@ -7,38 +7,13 @@
 #include <memory>
 
 #include "Forms.h"
-#include "HaengeGestaenge.h"
-#include "Mesh.h"
-#include "Rad.h"
-#include "SchieberStangen.h"
-#include "Schwinge.h"
-#include "Stange.h"
-#include "TreibGestaenge.h"
-#include "Zylinder.h"
+#include "GearScene.h"
 
-/// What the valve-gear side of the last frame computed, kept only so that it
-/// can be inspected; every frame recomputes all of it before use.
-struct TValveGearFrame {
-  float Rho;            ///< die radius: signed distance of the die block from the link's pivot
-  TSchubKurbel D;       ///< radius rod from the die block to the pivot's horizontal
-  float FirstX;         ///< first estimate of the lever's top pin x
-  float X;              ///< corrected top pin x, on the spindle line y = ValveAxisY
-  float C;              ///< crosshead x of this frame
-  float ValvePosition;  ///< piston valve position handed to the valve cylinder
-  TPointF E;            ///< lifting arm's end
-  TPointF P;            ///< E relative to the top pin
-  TKurbelSchwinge K;    ///< radius rod with tail and hanger, from the radius-rod pin
-};
-
-/// Which motion the valve gear follows in the window.
-enum class TGearKinematics {
-  Approximate,  ///< the animation's own scheme (the default)
-  Exact,        ///< the rigid linkage solved exactly
-};
+using gear::TValveGearFrame;
 
 /// How the window starts: what the command line asked for. Set between the
-/// form's construction and its creation; FormCreate applies it. The defaults
-/// are the window's own start state.
+/// form's construction and its creation (with Kinematics); FormCreate applies
+/// it. The defaults are the window's own start state.
 struct TStartOptions {
   static constexpr float kAngleStep = 3.10344f;
   float CrankAngle = 0;          ///< degrees; any finite value, reduced to [0, 360)
@@ -46,7 +21,6 @@ struct TStartOptions {
   bool Paused = false;           ///< the timer toggle starts released
   float AngleStep = kAngleStep;  ///< crank degrees per tick
   bool FullScreen = false;
-  TGearKinematics Kinematics = TGearKinematics::Approximate;
 };
 
 class TForm1 : public tk::TForm {
@@ -111,25 +85,34 @@ class TForm1 : public tk::TForm {
   float ReversePosition = 0;
   float AngleStep = 0;   ///< degrees per tick
   float CrankAngle = 0;  ///< degrees, wrapped once per tick
-  TGearKinematics Kinematics = TGearKinematics::Approximate;
 
+  /// Which motion the view shows; set before the form is created.
+  gear::TKinematics Kinematics = gear::TKinematics::Approximate;
+
+  /// The picture: every part, made from the built-in design at creation, and
+  /// the frame drawn from the pose computed for the crank angle and position.
+  std::unique_ptr<TGearScene> Scene;
+
+  // The scene's parts, under the names the window has always given them.
   // Drive side.
-  std::unique_ptr<TTreibRad> Wheel;  ///< one wheel drawn at all three axles
+  TTreibRad* Wheel = nullptr;  ///< one wheel drawn at all three axles
   float AxleSpacing = 0;
-  std::unique_ptr<TTreibGestaenge> MainDrive;
-  std::unique_ptr<TMesh> Mesh;  ///< the slot outlines about the rear wheel
+  TTreibGestaenge* MainDrive = nullptr;
+  TMesh* Mesh = nullptr;  ///< the slot outlines about the rear wheel
 
   // Valve gear.
   float ValveAxisY = 0;
-  std::unique_ptr<THaengeGestaenge> Reverser;
-  std::unique_ptr<TStange> RadiusRod;
-  std::unique_ptr<TSchwinge> Link;
-  std::unique_ptr<TStange> RadiusRodTail;
-  std::unique_ptr<TSchieberstangen> ValveRods;
-  std::unique_ptr<TSchieberstangen> ValveRodsProbe;  ///< compute-only, never drawn
-  std::unique_ptr<TKolben> ValveCylinder;
-  std::unique_ptr<TStange> ValveSpindle;
+  THaengeGestaenge* Reverser = nullptr;
+  TStange* RadiusRod = nullptr;
+  TSchwinge* Link = nullptr;
+  TStange* RadiusRodTail = nullptr;
+  TSchieberstangen* ValveRods = nullptr;
+  TSchieberstangen* ValveRodsProbe = nullptr;  ///< compute-only, never drawn
+  TKolben* ValveCylinder = nullptr;
+  TStange* ValveSpindle = nullptr;
 
+  /// What the valve-gear scheme of the last frame computed, kept only so that
+  /// it can be inspected; every frame recomputes all of it before use.
   TValveGearFrame LastValveGear{};
 
   /// Value × Factor (or ÷ Factor), formed in extended precision and stored as
@@ -142,10 +125,7 @@ class TForm1 : public tk::TForm {
   long double AngleStepWide = 0;  // AngleStep beyond the single range
   long double ScaleWide = 0;      // Scale beyond the single range
 
-  void CreateDriveSide();
-  void CreateValveGear();
-  void DrawDriveSide();
-  void DrawValveGear();
+  void CreateMechanism();
   void FreeMechanism();
 };
 

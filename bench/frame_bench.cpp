@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "Forms.h"
+#include "ApproximateGear.h"
 #include "unit1.h"
 
 namespace {
@@ -37,37 +38,25 @@ BENCHMARK(BM_FullFrame)->Unit(benchmark::kMicrosecond);
 // draws the background and swaps, which is the floor of every frame.
 void BM_EmptyFrame(benchmark::State& state) {
   TForm1* form = Window();
-  auto wheel = std::move(form->Wheel);
+  auto scene = std::move(form->Scene);
   for (auto _ : state) form->Timer1Timer(form->Timer1);
-  form->Wheel = std::move(wheel);
+  form->Scene = std::move(scene);
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMicrosecond);
 
-// Every linkage a frame solves, in the frame's order and with its inputs,
-// without a GL call: the slider crank of the main drive, the expansion link,
-// the die slider, the probe and drawn lever solves, the radius rod and hanger.
+// The whole pose a frame is drawn from, by the window's scheme, without a GL
+// call: every linkage in the frame's order, at a reverser position in full gear.
 void BM_SolveOnly(benchmark::State& state) {
-  TForm1* form = Window();
   Trigo.Degrees = true;
   float angle = 0;
-  TSchubKurbel crank{}, die{};
-  TKurbelSchwinge link{}, hanger{};
-  const TPointF pivot = MakePoint(1890, 500);
+  gear::TGearPose pose;
+  gear::TValveGearFrame frame;
   for (auto _ : state) {
     angle += 3.10344f;
     if (angle > 360) angle -= 360;
-    crank.Solve(angle, 340, 2850);
-    link.Solve(angle - 90, 170, pivot, 1937.9f, 405, true);
-    die.Solve(link.RockerAngle, -135, 1400);
-    const float first = pivot.X + die.CrossheadX;
-    form->ValveRodsProbe->Draw(crank.CrossheadX, first, true);
-    const float x = first - Trigo.Polar(form->ValveRodsProbe->GetLeverAngle(), 108).X;
-    TGelenk lever{};
-    lever.Solve(MakePoint(crank.CrossheadX, -195), MakePoint(x, 500), 441, 725, true);
-    const TPointF e = form->Reverser->GetArmEnd();
-    hanger.Solve(lever.Angle2 + 180, -108, e + MakePoint(-x, -500), 1600, 500, false);
-    benchmark::DoNotOptimize(hanger);
+    gear::SolveApproximate(gear::BuiltInDesign(), angle, -150, pose, &frame);
+    benchmark::DoNotOptimize(pose);
   }
   state.SetItemsProcessed(state.iterations());
 }

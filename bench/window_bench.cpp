@@ -47,8 +47,8 @@ int main(int argc, char** argv) {
   tk::Application.Initialize();
   tk::Application.CreateForm(Form1, [&](TForm1& Form) { Form.OpenGLControl1->MultiSampling = samples; });
 
-  std::unique_ptr<TTreibRad> wheel;
-  if (empty) wheel = std::move(Form1->Wheel);  // the frame then skips the mechanism
+  std::unique_ptr<TGearScene> scene;
+  if (empty) scene = std::move(Form1->Scene);  // the frame then skips the mechanism
 
   std::vector<double> paints;
   paints.reserve(static_cast<std::size_t>(runFor * 60) + 1000);
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
 
   const tk::TNotifyEvent destroy = Form1->OnDestroy;
   Form1->OnDestroy = [&](tk::TObject* Sender) {
-    if (wheel) Form1->Wheel = std::move(wheel);  // freed with the rest, context current
+    if (scene) Form1->Scene = std::move(scene);  // freed with the rest, context current
     destroy(Sender);
   };
   const int actualSamples = Form1->OpenGLControl1->ActualSamples();

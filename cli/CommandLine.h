@@ -8,11 +8,11 @@
 #include <optional>
 #include <string>
 
+#include "Motion.h"
+
 namespace cli {
 
-/// Which motion of the valve gear to use: the animation's own scheme (the
-/// window's default) or the rigid-linkage solution.
-enum class TKinematics { Approximate, Exact };
+using gear::TKinematics;
 
 /// The window's start state, as the flags set it; unset values keep the
 /// window's own defaults.

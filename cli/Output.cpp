@@ -21,8 +21,20 @@ TOutput::TOutput(const std::string& Path) {
     FName = "standard output";
     return;
   }
-  FPath = Path;
   FName = Path;
+  struct stat target;
+  if (stat(Path.c_str(), &target) == 0) {
+    if (S_ISDIR(target.st_mode)) Fail("cannot write", EISDIR);
+    if (!S_ISREG(target.st_mode)) {
+      // A device or a pipe (/dev/stdout, a FIFO) is written in place: a
+      // rename would put a regular file where it stands.
+      FFile = std::fopen(Path.c_str(), "wb");
+      if (!FFile) Fail("cannot open", errno);
+      FDirect = true;
+      return;
+    }
+  }
+  FPath = Path;
   std::vector<char> temp(Path.begin(), Path.end());
   const char suffix[] = ".tmp-XXXXXX";
   temp.insert(temp.end(), suffix, suffix + sizeof suffix);  // with the terminating zero
@@ -42,13 +54,18 @@ TOutput::TOutput(const std::string& Path) {
 }
 
 TOutput::~TOutput() {
+  if (FDirect && !FCommitted) std::fclose(FFile);
   if (FCommitted || FPath.empty()) return;
   if (FFile) std::fclose(FFile);
   if (!FTemp.empty()) unlink(FTemp.c_str());
 }
 
 void TOutput::Fail(const char* What, int Error) {
-  if (!FPath.empty()) {
+  if (FDirect) {
+    if (FFile && !FCommitted) std::fclose(FFile);
+    FFile = nullptr;
+    FCommitted = true;
+  } else if (!FPath.empty()) {
     if (FFile) std::fclose(FFile);
     FFile = nullptr;
     if (!FTemp.empty()) unlink(FTemp.c_str());
@@ -67,6 +84,15 @@ void TOutput::Write(const void* Data, std::size_t Size) {
 
 void TOutput::Commit() {
   if (std::fflush(FFile) != 0) Fail("cannot write", errno);
+  if (FDirect) {
+    FCommitted = true;
+    if (std::fclose(FFile) != 0) {
+      FFile = nullptr;
+      Fail("cannot write", errno);
+    }
+    FFile = nullptr;
+    return;
+  }
   if (FPath.empty()) return;
   if (fsync(fileno(FFile)) != 0 && errno != EINVAL) Fail("cannot write", errno);
   if (std::fclose(FFile) != 0) {

@@ -11,7 +11,8 @@ namespace cli {
 /// "PATH.tmp-XXXXXX" in the same directory and renames that to PATH in
 /// Commit(); destroyed without Commit() (an error, an exception) it removes
 /// the temporary file, so no half-written output is ever left. Without a path
-/// (empty or "-") it writes to standard output. Every failure (an unwritable
+/// (empty or "-") it writes to standard output; a path that names a device or
+/// a pipe is written in place. Every failure (an unwritable
 /// directory, a full disk, a closed pipe) throws TFailure naming the path.
 class TOutput {
  public:
@@ -33,6 +34,7 @@ class TOutput {
   std::string FTemp;     // temporary name while open
   std::string FName;
   bool FCommitted = false;
+  bool FDirect = false;  // a device or pipe named by path, written in place
   [[noreturn]] void Fail(const char* What, int Error);
 };
 

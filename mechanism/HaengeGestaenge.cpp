@@ -3,10 +3,14 @@
 
 #include <GL/gl.h>
 
-THaengeGestaenge::THaengeGestaenge(TPointF Pivot) : Pivot(Pivot) {
-  Hanger.reset(new TStange(50, 500, RGBColor(1, 0.2f, 0.2f)));
-  LiftingArm.reset(new TStange(50, 440, RGBColor(1, 0.2f, 0.2f)));
-  ReverseArm.reset(new TStange(50, 468, RGBColor(1, 0.2f, 0.2f)));
+THaengeGestaenge::THaengeGestaenge(TPointF Pivot, const gear::TDesign& Design)
+    : Pivot(Pivot),
+      ShaftTurn(static_cast<float>(Design.ShaftTurn)),
+      ArmOffset(static_cast<float>(Design.ArmOffset)) {
+  const TRGBColor red = RGBColor(1, 0.2f, 0.2f);
+  Hanger.reset(new TStange(50, static_cast<float>(Design.Hanger), red));
+  LiftingArm.reset(new TStange(50, static_cast<float>(Design.LiftingArm), red));
+  ReverseArm.reset(new TStange(50, static_cast<float>(Design.ReverseArm), red));
 }
 
 THaengeGestaenge::~THaengeGestaenge() {
@@ -16,23 +20,29 @@ THaengeGestaenge::~THaengeGestaenge() {
 }
 
 void THaengeGestaenge::SetReverser(float Min, float /*Max*/, float Position) {
-  const float k = 40.0f / Min;
+  const float k = ShaftTurn / Min;
   ShaftAngle = k * Position;
 }
 
 TPointF THaengeGestaenge::GetArmEnd() {
-  ArmEnd = Trigo.Polar((180.0f + ShaftAngle) - 7.0f, LiftingArm->Length) + Pivot;
+  ArmEnd = Trigo.Polar((180.0f + ShaftAngle) + ArmOffset, LiftingArm->Length) + Pivot;
   return ArmEnd;
+}
+
+void THaengeGestaenge::DrawSolved(float NewShaftAngle, TPointF NewArmEnd, float HangerAngle) {
+  ShaftAngle = NewShaftAngle;
+  ArmEnd = NewArmEnd;
+  Draw(HangerAngle);
 }
 
 void THaengeGestaenge::Draw(float HangerAngle) {
   glTranslatef(Pivot.X, Pivot.Y, -0.2f);
-  glRotatef((90.0f + ShaftAngle) - 7.0f, 0, 0, 1);
+  glRotatef((90.0f + ShaftAngle) + ArmOffset, 0, 0, 1);
   ReverseArm->Draw();
   glLoadIdentity();
 
   glTranslatef(Pivot.X, Pivot.Y, -0.2f);
-  glRotatef((180.0f + ShaftAngle) - 7.0f, 0, 0, 1);
+  glRotatef((180.0f + ShaftAngle) + ArmOffset, 0, 0, 1);
   LiftingArm->Draw();
   glLoadIdentity();
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "Design.h"
 #include "Stange.h"
 
 /// The shaft turns about Pivot by ShaftAngle = (40 / Min) × Position: 40° when
@@ -13,7 +14,8 @@
 /// expects the modelview matrix at the identity and leaves it there.
 class THaengeGestaenge {
  public:
-  explicit THaengeGestaenge(TPointF Pivot);
+  /// The arms' and the hanger's lengths and the shaft's turn come from Design.
+  explicit THaengeGestaenge(TPointF Pivot, const gear::TDesign& Design = gear::BuiltInDesign());
   ~THaengeGestaenge();
   THaengeGestaenge(const THaengeGestaenge&) = delete;
   THaengeGestaenge& operator=(const THaengeGestaenge&) = delete;
@@ -28,6 +30,9 @@ class THaengeGestaenge {
   /// Draws both arms and the hanger from the stored arm end (so GetArmEnd must
   /// have run since the last SetReverser), pointing at HangerAngle.
   void Draw(float HangerAngle);
+  /// Draws with a shaft angle and arm end computed elsewhere, keeping both as
+  /// SetReverser and GetArmEnd would.
+  void DrawSolved(float ShaftAngle, TPointF ArmEnd, float HangerAngle);
 
  private:
   TPointF ArmEnd{0, 0};
@@ -36,4 +41,6 @@ class THaengeGestaenge {
   std::unique_ptr<TStange> LiftingArm;
   std::unique_ptr<TStange> ReverseArm;
   float ShaftAngle = 0;
+  float ShaftTurn;  // shaft angle at the reverser's end stop
+  float ArmOffset;  // the arms' lean from straight back and straight up
 };

@@ -3,10 +3,14 @@
 
 #include <GL/gl.h>
 
-TSchieberstangen::TSchieberstangen(float SpindleY, float LeverUpperArm, const TRGBColor& Color)
-    : CrossheadArmLength(195), SpindleY(SpindleY), LeverUpperArm(LeverUpperArm), Color(Color) {
-  CombinationLever.reset(new TStange(50, 725, Color));
-  UnionLink.reset(new TStange(50, 441, Color));
+TSchieberstangen::TSchieberstangen(float SpindleY, float LeverUpperArm, const TRGBColor& Color,
+                                   const gear::TDesign& Design)
+    : CrossheadArmLength(static_cast<float>(Design.CrossheadArm)),
+      SpindleY(SpindleY),
+      LeverUpperArm(LeverUpperArm),
+      Color(Color) {
+  CombinationLever.reset(new TStange(50, static_cast<float>(Design.Lever), Color));
+  UnionLink.reset(new TStange(50, static_cast<float>(Design.UnionLink), Color));
   CrossheadArm.reset(new TStange(50, CrossheadArmLength, Color));
 }
 
@@ -19,7 +23,14 @@ TSchieberstangen::~TSchieberstangen() {
 void TSchieberstangen::Draw(float CrossheadX, float LeverTopX, bool ComputeOnly) {
   const TPointF foot = MakePoint(CrossheadX, -CrossheadArmLength);
   const TPointF top = MakePoint(LeverTopX, SpindleY);
-  Linkage.Solve(foot, top, UnionLink->Length, CombinationLever->Length, true);
+  TGelenk solved;
+  solved.Solve(foot, top, UnionLink->Length, CombinationLever->Length, true);
+  DrawSolved(CrossheadX, LeverTopX, solved, ComputeOnly);
+}
+
+void TSchieberstangen::DrawSolved(float CrossheadX, float LeverTopX, const TGelenk& Solved,
+                                  bool ComputeOnly) {
+  Linkage = Solved;
   if (ComputeOnly) return;
 
   glTranslatef(CrossheadX, 0, 0);

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "Design.h"
 #include "Stange.h"
 
 /// The crosshead arm hangs 195 mm down from the crosshead to its foot; the
@@ -16,7 +17,9 @@
 /// identity and leaves it there.
 class TSchieberstangen {
  public:
-  TSchieberstangen(float SpindleY, float LeverUpperArm, const TRGBColor& Color);
+  /// The crosshead arm's, the union link's and the lever's lengths come from Design.
+  TSchieberstangen(float SpindleY, float LeverUpperArm, const TRGBColor& Color,
+                   const gear::TDesign& Design = gear::BuiltInDesign());
   ~TSchieberstangen();
   TSchieberstangen(const TSchieberstangen&) = delete;
   TSchieberstangen& operator=(const TSchieberstangen&) = delete;
@@ -25,6 +28,9 @@ class TSchieberstangen {
   /// (LeverTopX, SpindleY), stores both angles, and draws the three members
   /// unless ComputeOnly (which issues no GL call at all).
   void Draw(float CrossheadX, float LeverTopX, bool ComputeOnly);
+  /// The same from a union link and lever solved elsewhere: keeps their
+  /// angles and draws unless ComputeOnly.
+  void DrawSolved(float CrossheadX, float LeverTopX, const TGelenk& Solved, bool ComputeOnly);
 
   /// Direction of the lever from its top pin to its foot after the last Draw;
   /// it jumps by 360° where the top pin passes over the arm's foot. 0 before.

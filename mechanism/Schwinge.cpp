@@ -4,14 +4,14 @@
 #include <GL/gl.h>
 
 TSchwinge::TSchwinge(float ArcRadius, float ReturnCrankAngle, float ReturnCrankRadius,
-                     TPointF Pivot)
+                     TPointF Pivot, const gear::TDesign& Design)
     : ArcRadius(ArcRadius),
       ReturnCrankAngle(ReturnCrankAngle),
       ReturnCrankRadius(ReturnCrankRadius),
       Pivot(Pivot) {
   Mesh.reset(new TMesh());
-  EccentricRod.reset(new TStange(50, 1937.9f, RGBColor(0.2f, 1, 0.2f)));
-  LinkArm.reset(new TStange(41.666668f, 405, RGBColor(0.2f, 0.2f, 1)));
+  EccentricRod.reset(new TStange(50, static_cast<float>(Design.EccentricRod), RGBColor(0.2f, 1, 0.2f)));
+  LinkArm.reset(new TStange(41.666668f, static_cast<float>(Design.LinkArm), RGBColor(0.2f, 0.2f, 1)));
 }
 
 TSchwinge::~TSchwinge() {
@@ -21,8 +21,14 @@ TSchwinge::~TSchwinge() {
 }
 
 void TSchwinge::Draw(float CrankAngle) {
-  Linkage.Solve(CrankAngle + ReturnCrankAngle, ReturnCrankRadius, Pivot, EccentricRod->Length,
-                LinkArm->Length, true);
+  TKurbelSchwinge solved;
+  solved.Solve(CrankAngle + ReturnCrankAngle, ReturnCrankRadius, Pivot, EccentricRod->Length,
+               LinkArm->Length, true);
+  DrawSolved(solved);
+}
+
+void TSchwinge::DrawSolved(const TKurbelSchwinge& Solved) {
+  Linkage = Solved;
 
   glTranslatef(Linkage.CrankPin.X, Linkage.CrankPin.Y, -0.2f);
   glRotatef(Linkage.CouplerAngle, 0, 0, 1);

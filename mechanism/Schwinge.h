@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "Design.h"
 #include "Mesh.h"
 #include "Stange.h"
 
@@ -17,7 +18,9 @@
 /// identity and leaves it there.
 class TSchwinge {
  public:
-  TSchwinge(float ArcRadius, float ReturnCrankAngle, float ReturnCrankRadius, TPointF Pivot);
+  /// The eccentric rod's and the link arm's lengths come from Design.
+  TSchwinge(float ArcRadius, float ReturnCrankAngle, float ReturnCrankRadius, TPointF Pivot,
+            const gear::TDesign& Design = gear::BuiltInDesign());
   ~TSchwinge();
   TSchwinge(const TSchwinge&) = delete;
   TSchwinge& operator=(const TSchwinge&) = delete;
@@ -25,6 +28,9 @@ class TSchwinge {
   /// Solves the link for CrankAngle and draws the eccentric rod, the link arm,
   /// the slotted arc and the ring at the arc's centre.
   void Draw(float CrankAngle);
+  /// Draws the same parts from a crank and rocker solved elsewhere, and keeps
+  /// it as Draw does.
+  void DrawSolved(const TKurbelSchwinge& Solved);
 
   float GetLinkArmLength() const { return LinkArm->Length; }
   float GetPivotX() const { return Pivot.X; }

@@ -7,13 +7,14 @@ namespace {
 constexpr float RodWidth = 75;  // all three rods of the main drive
 }
 
-TTreibGestaenge::TTreibGestaenge(float CouplingRodLength, float MainRodLength, float CrankRadius)
+TTreibGestaenge::TTreibGestaenge(float CouplingRodLength, float MainRodLength, float CrankRadius,
+                                 const gear::TDesign& Design)
     : CrankRadius(CrankRadius) {
   const TRGBColor red = RGBColor(1.0f, 0.2f, 0.2f);
   CouplingRod.reset(new TStange(RodWidth, CouplingRodLength, red));
   MainRod.reset(new TStange(RodWidth, MainRodLength, red));
   PistonRod.reset(new TStange(RodWidth, 2 * CrankRadius, red));
-  Piston.reset(new TKolben(2 * CrankRadius, 200));
+  Piston.reset(new TKolben(2 * CrankRadius, static_cast<float>(Design.CylinderRadius)));
 }
 
 TTreibGestaenge::~TTreibGestaenge() {
@@ -24,7 +25,13 @@ TTreibGestaenge::~TTreibGestaenge() {
 }
 
 void TTreibGestaenge::Draw(float CrankAngle) {
-  Crank.Solve(CrankAngle, CrankRadius, MainRod->Length);
+  TSchubKurbel solved;
+  solved.Solve(CrankAngle, CrankRadius, MainRod->Length);
+  DrawSolved(solved);
+}
+
+void TTreibGestaenge::DrawSolved(const TSchubKurbel& Solved) {
+  Crank = Solved;
   CrossheadX = Crank.CrossheadX;
 
   // All three crank pins stand at the same angle, so the coupling rods stay

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "Design.h"
 #include "Stange.h"
 #include "Zylinder.h"
 
@@ -15,7 +16,8 @@ class TTreibGestaenge {
   /// Creates the coupling rod, the main rod, the piston rod (2 × CrankRadius)
   /// and the cylinder (stroke 2 × CrankRadius, radius 200). MainRodLength must
   /// exceed CrankRadius for the crosshead to have a solution.
-  TTreibGestaenge(float CouplingRodLength, float MainRodLength, float CrankRadius);
+  TTreibGestaenge(float CouplingRodLength, float MainRodLength, float CrankRadius,
+                  const gear::TDesign& Design = gear::BuiltInDesign());
   ~TTreibGestaenge();
   TTreibGestaenge(const TTreibGestaenge&) = delete;
   TTreibGestaenge& operator=(const TTreibGestaenge&) = delete;
@@ -23,6 +25,9 @@ class TTreibGestaenge {
   /// Solves the slider crank for CrankAngle, stores the crosshead and draws
   /// both coupling rods, the main rod, the piston rod and the cylinder.
   void Draw(float CrankAngle);
+  /// Draws the same parts from a slider crank solved elsewhere, and stores its
+  /// crosshead as Draw does.
+  void DrawSolved(const TSchubKurbel& Solved);
 
   /// The crosshead x of the last Draw, between L − r and L + r; 0 before it.
   float GetCrossheadX() const { return CrossheadX; }

@@ -16,15 +16,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "HaengeGestaenge.h"
-#include "Mesh.h"
+#include "GearScene.h"
 #include "OffscreenContext.h"
-#include "Rad.h"
-#include "SchieberStangen.h"
-#include "Schwinge.h"
-#include "Stange.h"
-#include "TreibGestaenge.h"
-#include "Zylinder.h"
 
 namespace {
 
@@ -109,25 +102,12 @@ class DrawingAllocTest : public ::testing::Test {
     glMatrixMode(GL_MODELVIEW);
   }
 
-  // One frame at crank angle Angle with the reverser at Position: every part,
-  // in the order the window draws them, plus a loose rod, cylinder and mesh.
-  void Frame(float Angle, float Position) {
+  // One frame at crank angle Angle with the reverser at Position: the whole
+  // mechanism as the window draws it, plus a loose rod, cylinder and mesh.
+  void Frame(TGearScene& Scene, float Angle, float Position) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glLoadIdentity();
-    Wheel.Draw(Angle);
-    glTranslatef(-1400, 0, 0);
-    Wheel.Draw(Angle);
-    glTranslatef(-1400, 0, 0);
-    Wheel.Draw(Angle);
-    glLoadIdentity();
-    Drive.Draw(Angle);
-    Link.Draw(Angle);
-    const float x = Drive.GetCrossheadX();
-    Probe.Draw(x, x + 100, true);
-    Rods.Draw(x, x + 50 + Probe.GetLeverAngle() * 0.01f, false);
-    Hanger.SetReverser(-300, 300, Position);
-    Hanger.GetArmEnd();
-    Hanger.Draw(-90 + Position * 0.01f);
+    Scene.DrawMechanism(TGearState{Angle, Position});
 
     glTranslatef(3000, 500, 0);
     Rod.Draw();
@@ -145,12 +125,7 @@ class DrawingAllocTest : public ::testing::Test {
   }
 
   tk::TOffscreenContext Context{256, 128};
-  TTreibRad Wheel{600, 340, 170, 15};
-  TTreibGestaenge Drive{1400, 2850, 340};
-  TSchwinge Link{1400, -90, 170, MakePoint(1890, 500)};
-  TSchieberstangen Probe{500, 108, RGBColor(0.5f, 0.5f, 0.5f)};
-  TSchieberstangen Rods{500, 108, RGBColor(1, 0.2f, 0.2f)};
-  THaengeGestaenge Hanger{MakePoint(2050, 965)};
+  TGearScene Approximate;
   TStange Rod{50, 340, RGBColor(1, 0.2f, 0.2f)};
   TKolben Valve{340, 100};
   TMesh Mesh;
@@ -167,13 +142,13 @@ TEST_F(DrawingAllocTest, TheCounterSeesAnAllocation) {
 
 TEST_F(DrawingAllocTest, AThousandFramesOfTheWholeMechanismAllocateNothing) {
   ASSERT_TRUE(Context.Valid());
-  Frame(0, 0);  // warm-up: the driver compiles its state on first use
+  Frame(Approximate, 0, 0);  // warm-up: the driver compiles its state on first use
   constexpr int kFrames = 1200;
   TNewCounter counter;
   for (int i = 0; i < kFrames; ++i) {
     const float angle = static_cast<float>(i) * 1.3f - 400;  // several turns both ways of 0
     const float position = static_cast<float>(i % 601 - 300);
-    Frame(angle, position);
+    Frame(Approximate, angle, position);
   }
   const long n = counter.Stop();
   EXPECT_EQ(n, 0) << n << " calls of operator new over " << kFrames << " frames";

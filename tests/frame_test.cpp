@@ -1,7 +1,7 @@
-// The whole frame of the real window, drawn offscreen: the valve-gear
-// assembly's values, every shared joint closed over a sweep of crank angles
-// and reversing positions, the compute-only probe never reaching GL, and the
-// layering of the valve gear in front of the drive.
+// The whole frame of the real window, drawn offscreen: the pose it draws, the
+// compute-only probe never reaching GL, and the layering of the valve gear in
+// front of the drive. The geometry itself is checked on the computed pose
+// (approximate_gear_test).
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FormFixture.h"
+#include "ApproximateGear.h"
 #include "GlCapture.h"
 
 namespace {
@@ -24,92 +25,25 @@ class TFrameTest : public TFormFixture {
   }
 };
 
-TEST_F(TFrameTest, MidGearPutsTheDieBlockAtThePivotAtEveryCrankAngle) {
+// The frame draws the scheme's own pose: what the window keeps of the last
+// frame is what the gear library computes for the same state.
+TEST_F(TFrameTest, FrameKeepsThePoseOfItsState) {
   Show();
-  for (int a = 0; a < 360; a += 15) {
-    SCOPED_TRACE(a);
-    Frame(static_cast<float>(a), 0);
-    const TValveGearFrame& v = Form->LastValveGear;
-    EXPECT_EQ(v.Rho, 0.0f);
-    EXPECT_EQ(v.D.CrankPin.X, 0.0f);
-    EXPECT_EQ(v.D.CrankPin.Y, 0.0f);
-    EXPECT_EQ(v.D.CrossheadX, 1400.0f);
-    EXPECT_EQ(v.FirstX, 3290.0f);
-  }
-}
-
-TEST_F(TFrameTest, DieRadiusFollowsThePositionNotTheCrank) {
-  Show();
-  struct Case {
-    int Position;
-    float Rho;
-  } cases[] = {{300, -270}, {-300, 270}, {150, -135}, {-150, 135}, {1, -0.9f}, {-1, 0.9f}};
-  for (const Case& c : cases) {
-    for (float a : {0.0f, 90.0f, 200.0f}) {
-      SCOPED_TRACE(testing::Message() << "position " << c.Position << " angle " << a);
-      Frame(a, c.Position);
-      EXPECT_NEAR(Form->LastValveGear.Rho, c.Rho, 1e-4f);
-    }
-  }
-}
-
-TEST_F(TFrameTest, CorrectedTopPinAndValvePosition) {
-  Show();
-  struct Case {
-    float Angle;
-    float X;
-    float Valve;
-  } cases[] = {{0, 3239.7f, 49.7f}, {90, 3293.0f, 103.0f}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Angle);
-    Frame(c.Angle, 0);
-    const TValveGearFrame& v = Form->LastValveGear;
-    EXPECT_NEAR(v.X, c.X, 0.05f);
-    EXPECT_NEAR(v.ValvePosition, c.Valve, 0.05f);
-    EXPECT_EQ(v.ValvePosition, (v.X - 2850) - 340);
-    EXPECT_EQ(v.C, Form->MainDrive->GetCrossheadX());
-  }
-}
-
-// Every joint that two members share is reached from both of them, in mm.
-TEST_F(TFrameTest, SweepKeepsEveryJointClosedAndFinite) {
-  Show();
-  const int positions[] = {-300, -150, -1, 0, 1, 150, 300};
-  for (int position : positions) {
-    for (int a = 0; a < 360; ++a) {
+  Trigo.Degrees = true;
+  for (int position : {-300, 0, 150}) {
+    for (float a : {0.0f, 123.0f, 359.0f}) {
       SCOPED_TRACE(testing::Message() << "position " << position << " angle " << a);
-      Frame(static_cast<float>(a), position);
-      const TValveGearFrame& v = Form->LastValveGear;
-      const float values[] = {v.Rho,         v.D.RodAngle,     v.D.CrossheadX, v.X,
-                              v.C,           v.ValvePosition,  v.E.X,          v.E.Y,
-                              v.K.CouplerAngle, v.K.RockerAngle, v.K.CrankPin.X, v.K.CrankPin.Y};
-      bool finite = true;
-      for (float f : values) finite = finite && std::isfinite(f);
-      ASSERT_TRUE(finite);
-
-      // Union link and combination lever meet at the lever's foot.
-      const TPointF foot = MakePoint(v.C, -195);
-      const TPointF top = MakePoint(v.X, 500);
-      const TPointF byLink = foot + Trigo.Polar(Form->ValveRods->GetUnionLinkAngle(), 441);
-      const TPointF byLever = top + Trigo.Polar(Form->ValveRods->GetLeverAngle(), 725);
-      // Where the top pin stands within a few millimetres straight above the
-      // arm's foot, the direction between them comes from arcsin of a ratio
-      // that rounds to ±1, so the lean of that line (|dx| over 695 mm) is lost
-      // and the joint misses by about |dx|.
-      const float dx = std::fabs(v.X - v.C);
-      const float leverTol = dx < 3 ? dx + 0.05f : 0.01f;
-      ASSERT_LE(byLink.Distance(byLever), leverTol) << "top pin " << dx << " mm from over the foot";
-
-      // The radius rod takes the lever at its pin 108 below the top pin.
-      const TPointF pin = top + Trigo.Polar(Form->ValveRods->GetLeverAngle(), 108);
-      ASSERT_LE(MakePoint(v.K.CrankPin.X + v.X, v.K.CrankPin.Y + 500).Distance(pin), 1e-3f);
-
-      // The radius rod's tail and the hanger meet.
-      const TPointF byRod = v.K.CrankPin + Trigo.Polar(v.K.CouplerAngle, 1600);
-      const TPointF byHanger = v.P + Trigo.Polar(v.K.RockerAngle, 500);
-      ASSERT_LE(byRod.Distance(byHanger), 0.01f);
-      // The hanger hangs from the lifting arm's end.
-      ASSERT_NEAR(v.P.X + v.X, v.E.X, 1e-3f);
+      Frame(a, position);
+      gear::TGearPose pose;
+      gear::TValveGearFrame v;
+      gear::SolveApproximate(gear::BuiltInDesign(), a, static_cast<float>(position), pose, &v);
+      EXPECT_EQ(Form->LastValveGear.X, v.X);
+      EXPECT_EQ(Form->LastValveGear.K.CouplerAngle, v.K.CouplerAngle);
+      EXPECT_EQ(Form->MainDrive->GetCrossheadX(), pose.CrossheadX);
+      EXPECT_EQ(Form->ValveRods->GetLeverAngle(), pose.ValveRods.Angle2);
+      EXPECT_EQ(Form->ValveRodsProbe->GetLeverAngle(), v.Probe.Angle2);
+      EXPECT_EQ(Form->Link->GetLinkAngle(), pose.Link.RockerAngle);
+      EXPECT_EQ(Form->Reverser->GetShaftAngle(), pose.ShaftAngle);
     }
   }
 }

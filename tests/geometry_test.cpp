@@ -99,30 +99,26 @@ TEST(PointTest, AddOperatorAndDistance) {
 }
 
 // The drawing code hands &Color.R to glColor3fv and the solver records are
-// laid out as two floats and a point, so sizes and offsets are fixed.
-TEST(RecordLayoutTest, SizesAndFieldOffsets) {
+// laid out as two floats and a point (their sizes are fixed where they are
+// declared), so the fields' order is fixed too.
+TEST(RecordLayoutTest, FieldOffsets) {
   EXPECT_TRUE(std::is_standard_layout<TPointF>::value);
   EXPECT_TRUE(std::is_standard_layout<TRGBColor>::value);
-  EXPECT_EQ(sizeof(TPointF), 8u);
   EXPECT_EQ(offsetof(TPointF, X), 0u);
   EXPECT_EQ(offsetof(TPointF, Y), 4u);
 
-  EXPECT_EQ(sizeof(TRGBColor), 12u);
   EXPECT_EQ(offsetof(TRGBColor, R), 0u);
   EXPECT_EQ(offsetof(TRGBColor, G), 4u);
   EXPECT_EQ(offsetof(TRGBColor, B), 8u);
 
-  EXPECT_EQ(sizeof(TGelenk), 16u);
   EXPECT_EQ(offsetof(TGelenk, Angle1), 0u);
   EXPECT_EQ(offsetof(TGelenk, Angle2), 4u);
   EXPECT_EQ(offsetof(TGelenk, Point), 8u);
 
-  EXPECT_EQ(sizeof(TSchubKurbel), 16u);
   EXPECT_EQ(offsetof(TSchubKurbel, RodAngle), 0u);
   EXPECT_EQ(offsetof(TSchubKurbel, CrossheadX), 4u);
   EXPECT_EQ(offsetof(TSchubKurbel, CrankPin), 8u);
 
-  EXPECT_EQ(sizeof(TKurbelSchwinge), 16u);
   EXPECT_EQ(offsetof(TKurbelSchwinge, CouplerAngle), 0u);
   EXPECT_EQ(offsetof(TKurbelSchwinge, RockerAngle), 4u);
   EXPECT_EQ(offsetof(TKurbelSchwinge, CrankPin), 8u);

@@ -166,7 +166,6 @@ TEST_F(StartOptionsTest, FlagsGiveTheStartState) {
   start.Paused = true;
   start.AngleStep = 10;
   start.FullScreen = true;
-  start.Kinematics = TGearKinematics::Exact;
   Create(start);
   EXPECT_EQ(Form1->CrankAngle, 90.0f);
   EXPECT_EQ(Form1->ScrollBar1->GetPosition(), -150);
@@ -176,7 +175,6 @@ TEST_F(StartOptionsTest, FlagsGiveTheStartState) {
   EXPECT_FALSE(Form1->ToggleBoxTimer->GetChecked());
   EXPECT_EQ(Form1->AngleStep, 10.0f);
   EXPECT_EQ(Form1->GetWindowState(), tk::TWindowState::wsFullScreen);
-  EXPECT_EQ(Form1->Kinematics, TGearKinematics::Exact);
   // Paused: a tick leaves the angle alone.
   Form1->Timer1->Tick();
   EXPECT_EQ(Form1->CrankAngle, 90.0f);
@@ -200,7 +198,6 @@ TEST_F(StartOptionsTest, DefaultsAreTheWindowsOwnStart) {
   EXPECT_EQ(Form1->Caption, "0");
   EXPECT_TRUE(Form1->ToggleBoxTimer->GetChecked());
   EXPECT_EQ(Form1->GetWindowState(), tk::TWindowState::wsNormal);
-  EXPECT_EQ(Form1->Kinematics, TGearKinematics::Approximate);
 }
 
 }  // namespace

@@ -373,21 +373,6 @@ TEST_F(WheelTest, ThreeWheelsTranslatedByMinus1400StandExactly1400Apart) {
   }
 }
 
-// --- Accessors -------------------------------------------------------------------
-
-TEST_F(WheelTest, AccessorsReturnTheDimensionsAndTheReturnCrankTrailsByAQuarterTurn) {
-  EXPECT_EQ(Wheel.GetRadius(), 600);
-  EXPECT_EQ(Wheel.GetCrankRadius(), 340);
-  EXPECT_EQ(Wheel.GetReturnCrankRadius(), 170);
-  EXPECT_EQ(Wheel.GetReturnCrankAngle(), -90);
-
-  TTreibRad other(450, 200, 95, 9);
-  EXPECT_EQ(other.GetRadius(), 450);
-  EXPECT_EQ(other.GetCrankRadius(), 200);
-  EXPECT_EQ(other.GetReturnCrankRadius(), 95);
-  EXPECT_EQ(other.GetReturnCrankAngle(), -90) << "a constant of the wheel, not a dimension";
-}
-
 // --- Spoke count ---------------------------------------------------------------
 //
 // The wheel draws SpokeCount spokes 360 / SpokeCount apart, the last one

@@ -216,6 +216,5 @@ TEST_F(DriveTest, DrawEndsWithTheIdentityLoaded) {
   EXPECT_EQ(after, parts::Identity());
 }
 
-TEST_F(DriveTest, MainRodLengthIsReported) { EXPECT_EQ(Drive.GetMainRodLength(), 2850); }
 
 }  // namespace

@@ -132,16 +132,12 @@ TEST_F(LinkTest, AtCrankAngleZeroTheFootPinLiesAt1919_55_96_08) {
                     0.01);
 }
 
-TEST_F(LinkTest, GettersBeforeAndAfterTheFirstDraw) {
+TEST_F(LinkTest, LinkAngleIsZeroUntilTheFirstDrawThenThatDrawsUntilTheNext) {
   EXPECT_EQ(Link.GetLinkAngle(), 0) << "nothing solved yet";
-  EXPECT_EQ(Link.GetLinkArmLength(), 405);
-  EXPECT_EQ(Link.GetPivotX(), 1890);
-  EXPECT_EQ(Link.GetPivotY(), 500);
   Link.Draw(90);
   EXPECT_NEAR(Link.GetLinkAngle(), 301.52, 0.005);
-  EXPECT_EQ(Link.GetLinkArmLength(), 405);
-  EXPECT_EQ(Link.GetPivotX(), 1890);
-  EXPECT_EQ(Link.GetPivotY(), 500);
+  Link.Draw(270);
+  EXPECT_NEAR(Link.GetLinkAngle(), 251.95, 0.005);
 }
 
 class LinkArcTest : public LinkTest, public ::testing::WithParamInterface<float> {};

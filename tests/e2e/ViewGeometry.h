@@ -5,6 +5,10 @@
 
 #include <cmath>
 
+#include "ApproximateGear.h"
+#include "Design.h"
+#include "ViewState.h"
+
 namespace e2e {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -66,10 +70,7 @@ inline PointF SliderAt(int Position) {
 
 /// The view's projection state: zoom in GL units per millimetre and the pan
 /// offset in normalised device units.
-struct ViewState {
-  float Scale = 0.0007f;
-  float PanX = 0.0f;
-  float PanY = 0.0f;
+struct ViewState : gear::TViewState {
 
   /// A left-button drag by (Dx, Dy) pointer pixels.
   void Drag(int Dx, int Dy) {
@@ -96,12 +97,14 @@ struct ViewState {
   double PixelsPerMm() const { return Scale * layout::kView.Height / 2.0; }
 };
 
-/// World positions of the mechanism (mm, origin at the driving axle, y up).
+/// World positions of the mechanism (mm, origin at the driving axle, y up),
+/// from the design the program draws.
 namespace world {
-constexpr double kAxleX[3] = {0.0, -1400.0, -2800.0};  // driving, middle, rear wheel
-constexpr double kCrankRadius = 340.0;
-constexpr double kTyreInner = 600.0, kTyreOuter = 630.0;
-constexpr double kRimInner = 600.0 / 1.15;
+inline const gear::TDesign& Design() { return gear::BuiltInDesign(); }
+inline double AxleX(int Wheel) { return -Wheel * Design().AxleSpacing; }  // 0 driving, 1 middle, 2 rear
+const double kCrankRadius = Design().CrankRadius;
+const double kTyreInner = Design().WheelRadius, kTyreOuter = Design().WheelRadius * 1.05;
+const double kRimInner = Design().WheelRadius / 1.15;
 constexpr double kMainRodEyeHole = 37.5, kMainRodEyeOuter = 75.0;
 constexpr double kValveRodEyeHole = 25.0, kValveRodEyeOuter = 50.0;
 
@@ -113,18 +116,18 @@ inline double Rad(double Degrees) { return Degrees * kPi / 180.0; }
 
 /// The crank pin of wheel `Wheel` (0 driving, 1 middle, 2 rear) at a crank angle.
 inline Pt CrankPin(int Wheel, double CrankAngle) {
-  return {kCrankRadius * std::cos(Rad(CrankAngle)) + kAxleX[Wheel],
+  return {kCrankRadius * std::cos(Rad(CrankAngle)) + AxleX(Wheel),
           kCrankRadius * std::sin(Rad(CrankAngle))};
 }
 
 /// The end of the reversing shaft's lifting arm, where the hanger hangs, for
-/// a reversing position: the shaft turns by (40 / −300) × position degrees
-/// and the arm (440 long, from the shaft at (2050, 965)) points at
-/// (180 + turn) − 7 degrees.
+/// a reversing position, as the program computes it.
 inline Pt LiftingArmEnd(int Position) {
-  const float turn = (40.0f / -300.0f) * static_cast<float>(Position);
-  const double angle = (180.0f + turn) - 7.0f;
-  return {2050.0 + 440.0 * std::cos(Rad(angle)), 965.0 + 440.0 * std::sin(Rad(angle))};
+  float shaft = 0;
+  TPointF end{0, 0};
+  Trigo.Degrees = true;  // the program's angles are in degrees
+  gear::SolveReverser(Design(), static_cast<float>(Position), shaft, end);
+  return {end.X, end.Y};
 }
 }  // namespace world
 

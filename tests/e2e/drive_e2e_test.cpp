@@ -20,7 +20,7 @@ class DriveSideTest : public ProgramTest {
     const double ppm = View.PixelsPerMm();
     std::ostringstream out;
     for (int w = 0; w < 3; ++w) {
-      const PointF axle = View.ToClient(world::kAxleX[w], 0);
+      const PointF axle = View.ToClient(world::AxleX(w), 0);
       for (double dir : {45.0, 90.0, 135.0, 225.0, 270.0, 315.0}) {
         const TyreProbe t = ProbeTyre(Shot, axle, world::kTyreInner * ppm, world::kTyreOuter * ppm, dir);
         if (!t.Ok) out << kWheel[w] << " wheel's tyre at " << dir << "°:" << t.Why << "\n";

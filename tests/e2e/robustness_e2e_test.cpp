@@ -32,7 +32,8 @@ class RobustnessTest : public ProgramTest {
   static bool ShowsTheWheels(const Screenshot& Shot) {
     const ViewState view;
     const double ppm = view.PixelsPerMm();
-    for (double x : world::kAxleX) {
+    for (int w = 0; w < 3; ++w) {
+      const double x = world::AxleX(w);
       int found = 0;
       for (double dir : {45.0, 90.0, 135.0, 225.0, 270.0, 315.0})
         found += ProbeTyre(Shot, view.ToClient(x, 0), world::kTyreInner * ppm,

@@ -1,0 +1,70 @@
+// `valvegear poses`: every joint of the gear over a turn, as CSV.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "CommandLine.h"
+#include "Commands.h"
+#include "DesignOption.h"
+#include "Fidelity.h"
+#include "Motion.h"
+#include "Output.h"
+#include "PoseTable.h"
+#include "Ranges.h"
+
+namespace cli {
+
+namespace {
+
+struct TPosesArgs {
+  TKinematics Kinematics = TKinematics::Exact;
+  std::string Positions = "0";
+  double Step = 1;
+  std::string Design;
+  std::string Output;
+};
+
+int RunPoses(const TPosesArgs& Args) {
+  const gear::TDesign design = LoadDesignOption(Args.Design);
+  CheckKinematicsForDesign(Args.Kinematics, Args.Design);
+  const std::vector<double> positions = ParsePositions(Args.Positions, design);
+  CheckCrankStep(Args.Step);
+  auto motion = gear::MakeMotion(Args.Kinematics, design);
+  const std::vector<double> angles = gear::TurnAngles(Args.Step);
+
+  TOutput out(Args.Output);
+  out.Write(PoseTableHeader());
+  std::string row;
+  gear::TJoints joints;
+  for (double position : positions) {
+    for (double crank : angles) {
+      try {
+        motion->Pose(crank, position, joints);
+      } catch (const gear::TAssemblyError& e) {
+        throw TFailure(e.what());
+      }
+      row.clear();
+      AppendPoseRow(row, crank, position, joints);
+      out.Write(row);
+    }
+  }
+  out.Commit();
+  return 0;
+}
+
+}  // namespace
+
+void AddPosesCommand(CLI::App& App, TCommandList& Commands) {
+  auto args = std::make_shared<TPosesArgs>();
+  CLI::App* sub = App.add_subcommand(
+      "poses", "Every joint of the gear over a turn of the crank, as CSV (header, then one row per pose)");
+  AddKinematicsOption(sub, args->Kinematics, "exact");
+  sub->add_option("--positions", args->Positions,
+                  "Reverser positions: a list (-300,0,300) or FROM:TO:STEP (default 0)");
+  sub->add_option("--step", args->Step, "Crank degrees between poses, above 0 and at most 90 (default 1)");
+  AddDesignOption(sub, args->Design);
+  sub->add_option("-o,--output", args->Output, "Write to FILE instead of standard output");
+  Commands.push_back({sub, [args] { return RunPoses(*args); }});
+}
+
+}  // namespace cli

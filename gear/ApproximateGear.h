@@ -1,0 +1,44 @@
+// The animation's own scheme for the gear, in single precision: closed-form
+// linkages solved one after another from the crank angle and the reverser
+// position. The die block is placed on the link's straight line at a radius
+// the position sets, the radius rod is laid from there to the pivot's
+// horizontal, and one probe of the lever's lean corrects the top pin so that
+// the radius-rod pin stands at the rod's end. It is quick and looks right; it
+// is not the motion of rigid rods (TExactGear is).
+#pragma once
+
+#include "Design.h"
+#include "GearPose.h"
+#include "Joints.h"
+
+namespace gear {
+
+/// The turn of the rocking slot outline about the rear wheel: rises from 0 to
+/// 18° over the first half turn of the crank and falls back over the second.
+float RockingAngle(float CrankAngle);
+
+/// The reversing shaft's turn and the lifting arm's end for a reverser
+/// position; the same in both kinematics.
+void SolveReverser(const TDesign& Design, float Position, float& ShaftAngle, TPointF& ArmEnd);
+
+/// The whole pose at CrankAngle and Position by the animation's scheme. Trigo
+/// must be in degrees. Frame, when given, receives the scheme's steps.
+/// Allocates nothing.
+void SolveApproximate(const TDesign& Design, float CrankAngle, float Position, TGearPose& Pose,
+                      TValveGearFrame* Frame = nullptr);
+
+/// The joints of an approximate pose, as the window draws them: the die block
+/// on the link's straight line, the corrected top pin.
+void ApproximateJoints(const TDesign& Design, const TGearPose& Pose, const TValveGearFrame& Frame,
+                       TJoints& Joints);
+
+/// Where the die block sits along the slot: the counter-clockwise angle at
+/// the arc's centre from the link pivot to the die block, degrees in
+/// (−180, 180].
+double SlotAngle(const TXY& ArcCentre, const TXY& Pivot, const TXY& DieBlock);
+
+/// The pose that draws the parts between exact joints.
+void PoseFromJoints(const TDesign& Design, float CrankAngle, float Position, const TJoints& Joints,
+                    TGearPose& Pose);
+
+}  // namespace gear

@@ -1,0 +1,46 @@
+// The motion of the gear as a function of crank angle and reverser position,
+// in either kinematics: the animation's own approximate scheme or the exact
+// rigid-linkage solution. This is what the analysis and the tables read.
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "Design.h"
+#include "Joints.h"
+
+namespace gear {
+
+/// Which motion of the valve gear: the animation's own scheme (the window's
+/// default; only for the built-in design) or rigid rods solved exactly.
+enum class TKinematics { Approximate, Exact };
+
+/// "approximate" or "exact".
+const char* KinematicsName(TKinematics Kinematics);
+
+/// The gear cannot be assembled at this crank angle and position: which loop
+/// failed, and where.
+struct TAssemblyError : std::runtime_error {
+  TAssemblyError(const std::string& Loop, double CrankDeg, double Position);
+  std::string Loop;
+  double CrankDeg;
+  double Position;
+};
+
+/// A source of poses. Not thread-safe: an exact motion warm-starts from its
+/// last pose, so give each thread its own.
+class TMotion {
+ public:
+  virtual ~TMotion() = default;
+  /// The joints at CrankDeg (any value; taken modulo 360 where it matters)
+  /// and reverser Position (within the design's range). Throws
+  /// TAssemblyError where the gear cannot be assembled.
+  virtual void Pose(double CrankDeg, double Position, TJoints& Out) = 0;
+};
+
+/// A motion of the given kind for Design. Throws std::invalid_argument for
+/// the approximate scheme with any design but the built-in one.
+std::unique_ptr<TMotion> MakeMotion(TKinematics Kinematics, const TDesign& Design);
+
+}  // namespace gear

@@ -1,0 +1,92 @@
+// The whole picture of one side's gear, drawn from a state: every part made
+// once from the design, the view set up as the window sets it, and each frame
+// drawn from the pose that the gear library computed. The window, the
+// offscreen renderer, the tests and the benchmarks all draw through this.
+#pragma once
+
+#include <memory>
+
+#include "Design.h"
+#include "GearPose.h"
+#include "HaengeGestaenge.h"
+#include "Joints.h"
+#include "Mesh.h"
+#include "Motion.h"
+#include "Rad.h"
+#include "SchieberStangen.h"
+#include "Schwinge.h"
+#include "Stange.h"
+#include "TreibGestaenge.h"
+#include "ViewState.h"
+#include "Zylinder.h"
+
+using gear::TGearState;
+using gear::TViewState;
+
+/// Every part of the picture, made from one design.
+struct TGearParts {
+  explicit TGearParts(const gear::TDesign& Design);
+
+  std::unique_ptr<TTreibRad> Wheel;  ///< one wheel drawn at all three axles
+  float AxleSpacing = 0;
+  std::unique_ptr<TTreibGestaenge> MainDrive;
+  std::unique_ptr<TMesh> Mesh;       ///< the slot outlines about the rear wheel
+  float ValveAxisY = 0;
+  float ValveChestX = 0;             ///< near end of the valve's chest
+  std::unique_ptr<THaengeGestaenge> Reverser;
+  std::unique_ptr<TStange> RadiusRod;
+  std::unique_ptr<TSchwinge> Link;
+  std::unique_ptr<TStange> RadiusRodTail;
+  std::unique_ptr<TSchieberstangen> ValveRods;
+  std::unique_ptr<TSchieberstangen> ValveRodsProbe;  ///< keeps the scheme's probe; never drawn
+  std::unique_ptr<TKolben> ValveCylinder;
+  std::unique_ptr<TStange> ValveSpindle;
+};
+
+class TGearScene {
+ public:
+  /// Builds every part (the wheel compiles a display list, so a GL context
+  /// must be current, and stay current for drawing and the destructor).
+  /// Throws std::invalid_argument for the approximate scheme with a design
+  /// other than the built-in one.
+  explicit TGearScene(const gear::TDesign& Design = gear::BuiltInDesign(),
+                      gear::TKinematics Kinematics = gear::TKinematics::Approximate);
+  ~TGearScene();
+  TGearScene(const TGearScene&) = delete;
+  TGearScene& operator=(const TGearScene&) = delete;
+
+  /// Viewport and projection for a view of Width × Height pixels, exactly as
+  /// the window sets them when it is resized, panned or zoomed.
+  static void SetView(int Width, int Height, const TViewState& View);
+  /// Clears the frame and draws the background gradient behind everything.
+  static void DrawBackdrop();
+  /// The background gradient alone, over the whole view.
+  static void DrawBackground();
+
+  /// Computes the pose for State and draws the drive side and the valve gear.
+  /// Throws gear::TAssemblyError from exact kinematics where the gear cannot
+  /// be assembled; nothing is drawn then.
+  void DrawMechanism(const TGearState& State);
+  /// One whole frame: backdrop and mechanism. Does not swap or finish.
+  void DrawFrame(const TGearState& State);
+
+  TGearParts& Parts() { return FParts; }
+  const gear::TDesign& Design() const { return FDesign; }
+  gear::TKinematics Kinematics() const { return FKinematics; }
+  /// The pose of the last DrawMechanism, and the scheme's steps (approximate
+  /// kinematics only), kept for inspection.
+  const gear::TGearPose& LastPose() const { return FPose; }
+  const gear::TValveGearFrame& LastValveGear() const { return FFrame; }
+
+ private:
+  gear::TDesign FDesign;
+  gear::TKinematics FKinematics;
+  TGearParts FParts;
+  std::unique_ptr<gear::TMotion> FExact;  // exact kinematics only
+  gear::TJoints FJoints{};
+  gear::TGearPose FPose{};
+  gear::TValveGearFrame FFrame{};
+
+  void DrawDriveSide();
+  void DrawValveGear();
+};
