@@ -1,6 +1,8 @@
 // Program entry: with no arguments, starts the toolkit, builds the window and
 // runs until it closes; with arguments, the command-line layer decides.
 #include <cmath>
+#include <exception>
+#include <iostream>
 
 #include "CommandLine.h"
 #include "Stange.h"
@@ -25,10 +27,17 @@ int RunWindow(const cli::TWindowOptions& Options) {
   MaskFloatingPointExceptions();
   tk::Application.Initialize();
   const TStartOptions start = StartOptionsFrom(Options);
-  tk::Application.CreateForm(Form1, [&](TForm1& Form) {
-    Form.Start = start;
-    Form.Kinematics = Options.Kinematics;
-  });
+  try {
+    tk::Application.CreateForm(Form1, [&](TForm1& Form) {
+      Form.Start = start;
+      Form.Kinematics = Options.Kinematics;
+    });
+  } catch (const std::exception& e) {
+    // A window that cannot be built as asked (say, a motion this build
+    // cannot show) is a failure of one line, not an abort.
+    std::cerr << "valvegear: " << e.what() << "\n";
+    return cli::kExitFailure;
+  }
   tk::Application.Run();
   return 0;
 }
