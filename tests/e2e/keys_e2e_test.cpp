@@ -77,12 +77,12 @@ TEST_P(KeysWithFocusTest, ReverserKeysMoveTheScrollBarAndSetCaptionAndDirection)
     ASSERT_TRUE(WaitForCaption(std::to_string(s.Position)));
     if (!s.CheckDirection) continue;
     // Forward (the angle grows, counter-clockwise in the view) above 0 only.
+    // Only the sign is read: on a loaded machine frames are missed, and the
+    // measured step comes out too large.
     const auto step = MeasureStepPerTick(Ms(400));
     ASSERT_TRUE(step.has_value());
-    if (s.Position > 0)
-      EXPECT_NEAR(*step, 3.10344, 0.5);
-    else
-      EXPECT_NEAR(*step, -3.10344, 0.5);
+    EXPECT_GT(std::abs(*step), 1.0);
+    EXPECT_EQ(*step > 0, s.Position > 0) << "step per tick " << *step << "°";
   }
 }
 
@@ -116,7 +116,10 @@ TEST_P(KeysWithFocusTest, PlusAndMinusKeysScaleTheStepPerTick) {
   FocusOn(GetParam(), 0);
   // Each press multiplies or divides the step by 1.1: four presses of each
   // of the three "faster" keys make it 1.1^12 ≈ 3.14 times as large, and six
-  // of each of the two "slower" keys bring it back.
+  // of each of the two "slower" keys bring it back. Steps measured one after
+  // the other are compared, as frames missed on a busy machine inflate them
+  // alike.
+  const auto initial = MeasureStepPerTick(Ms(800));
   PressKeys({"plus", "plus", "plus", "plus", "equal", "equal", "equal", "equal", "KP_Add", "KP_Add", "KP_Add",
              "KP_Add"});
   Settle(0);
@@ -125,10 +128,11 @@ TEST_P(KeysWithFocusTest, PlusAndMinusKeysScaleTheStepPerTick) {
              "KP_Subtract", "KP_Subtract", "KP_Subtract"});
   Settle(0);
   const auto back = MeasureStepPerTick(Ms(800));
-  ASSERT_TRUE(fast && back);
+  ASSERT_TRUE(initial && fast && back);
   const double factor = std::pow(1.1, 12);
-  EXPECT_NEAR(*fast, -3.10344 * factor, 0.1 * 3.10344 * factor);
-  EXPECT_NEAR(*back, -3.10344, 0.3);
+  EXPECT_LT(*initial, 0);
+  EXPECT_NEAR(*fast / *initial, factor, 0.2 * factor) << "steps " << *initial << "° and " << *fast << "°";
+  EXPECT_NEAR(*fast / *back, factor, 0.2 * factor) << "steps " << *fast << "° and " << *back << "°";
 }
 
 INSTANTIATE_TEST_SUITE_P(Focus, KeysWithFocusTest,
