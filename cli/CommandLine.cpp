@@ -12,8 +12,6 @@
 
 namespace cli {
 
-void AddAllCommands(CLI::App& /*App*/, TCommandList& /*Commands*/) {}
-
 std::string VersionLine() { return std::string("valvegear ") + VALVEGEAR_VERSION; }
 
 namespace {

@@ -21,4 +21,11 @@ using TCommandList = std::vector<TCommand>;
 // help text.
 void AddAllCommands(CLI::App& App, TCommandList& Commands);
 
+/// `valvegear design`: prints the built-in or a loaded design as JSON.
+void AddDesignCommand(CLI::App& App, TCommandList& Commands);
+/// `valvegear poses`: every joint over a turn, as CSV.
+void AddPosesCommand(CLI::App& App, TCommandList& Commands);
+/// `valvegear fidelity`: the animation's scheme against the rigid gear.
+void AddFidelityCommand(CLI::App& App, TCommandList& Commands);
+
 }  // namespace cli

@@ -26,7 +26,7 @@ struct TPosesArgs {
 
 int RunPoses(const TPosesArgs& Args) {
   const gear::TDesign design = LoadDesignOption(Args.Design);
-  CheckKinematicsForDesign(Args.Kinematics, Args.Design);
+  CheckKinematicsForDesign(Args.Kinematics, design);
   const std::vector<double> positions = ParsePositions(Args.Positions, design);
   CheckCrankStep(Args.Step);
   auto motion = gear::MakeMotion(Args.Kinematics, design);
@@ -58,7 +58,7 @@ void AddPosesCommand(CLI::App& App, TCommandList& Commands) {
   auto args = std::make_shared<TPosesArgs>();
   CLI::App* sub = App.add_subcommand(
       "poses", "Every joint of the gear over a turn of the crank, as CSV (header, then one row per pose)");
-  AddKinematicsOption(sub, args->Kinematics, "exact");
+  AddKinematicsOption(sub, args->Kinematics);
   sub->add_option("--positions", args->Positions,
                   "Reverser positions: a list (-300,0,300) or FROM:TO:STEP (default 0)");
   sub->add_option("--step", args->Step, "Crank degrees between poses, above 0 and at most 90 (default 1)");

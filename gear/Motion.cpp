@@ -1,23 +1,21 @@
-// Poses of either kinematics behind one interface.
+// Poses of either kinematics behind one interface, and the error that says
+// where the gear cannot be assembled.
 #include "Motion.h"
 
-#include <sstream>
+#include <cstdio>
 
 #include "ApproximateGear.h"
+#include "ExactGear.h"
 
 namespace gear {
-
-const char* KinematicsName(TKinematics Kinematics) {
-  return Kinematics == TKinematics::Exact ? "exact" : "approximate";
-}
 
 namespace {
 
 std::string AssemblyMessage(const std::string& Loop, double CrankDeg, double Position) {
-  std::ostringstream text;
-  text << "the gear cannot be assembled at crank angle " << CrankDeg << "°, position "
-       << Position << ": the " << Loop << " does not close";
-  return text.str();
+  char where[96];
+  std::snprintf(where, sizeof where, "at crank angle %.6g and position %.6g", CrankDeg, Position);
+  return "the gear cannot be assembled " + std::string(where) + ": the " + Loop +
+         " loop does not close";
 }
 
 /// The animation's scheme, reported as joints.
@@ -38,13 +36,29 @@ class TApproximateMotion final : public TMotion {
   TDesign FDesign;
 };
 
+/// The exact motion: a rigid-linkage solver, warm-started pose after pose.
+class TExactMotion final : public TMotion {
+ public:
+  explicit TExactMotion(const TDesign& Design) : FGear(Design) {}
+  void Pose(double CrankDeg, double Position, TJoints& Out) override {
+    FGear.Solve(CrankDeg, Position, Out);
+  }
+
+ private:
+  TExactGear FGear;
+};
+
 }  // namespace
 
-TAssemblyError::TAssemblyError(const std::string& Loop, double CrankDeg, double Position)
-    : std::runtime_error(AssemblyMessage(Loop, CrankDeg, Position)),
-      Loop(Loop),
-      CrankDeg(CrankDeg),
-      Position(Position) {}
+TAssemblyError::TAssemblyError(const std::string& Loop_, double CrankDeg_, double Position_)
+    : std::runtime_error(AssemblyMessage(Loop_, CrankDeg_, Position_)),
+      Loop(Loop_),
+      CrankDeg(CrankDeg_),
+      Position(Position_) {}
+
+const char* KinematicsName(TKinematics Kinematics) {
+  return Kinematics == TKinematics::Exact ? "exact" : "approximate";
+}
 
 std::unique_ptr<TMotion> MakeMotion(TKinematics Kinematics, const TDesign& Design) {
   if (Kinematics == TKinematics::Approximate) {
@@ -52,8 +66,7 @@ std::unique_ptr<TMotion> MakeMotion(TKinematics Kinematics, const TDesign& Desig
       throw std::invalid_argument("the approximate scheme belongs to the built-in design only");
     return std::make_unique<TApproximateMotion>(Design);
   }
-  // The exact solver joins here.
-  throw std::invalid_argument("exact kinematics are not available in this build");
+  return std::make_unique<TExactMotion>(Design);
 }
 
 }  // namespace gear

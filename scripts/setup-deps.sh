@@ -8,6 +8,7 @@ packages=(
   g++ cmake make pkg-config
   libgtk2.0-dev libgl-dev libx11-dev libosmesa6-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libcli11-dev nlohmann-json3-dev
   # build: the manual page from --help, the icons drawn with cairo
   help2man libcairo2-dev
   # run: Mesa's GLX driver (software rendering where there is no GPU)

@@ -126,6 +126,7 @@ class DrawingAllocTest : public ::testing::Test {
 
   tk::TOffscreenContext Context{256, 128};
   TGearScene Approximate;
+  TGearScene Exact{gear::BuiltInDesign(), gear::TKinematics::Exact};
   TStange Rod{50, 340, RGBColor(1, 0.2f, 0.2f)};
   TKolben Valve{340, 100};
   TMesh Mesh;
@@ -149,6 +150,22 @@ TEST_F(DrawingAllocTest, AThousandFramesOfTheWholeMechanismAllocateNothing) {
     const float angle = static_cast<float>(i) * 1.3f - 400;  // several turns both ways of 0
     const float position = static_cast<float>(i % 601 - 300);
     Frame(Approximate, angle, position);
+  }
+  const long n = counter.Stop();
+  EXPECT_EQ(n, 0) << n << " calls of operator new over " << kFrames << " frames";
+}
+
+// The exact solver warm-starts, marches from crank angle 0 after a jump, and
+// draws the same parts: none of it may allocate either.
+TEST_F(DrawingAllocTest, ExactFramesAllocateNothingEvenAfterAJump) {
+  ASSERT_TRUE(Context.Valid());
+  Frame(Exact, 0, 0);
+  constexpr int kFrames = 600;
+  TNewCounter counter;
+  for (int i = 0; i < kFrames; ++i) {
+    const float angle = static_cast<float>(i) * 3.1f;
+    const float position = i % 100 == 99 ? -300.0f : static_cast<float>(i % 301);  // jumps too
+    Frame(Exact, angle, position);
   }
   const long n = counter.Stop();
   EXPECT_EQ(n, 0) << n << " calls of operator new over " << kFrames << " frames";

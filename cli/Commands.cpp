@@ -1,0 +1,12 @@
+// The list of subcommands, in the order of the help text.
+#include "Commands.h"
+
+namespace cli {
+
+void AddAllCommands(CLI::App& App, TCommandList& Commands) {
+  AddDesignCommand(App, Commands);
+  AddPosesCommand(App, Commands);
+  AddFidelityCommand(App, Commands);
+}
+
+}  // namespace cli

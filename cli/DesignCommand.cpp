@@ -1,0 +1,41 @@
+// `valvegear design`: the design as JSON, every key, for reading or as the
+// start of a design file of one's own.
+#include <memory>
+#include <string>
+
+#include "Commands.h"
+#include "DesignFile.h"
+#include "DesignOption.h"
+#include "Output.h"
+
+namespace cli {
+
+namespace {
+
+struct TDesignArgs {
+  std::string Output;
+  std::string Design;
+};
+
+}  // namespace
+
+void AddDesignCommand(CLI::App& App, TCommandList& Commands) {
+  auto args = std::make_shared<TDesignArgs>();
+  CLI::App* sub = App.add_subcommand(
+      "design",
+      "Print the design as JSON: every dimension (mm) and angle (degrees) of the gear. "
+      "With --design, the file read over the built-in design; a design file names only "
+      "the keys it changes.");
+  sub->add_option("-o,--output", args->Output, "Write to FILE instead of standard output")
+      ->type_name("FILE");
+  AddDesignOption(sub, args->Design);
+  Commands.push_back({sub, [args]() {
+                        const gear::TDesign design = LoadDesignOption(args->Design);
+                        TOutput out(args->Output);
+                        out.Write(gear::DesignToJson(design));
+                        out.Commit();
+                        return 0;
+                      }});
+}
+
+}  // namespace cli

@@ -1,0 +1,45 @@
+// --design and --kinematics, shared by every command that computes the gear.
+#include "DesignOption.h"
+
+#include <map>
+
+#include "CommandLine.h"
+#include "DesignFile.h"
+
+namespace cli {
+
+void AddDesignOption(CLI::App* Sub, std::string& Path) {
+  Sub->add_option("--design", Path,
+                  "Design file (JSON) read over the built-in design; see `valvegear design`")
+      ->type_name("FILE");
+}
+
+gear::TDesign LoadDesignOption(const std::string& Path) {
+  if (Path.empty()) return gear::BuiltInDesign();
+  try {
+    return gear::LoadDesignFile(Path);
+  } catch (const gear::TDesignError& e) {
+    throw TFailure(e.what());
+  }
+}
+
+void AddKinematicsOption(CLI::App* Sub, gear::TKinematics& Out, const std::string& DefaultName) {
+  static const std::map<std::string, gear::TKinematics> names = {
+      {"approximate", gear::TKinematics::Approximate}, {"exact", gear::TKinematics::Exact}};
+  const std::string byDefault = DefaultName.empty() ? gear::KinematicsName(Out) : DefaultName;
+  Sub->add_option("--kinematics", Out,
+                  "exact: rigid rods solved exactly; approximate: the animation's own scheme, "
+                  "built-in design only (default " +
+                      byDefault + ")")
+      ->type_name("exact|approximate")
+      ->transform(CLI::CheckedTransformer(names));
+}
+
+void CheckKinematicsForDesign(gear::TKinematics Kinematics, const gear::TDesign& Design) {
+  if (Kinematics == gear::TKinematics::Approximate && !gear::IsBuiltIn(Design))
+    throw TUsageError(
+        "--kinematics approximate: the animation's scheme is made for the built-in design "
+        "only; use --kinematics exact with --design");
+}
+
+}  // namespace cli

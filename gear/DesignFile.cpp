@@ -1,0 +1,316 @@
+// Reading and writing designs as JSON, with every value checked and every
+// error one line that names the file and the key.
+#include "DesignFile.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <vector>
+
+#include "ExactGear.h"
+#include "Motion.h"
+
+namespace gear {
+
+namespace {
+
+using json = nlohmann::json;
+
+/// What a number may be.
+enum class TKind {
+  Length,      // positive
+  HalfAngle,   // above 0 and below 180 degrees
+  Angle,       // any finite number of degrees
+  Coordinate,  // any finite number of mm
+  Negative,    // below 0 (the reverser's backward end)
+  Positive,    // above 0 (the reverser's forward end)
+  Count,       // a positive whole number
+  Point,       // {"x": coordinate, "y": coordinate}
+};
+
+struct TField {
+  const char* Key;
+  TKind Kind;
+  double TDesign::*Number = nullptr;
+  int TDesign::*Whole = nullptr;
+  TFixedPoint TDesign::*Point = nullptr;
+};
+
+TField Num(const char* Key, TKind Kind, double TDesign::*Member) { return {Key, Kind, Member}; }
+
+// Every field of the record, in its order.
+const std::vector<TField>& Fields() {
+  static const std::vector<TField> fields = {
+      Num("wheel_radius", TKind::Length, &TDesign::WheelRadius),
+      {"spoke_count", TKind::Count, nullptr, &TDesign::SpokeCount},
+      Num("axle_spacing", TKind::Length, &TDesign::AxleSpacing),
+      Num("crank_radius", TKind::Length, &TDesign::CrankRadius),
+      Num("main_rod", TKind::Length, &TDesign::MainRod),
+      Num("cylinder_radius", TKind::Length, &TDesign::CylinderRadius),
+      Num("return_crank_radius", TKind::Length, &TDesign::ReturnCrankRadius),
+      Num("return_crank_angle", TKind::Angle, &TDesign::ReturnCrankAngle),
+      Num("eccentric_rod", TKind::Length, &TDesign::EccentricRod),
+      {"link_pivot", TKind::Point, nullptr, nullptr, &TDesign::LinkPivot},
+      Num("link_arm", TKind::Length, &TDesign::LinkArm),
+      Num("slot_radius", TKind::Length, &TDesign::SlotRadius),
+      Num("slot_half_angle", TKind::HalfAngle, &TDesign::SlotHalfAngle),
+      Num("radius_rod", TKind::Length, &TDesign::RadiusRod),
+      Num("radius_rod_tail", TKind::Length, &TDesign::RadiusRodTail),
+      {"lifting_shaft", TKind::Point, nullptr, nullptr, &TDesign::LiftingShaft},
+      Num("lifting_arm", TKind::Length, &TDesign::LiftingArm),
+      Num("reverse_arm", TKind::Length, &TDesign::ReverseArm),
+      Num("hanger", TKind::Length, &TDesign::Hanger),
+      Num("arm_offset", TKind::Angle, &TDesign::ArmOffset),
+      Num("shaft_turn", TKind::Angle, &TDesign::ShaftTurn),
+      Num("reverser_min", TKind::Negative, &TDesign::ReverserMin),
+      Num("reverser_max", TKind::Positive, &TDesign::ReverserMax),
+      Num("valve_axis_y", TKind::Coordinate, &TDesign::ValveAxisY),
+      Num("lever_upper_arm", TKind::Length, &TDesign::LeverUpperArm),
+      Num("lever", TKind::Length, &TDesign::Lever),
+      Num("union_link", TKind::Length, &TDesign::UnionLink),
+      Num("crosshead_arm", TKind::Length, &TDesign::CrossheadArm),
+      Num("valve_cylinder_radius", TKind::Length, &TDesign::ValveCylinderRadius),
+  };
+  return fields;
+}
+
+/// Lengths and coordinates beyond this (a kilometre) are refused: their
+/// squares would lose the precision the solver needs, or overflow.
+constexpr double kLargest = 1e6;
+constexpr int kMostSpokes = 360;
+constexpr long kLargestFile = 1 << 20;
+
+/// Text from outside, made safe for a one-line message: control characters
+/// escaped, and cut short when long.
+std::string Printable(const std::string& Text, std::size_t Most = 80) {
+  std::string out;
+  for (unsigned char c : Text) {
+    if (out.size() >= Most) {
+      out += "...";
+      break;
+    }
+    if (c < 0x20 || c == 0x7f) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      out += escaped;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+std::string TypeName(const json& Value) {
+  if (Value.is_number()) return "a number";
+  if (Value.is_string()) return "a string";
+  if (Value.is_boolean()) return "true or false";
+  if (Value.is_null()) return "null";
+  if (Value.is_array()) return "a list";
+  return "an object";
+}
+
+std::string Number(double Value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.10g", Value);
+  return text;
+}
+
+[[noreturn]] void Fail(const std::string& File, const std::string& Key,
+                       const std::string& Problem) {
+  throw TDesignError(File, Key, Problem);
+}
+
+double ReadNumber(const json& Value, TKind Kind, const std::string& File, const std::string& Key) {
+  if (!Value.is_number()) Fail(File, Key, "must be a number, not " + TypeName(Value));
+  const double v = Value.get<double>();
+  if (!std::isfinite(v)) Fail(File, Key, "must be a finite number");
+  switch (Kind) {
+    case TKind::Length:
+      if (!(v > 0)) Fail(File, Key, "must be a positive length in mm, not " + Number(v));
+      if (v > kLargest) Fail(File, Key, "must be at most 1000000 mm, not " + Number(v));
+      break;
+    case TKind::HalfAngle:
+      if (!(v > 0 && v < 180))
+        Fail(File, Key, "must be above 0 and below 180 degrees, not " + Number(v));
+      break;
+    case TKind::Coordinate:
+      if (std::fabs(v) > kLargest)
+        Fail(File, Key, "must lie within 1000000 mm of the axle, not " + Number(v));
+      break;
+    case TKind::Negative:
+      if (!(v < 0)) Fail(File, Key, "must be below 0, not " + Number(v));
+      break;
+    case TKind::Positive:
+      if (!(v > 0)) Fail(File, Key, "must be above 0, not " + Number(v));
+      break;
+    case TKind::Angle:
+    case TKind::Count:
+    case TKind::Point:
+      break;
+  }
+  return v;
+}
+
+/// Byte offset (1-based, as the parser reports it) to line and column.
+void LineColumn(const std::string& Text, std::size_t Byte, std::size_t& Line, std::size_t& Column) {
+  Line = 1;
+  Column = 1;
+  const std::size_t end = std::min(Byte > 0 ? Byte - 1 : 0, Text.size());
+  for (std::size_t i = 0; i < end; ++i) {
+    if (Text[i] == '\n') {
+      ++Line;
+      Column = 1;
+    } else {
+      ++Column;
+    }
+  }
+}
+
+/// Parses Text, refusing a key named twice in one object (JSON would keep
+/// the last silently).
+json Parse(const std::string& Text, const std::string& File) {
+  std::vector<std::set<std::string>> seen;
+  std::string prefix;
+  auto callback = [&](int /*Depth*/, json::parse_event_t Event, json& Parsed) {
+    switch (Event) {
+      case json::parse_event_t::object_start:
+        seen.emplace_back();
+        break;
+      case json::parse_event_t::object_end:
+        if (!seen.empty()) seen.pop_back();
+        break;
+      case json::parse_event_t::key: {
+        const std::string key = Parsed.get<std::string>();
+        if (!seen.empty() && !seen.back().insert(key).second)
+          Fail(File, Printable(key, 60), "is named twice");
+        break;
+      }
+      default:
+        break;
+    }
+    return true;
+  };
+  try {
+    return json::parse(Text, callback);
+  } catch (const json::parse_error& e) {
+    std::size_t line, column;
+    LineColumn(Text, e.byte, line, column);
+    // The library's own words after its "parse error at …: " prefix.
+    std::string reason = e.what();
+    const std::size_t colon = reason.find(": ", reason.find("parse error"));
+    reason = colon == std::string::npos ? "syntax error" : reason.substr(colon + 2);
+    Fail(File, "",
+         "not valid JSON at line " + std::to_string(line) + ", column " + std::to_string(column) +
+             ": " + Printable(reason, 160));
+  } catch (const json::exception& e) {
+    // A number too large for a double, and the like: the library's words
+    // without its "[json.exception…] " tag.
+    std::string reason = e.what();
+    const std::size_t tag = reason.find("] ");
+    if (reason.rfind("[json.exception", 0) == 0 && tag != std::string::npos)
+      reason = reason.substr(tag + 2);
+    Fail(File, "", "not valid JSON: " + Printable(reason, 160));
+  }
+}
+
+}  // namespace
+
+TDesignError::TDesignError(const std::string& File_, const std::string& Key_,
+                           const std::string& Problem)
+    : std::runtime_error(Printable(File_, 200) + ": " +
+                         (Key_.empty() ? Problem : "\"" + Key_ + "\" " + Problem)),
+      File(File_),
+      Key(Key_) {}
+
+std::string DesignToJson(const TDesign& Design) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  for (const TField& f : Fields()) {
+    if (f.Number)
+      out[f.Key] = Design.*f.Number;
+    else if (f.Whole)
+      out[f.Key] = Design.*f.Whole;
+    else
+      out[f.Key] = {{"x", (Design.*f.Point).X}, {"y", (Design.*f.Point).Y}};
+  }
+  return out.dump(2) + "\n";
+}
+
+TDesign DesignFromJson(const std::string& Text, const std::string& File, const TDesign& Base) {
+  const json root = Parse(Text, File);
+  if (!root.is_object())
+    Fail(File, "", "must hold one JSON object of design keys, not " + TypeName(root));
+  TDesign design = Base;
+  for (const auto& [key, value] : root.items()) {
+    const TField* field = nullptr;
+    for (const TField& f : Fields())
+      if (key == f.Key) field = &f;
+    if (!field) Fail(File, Printable(key, 60), "is not a key of a design");
+    if (field->Number) {
+      design.*field->Number = ReadNumber(value, field->Kind, File, key);
+    } else if (field->Whole) {
+      if (!value.is_number_integer())
+        Fail(File, key,
+             "must be a whole number, not " +
+                 (value.is_number() ? Number(value.get<double>()) : TypeName(value)));
+      const bool inRange =
+          value.is_number_unsigned()
+              ? value.get<std::uint64_t>() <= kMostSpokes
+              : value.get<std::int64_t>() >= 1 && value.get<std::int64_t>() <= kMostSpokes;
+      if (!inRange || value.get<std::int64_t>() < 1)
+        Fail(File, key, "must be 1 to " + std::to_string(kMostSpokes) + ", not " + value.dump());
+      const int count = value.get<int>();
+      design.*field->Whole = static_cast<int>(count);
+    } else {
+      if (!value.is_object())
+        Fail(File, key, "must be an object {\"x\": ..., \"y\": ...}, not " + TypeName(value));
+      TFixedPoint& point = design.*field->Point;
+      for (const auto& [axis, coordinate] : value.items()) {
+        const std::string name = key + "." + Printable(axis, 60);
+        if (axis == "x")
+          point.X = ReadNumber(coordinate, TKind::Coordinate, File, name);
+        else if (axis == "y")
+          point.Y = ReadNumber(coordinate, TKind::Coordinate, File, name);
+        else
+          Fail(File, name, "is not a key of a point (x or y)");
+      }
+    }
+  }
+  return design;
+}
+
+TDesign LoadDesignFile(const std::string& Path) {
+  struct stat info;
+  if (::stat(Path.c_str(), &info) != 0)
+    Fail(Path, "", std::string("cannot read: ") + std::strerror(errno));
+  if (S_ISDIR(info.st_mode)) Fail(Path, "", "cannot read: it is a directory");
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(Path.c_str(), "rb"), std::fclose);
+  if (!file) Fail(Path, "", std::string("cannot read: ") + std::strerror(errno));
+  std::string text;
+  char buffer[16384];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+    text.append(buffer, got);
+    if (static_cast<long>(text.size()) > kLargestFile)
+      Fail(Path, "", "is larger than 1 MiB, too large for a design");
+  }
+  if (std::ferror(file.get())) Fail(Path, "", std::string("cannot read: ") + std::strerror(errno));
+
+  const TDesign design = DesignFromJson(text, Path, BuiltInDesign());
+  try {
+    CheckAssembly(design);
+  } catch (const TAssemblyError& e) {
+    Fail(Path, "", e.what());
+  } catch (const std::invalid_argument& e) {
+    Fail(Path, "", e.what());
+  }
+  return design;
+}
+
+}  // namespace gear

@@ -1,0 +1,40 @@
+// Designs as JSON: one key per field of the design record, in snake_case
+// (`crank_radius`, `link_pivot` as {"x": …, "y": …}), lengths in mm and
+// angles in degrees. A file names only what it changes; the rest stays as in
+// the design it is read over.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "Design.h"
+
+namespace gear {
+
+/// A design file that cannot be used: unreadable, not JSON, a key that is
+/// unknown or of the wrong type or value, or a gear that cannot be
+/// assembled. The message is one line that names the file and, where there
+/// is one, the key.
+struct TDesignError : std::runtime_error {
+  TDesignError(const std::string& File, const std::string& Key, const std::string& Problem);
+  std::string File;
+  std::string Key;  ///< "link_pivot.x" style; empty where no key is at fault
+};
+
+/// The design as JSON: every key, in the record's order, two-space indented,
+/// each number with the digits that read back to the same double; ends with
+/// a newline.
+std::string DesignToJson(const TDesign& Design);
+
+/// Reads JSON text over Base: each key it names replaces that field. Checks
+/// every value (lengths positive, all numbers finite, spoke count a positive
+/// whole number, reverser_min < 0 < reverser_max) but not whether the gear
+/// assembles. File names the text in messages. Throws TDesignError.
+TDesign DesignFromJson(const std::string& Text, const std::string& File, const TDesign& Base);
+
+/// Reads the file at Path over the built-in design, and checks that the gear
+/// can be assembled over a whole turn across its reverser range. Throws
+/// TDesignError.
+TDesign LoadDesignFile(const std::string& Path);
+
+}  // namespace gear

@@ -1,0 +1,211 @@
+// Design files: what `design` writes reads back to the same design, a file
+// changes only the keys it names, and every bad file is refused with one
+// line naming the file and the key.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "DesignFile.h"
+#include "Motion.h"
+
+namespace {
+
+using gear::TDesign;
+
+/// Every field changed, none to a round number.
+TDesign EveryFieldChanged() {
+  TDesign d;
+  d.WheelRadius = 610.125;
+  d.SpokeCount = 16;
+  d.AxleSpacing = 1401.1;
+  d.CrankRadius = 330.3;
+  d.MainRod = 2851.7;
+  d.CylinderRadius = 201.2;
+  d.ReturnCrankRadius = 165.4;
+  d.ReturnCrankAngle = -91.25;
+  d.EccentricRod = 1938.01;
+  d.LinkPivot = {1890.5, 501.25};
+  d.LinkArm = 406.5;
+  d.SlotRadius = 1402.2;
+  d.SlotHalfAngle = 11.5;
+  d.RadiusRod = 1399.9;
+  d.RadiusRodTail = 201.3;
+  d.LiftingShaft = {2049.5, 966.25};
+  d.LiftingArm = 441.1;
+  d.ReverseArm = 467.3;
+  d.Hanger = 499.7;
+  d.ArmOffset = -7.5;
+  d.ShaftTurn = 39.5;
+  d.ReverserMin = -299;
+  d.ReverserMax = 301;
+  d.ValveAxisY = 499.5;
+  d.LeverUpperArm = 108.5;
+  d.Lever = 724.5;
+  d.UnionLink = 441.5;
+  d.CrossheadArm = 195.5;
+  d.ValveCylinderRadius = 101.1;
+  return d;
+}
+
+TEST(DesignFile, WritesEveryKeyAndReadsBackTheSameDesign) {
+  const std::string builtIn = gear::DesignToJson(gear::BuiltInDesign());
+  EXPECT_TRUE(gear::IsBuiltIn(gear::DesignFromJson(builtIn, "built-in", TDesign{})));
+
+  // Read over the built-in design, the changed one's text gives back every
+  // changed field: no key is missing from the text or ignored on reading.
+  const TDesign changed = EveryFieldChanged();
+  const TDesign read =
+      gear::DesignFromJson(gear::DesignToJson(changed), "changed", gear::BuiltInDesign());
+  EXPECT_EQ(gear::DesignToJson(read), gear::DesignToJson(changed));
+  // And the built-in text over the changed design restores every field.
+  EXPECT_TRUE(gear::IsBuiltIn(gear::DesignFromJson(builtIn, "built-in", read)));
+
+  // Readable: one key a line, points nested, numbers as written.
+  EXPECT_NE(builtIn.find("\"link_pivot\": {\n    \"x\": 1890.0,\n    \"y\": 500.0\n  }"),
+            std::string::npos)
+      << builtIn;
+  EXPECT_NE(builtIn.find("\"eccentric_rod\": 1937.9,"), std::string::npos);
+  EXPECT_NE(builtIn.find("\"spoke_count\": 15,"), std::string::npos);
+  EXPECT_EQ(builtIn.back(), '\n');
+}
+
+TEST(DesignFile, APartialFileChangesOnlyTheKeysItNames) {
+  const TDesign d =
+      gear::DesignFromJson(R"({"crank_radius": 350, "link_pivot": {"y": 510}, "spoke_count": 12})",
+                           "partial", gear::BuiltInDesign());
+  TDesign expected = gear::BuiltInDesign();
+  expected.CrankRadius = 350;
+  expected.LinkPivot.Y = 510;
+  expected.SpokeCount = 12;
+  EXPECT_EQ(gear::DesignToJson(d), gear::DesignToJson(expected));
+  EXPECT_TRUE(gear::IsBuiltIn(gear::DesignFromJson("{}", "empty", gear::BuiltInDesign())));
+  // Angles and coordinates may be zero or negative.
+  EXPECT_NO_THROW(gear::DesignFromJson(R"({"arm_offset": 0, "link_pivot": {"x": -5}})", "f",
+                                       gear::BuiltInDesign()));
+}
+
+TEST(DesignFile, RefusesEveryBadValueWithOneLineNamingFileAndKey) {
+  struct TCase {
+    const char* Text;
+    const char* Key;      // expected TDesignError::Key
+    const char* Message;  // the whole message
+  };
+  const std::vector<TCase> cases = {
+      {R"({"crank_radios": 340})", "crank_radios",
+       "d.json: \"crank_radios\" is not a key of a design"},
+      {R"({"crank_radius": "340"})", "crank_radius",
+       "d.json: \"crank_radius\" must be a number, not a string"},
+      {R"({"crank_radius": true})", "crank_radius",
+       "d.json: \"crank_radius\" must be a number, not true or false"},
+      {R"({"crank_radius": null})", "crank_radius",
+       "d.json: \"crank_radius\" must be a number, not null"},
+      {R"({"main_rod": [2850]})", "main_rod", "d.json: \"main_rod\" must be a number, not a list"},
+      {R"({"hanger": 0})", "hanger", "d.json: \"hanger\" must be a positive length in mm, not 0"},
+      {R"({"lever": -725})", "lever",
+       "d.json: \"lever\" must be a positive length in mm, not -725"},
+      {R"({"lever": 2e6})", "lever", "d.json: \"lever\" must be at most 1000000 mm, not 2000000"},
+      {R"({"valve_axis_y": -3e6})", "valve_axis_y",
+       "d.json: \"valve_axis_y\" must lie within 1000000 mm of the axle, not -3000000"},
+      {R"({"slot_half_angle": 0})", "slot_half_angle",
+       "d.json: \"slot_half_angle\" must be above 0 and below 180 degrees, not 0"},
+      {R"({"spoke_count": 2.5})", "spoke_count",
+       "d.json: \"spoke_count\" must be a whole number, not 2.5"},
+      {R"({"spoke_count": 0})", "spoke_count", "d.json: \"spoke_count\" must be 1 to 360, not 0"},
+      {R"({"spoke_count": 18446744073709551615})", "spoke_count",
+       "d.json: \"spoke_count\" must be 1 to 360, not 18446744073709551615"},
+      {R"({"reverser_min": 0})", "reverser_min", "d.json: \"reverser_min\" must be below 0, not 0"},
+      {R"({"reverser_max": -1})", "reverser_max",
+       "d.json: \"reverser_max\" must be above 0, not -1"},
+      {R"({"link_pivot": [1890, 500]})", "link_pivot",
+       "d.json: \"link_pivot\" must be an object {\"x\": ..., \"y\": ...}, not a list"},
+      {R"({"link_pivot": {"z": 1}})", "link_pivot.z",
+       "d.json: \"link_pivot.z\" is not a key of a point (x or y)"},
+      {R"({"lifting_shaft": {"x": "2050"}})", "lifting_shaft.x",
+       "d.json: \"lifting_shaft.x\" must be a number, not a string"},
+      {R"({"lever": 700, "lever": 725})", "lever", "d.json: \"lever\" is named twice"},
+      {"{\"bad\\nkey\": 1}", "bad\\x0akey", "d.json: \"bad\\x0akey\" is not a key of a design"},
+      {"[1, 2]", "", "d.json: must hold one JSON object of design keys, not a list"},
+      {"{\n  \"lever\": 725,\n  \"hanger\": }\n", "",
+       "d.json: not valid JSON at line 3, column 13: syntax error while parsing value - "
+       "unexpected '}'; expected '[', '{', or a literal"},
+      {"", "",
+       "d.json: not valid JSON at line 1, column 1: syntax error while parsing value - "
+       "unexpected end of input; expected '[', '{', or a literal"},
+      {R"({"lever": 1e999})", "", "d.json: not valid JSON: number overflow parsing '1e999'"},
+  };
+  for (const TCase& c : cases) {
+    try {
+      gear::DesignFromJson(c.Text, "d.json", gear::BuiltInDesign());
+      ADD_FAILURE() << c.Text << ": accepted";
+    } catch (const gear::TDesignError& e) {
+      EXPECT_EQ(e.Key, c.Key) << c.Text;
+      EXPECT_EQ(std::string(e.what()), c.Message) << c.Text;
+      EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos);
+    }
+  }
+}
+
+class DesignFileOnDisk : public ::testing::Test {
+ protected:
+  std::string Dir;
+  void SetUp() override {
+    char pattern[] = "/tmp/design-file-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    Dir = pattern;
+  }
+  void TearDown() override {
+    for (const char* name : {"/good.json", "/hanger.json", "/shaft.json", "/unreadable.json"})
+      std::remove((Dir + name).c_str());
+    rmdir(Dir.c_str());
+  }
+  std::string Write(const char* Name, const std::string& Text) {
+    const std::string path = Dir + "/" + Name;
+    std::ofstream(path) << Text;
+    return path;
+  }
+  /// The message of LoadDesignFile's error, or "" when it loads.
+  static std::string LoadError(const std::string& Path) {
+    try {
+      gear::LoadDesignFile(Path);
+      return "";
+    } catch (const gear::TDesignError& e) {
+      return e.what();
+    }
+  }
+};
+
+TEST_F(DesignFileOnDisk, LoadsAGoodFileAndRefusesWhatCannotBeReadOrAssembled) {
+  const std::string good = Write("good.json", R"({"crank_radius": 330})");
+  EXPECT_EQ(LoadError(good), "");
+  EXPECT_EQ(gear::LoadDesignFile(good).CrankRadius, 330);
+
+  EXPECT_EQ(LoadError(Dir + "/missing.json"),
+            Dir + "/missing.json: cannot read: No such file or directory");
+  EXPECT_EQ(LoadError(Dir), Dir + ": cannot read: it is a directory");
+  if (geteuid() != 0) {  // root reads anything
+    const std::string locked = Write("unreadable.json", "{}");
+    chmod(locked.c_str(), 0);
+    EXPECT_EQ(LoadError(locked), locked + ": cannot read: Permission denied");
+  }
+
+  // Values that are each fine but make a gear that does not assemble: the
+  // message says where and which loop.
+  const std::string hanger = Write("hanger.json", R"({"hanger": 5})");
+  EXPECT_EQ(LoadError(hanger),
+            hanger +
+                ": the gear cannot be assembled at crank angle 0 and position -300: the "
+                "radius rod, hanger and combination lever loop does not close");
+  // Assembles in mid gear but not at the end of the range.
+  const std::string shaft = Write("shaft.json", R"({"shaft_turn": 120})");
+  const std::string message = LoadError(shaft);
+  EXPECT_NE(message.find(shaft + ": the gear cannot be assembled at crank angle "),
+            std::string::npos)
+      << message;
+  EXPECT_EQ(message.find("position 0:"), std::string::npos) << message;
+}
+
+}  // namespace

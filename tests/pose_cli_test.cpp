@@ -1,0 +1,208 @@
+// `valvegear poses` and `valvegear fidelity` run as the built program: the
+// table's columns and rows against the motion they report, the fidelity
+// figures, and every way a user can get the arguments or the output wrong.
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Fidelity.h"
+#include "Motion.h"
+#include "RunProgram.h"
+
+namespace {
+
+using testing_support::RunProgram;
+
+std::vector<std::vector<std::string>> ParseCsv(const std::string& Text) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream in(Text);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::vector<std::string> cells;
+    std::istringstream fields(line);
+    std::string cell;
+    while (std::getline(fields, cell, ',')) cells.push_back(cell);
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+std::string Header() {
+  std::string h = "crank_deg,position";
+  for (const char* name : gear::TJoints::kPointNames)
+    h += std::string(",") + name + "_x," + name + "_y";
+  return h + ",slot_deg";
+}
+
+// Each row is the motion's own pose at that crank angle and position, in
+// either kinematics, to the table's 1e-7 mm.
+TEST(PosesCommand, RowsAreTheMotionsJointsInBothKinematics) {
+  for (auto kinematics : {gear::TKinematics::Exact, gear::TKinematics::Approximate}) {
+    const std::string name = gear::KinematicsName(kinematics);
+    SCOPED_TRACE(name);
+    const auto run = RunProgram(VALVEGEAR_PROGRAM, {"poses", "--kinematics", name, "--positions",
+                                                    "-300:300:150", "--step", "7.5"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    const auto rows = ParseCsv(run.Out);
+    ASSERT_EQ(rows.size(), 1u + 5 * 48);
+    std::string header;
+    for (std::size_t i = 0; i < rows[0].size(); ++i) header += (i ? "," : "") + rows[0][i];
+    EXPECT_EQ(header, Header());
+
+    auto motion = gear::MakeMotion(kinematics, gear::BuiltInDesign());
+    gear::TJoints j;
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+      const auto& cells = rows[r];
+      ASSERT_EQ(cells.size(), 2 + 2 * gear::TJoints::kPointCount + 1);
+      const double crank = std::stod(cells[0]), position = std::stod(cells[1]);
+      EXPECT_EQ(crank, 7.5 * static_cast<double>((r - 1) % 48));
+      EXPECT_EQ(position, -300 + 150 * static_cast<double>((r - 1) / 48));
+      motion->Pose(crank, position, j);
+      std::size_t c = 2;
+      for (const gear::TXY* p : j.Points()) {
+        ASSERT_NEAR(std::stod(cells[c++]), p->X, 1e-6) << rows[0][c - 1] << " row " << r;
+        ASSERT_NEAR(std::stod(cells[c++]), p->Y, 1e-6) << rows[0][c - 1] << " row " << r;
+      }
+      ASSERT_NEAR(std::stod(cells[c]), j.SlotDeg, 1e-6);
+    }
+  }
+}
+
+// The table's figures of the scheme against the rigid gear: the lever alone
+// in mid gear gives close to 680 × 108 / 617 in the rigid gear and
+// 680 × 108 / 725 in the scheme, and the rigid gear's die block leaves the
+// slot in full gear both ways.
+TEST(FidelityCommand, CsvAndJsonCarryTheComparison) {
+  const auto csv = RunProgram(VALVEGEAR_PROGRAM, {"fidelity", "--format", "csv"});
+  ASSERT_EQ(csv.ExitCode, 0) << csv.Err;
+  const auto rows = ParseCsv(csv.Out);
+  ASSERT_EQ(rows.size(), 14u);
+  EXPECT_EQ(csv.Out.substr(0, csv.Out.find('\n')),
+            "position,max_abs_dx_mm,at_crank_deg,mean_dx_mm,travel_exact_mm,travel_approx_mm,"
+            "slot_min_deg,slot_max_deg,outside_slot");
+  const auto& mid = rows[7];
+  EXPECT_EQ(mid[0], "0");
+  EXPECT_NEAR(std::stod(mid[4]), 119.2, 0.1);
+  EXPECT_NEAR(std::stod(mid[5]), 101.3, 0.1);
+  EXPECT_NEAR(std::stod(mid[1]), 15, 0.5);
+  EXPECT_EQ(mid[8], "false");
+  EXPECT_NEAR(std::stod(rows[1][1]), 56, 0.5) << "full gear backward";
+  EXPECT_EQ(rows[1][8], "true");
+  EXPECT_EQ(rows[13][8], "true");
+
+  const auto json = RunProgram(VALVEGEAR_PROGRAM, {"fidelity", "--format", "json",
+                                                   "--positions", "0,300"});
+  ASSERT_EQ(json.ExitCode, 0) << json.Err;
+  const auto parsed = nlohmann::json::parse(json.Out);
+  ASSERT_EQ(parsed.size(), 2u);
+  const auto& row = parsed[0];
+  for (const char* key : {"position", "max_abs_dx_mm", "at_crank_deg", "mean_dx_mm",
+                          "travel_exact_mm", "travel_approx_mm", "slot_min_deg", "slot_max_deg",
+                          "outside_slot"})
+    EXPECT_TRUE(row.contains(key)) << key;
+  EXPECT_EQ(row["travel_exact_mm"].get<double>(), std::stod(mid[4]));
+  EXPECT_TRUE(parsed[1]["outside_slot"].get<bool>());
+}
+
+class CommandErrors : public ::testing::Test {
+ protected:
+  std::string Dir;
+  void SetUp() override {
+    char pattern[] = "/tmp/pose-cli-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    Dir = pattern;
+  }
+  void TearDown() override {
+    std::remove((Dir + "/design.json").c_str());
+    rmdir(Dir.c_str());
+  }
+  /// Entries in Dir besides the design file: an output or a temporary file.
+  int Leftovers() const {
+    int n = 0;
+    if (DIR* dir = opendir(Dir.c_str())) {
+      while (dirent* e = readdir(dir))
+        if (e->d_name[0] != '.' && std::string(e->d_name) != "design.json") ++n;
+      closedir(dir);
+    }
+    return n;
+  }
+};
+
+// A bad argument is named in one line on standard error, with exit status 2
+// for a usage error and 1 for output that cannot be written; no output file
+// is left behind.
+TEST_F(CommandErrors, OneLineAnExitStatusAndNoFile) {
+  std::ofstream(Dir + "/design.json") << R"({"crank_radius": 330})";
+  const std::string out = Dir + "/out.csv";
+  struct Case {
+    std::vector<std::string> Args;
+    int Exit;
+    std::string Says;
+  } cases[] = {
+      {{"poses", "--step", "0", "-o", out}, 2, "--step"},
+      {{"poses", "--step", "91", "-o", out}, 2, "--step"},
+      {{"poses", "--step", "-5", "-o", out}, 2, "--step"},
+      {{"poses", "--positions", "1,,2", "-o", out}, 2, "--positions"},
+      {{"poses", "--positions", "0:10", "-o", out}, 2, "--positions"},
+      {{"poses", "--positions", "0:10:-1", "-o", out}, 2, "--positions"},
+      {{"poses", "--positions", "301", "-o", out}, 2, "outside"},
+      {{"poses", "--positions", "abc", "-o", out}, 2, "not a number"},
+      {{"poses", "--kinematics", "roughly", "-o", out}, 2, "--kinematics"},
+      {{"poses", "--kinematics", "approximate", "--design", Dir + "/design.json", "-o", out}, 2,
+       "built-in"},
+      {{"poses", "--frobnicate", "-o", out}, 2, "--frobnicate"},
+      {{"frobnicate"}, 2, "frobnicate"},
+      {{"fidelity", "--format", "xml", "-o", out}, 2, "--format"},
+      {{"fidelity", "--step", "0", "-o", out}, 2, "--step"},
+      {{"poses", "-o", Dir + "/no/such/dir/out.csv"}, 1, "no/such/dir"},
+      {{"fidelity", "-o", Dir}, 1, "directory"},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const auto& a : c.Args) line += a + " ";
+    SCOPED_TRACE(line);
+    const auto run = RunProgram(VALVEGEAR_PROGRAM, c.Args);
+    EXPECT_EQ(run.ExitCode, c.Exit) << run.Err;
+    EXPECT_EQ(run.Out, "");
+    ASSERT_FALSE(run.Err.empty());
+    EXPECT_EQ(run.Err.find('\n'), run.Err.size() - 1) << "more than one line: " << run.Err;
+    EXPECT_EQ(run.Err.rfind("valvegear: ", 0), 0u) << run.Err;
+    EXPECT_NE(run.Err.find(c.Says), std::string::npos) << run.Err;
+    EXPECT_EQ(Leftovers(), 0);
+  }
+}
+
+// Standard output that cannot take the table: a full disk or a reader that
+// went away is an error with exit status 1, not a crash.
+TEST(PosesOutput, FullDiskAndClosedPipeAreErrors) {
+  const int full = open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  const auto onFull = RunProgram(VALVEGEAR_PROGRAM, {"poses"}, full);
+  close(full);
+  EXPECT_EQ(onFull.ExitCode, 1);
+  EXPECT_NE(onFull.Err.find("standard output"), std::string::npos) << onFull.Err;
+
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  close(pipeEnds[0]);  // nobody reads
+  const auto onPipe = RunProgram(VALVEGEAR_PROGRAM, {"poses", "--positions", "-300:300:10"},
+                                 pipeEnds[1]);
+  close(pipeEnds[1]);
+  EXPECT_EQ(onPipe.ExitCode, 1) << "killed by a signal, or a success reported";
+  EXPECT_NE(onPipe.Err.find("standard output"), std::string::npos) << onPipe.Err;
+}
+
+}  // namespace
