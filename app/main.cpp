@@ -1,6 +1,9 @@
 // Program entry: with no arguments, starts the toolkit, builds the window and
 // runs until it closes; with arguments, the command-line layer decides.
 #include <algorithm>
+#include <cmath>
+#include <exception>
+#include <iostream>
 
 #include "CommandLine.h"
 #include "Stange.h"
@@ -8,16 +11,39 @@
 
 namespace {
 
+// The window's start state from the flags; what they leave unset keeps the
+// window's own default.
+TStartOptions StartOptionsFrom(const cli::TWindowOptions& Options) {
+  TStartOptions start;
+  // Reduced while still in double: a large angle would not survive the single.
+  if (Options.Angle) start.CrankAngle = static_cast<float>(std::fmod(*Options.Angle, 360.0));
+  if (Options.Position) start.Position = *Options.Position;
+  start.Paused = Options.Paused;
+  if (Options.Step) start.AngleStep = static_cast<float>(*Options.Step);
+  start.FullScreen = Options.Fullscreen;
+  return start;
+}
+
 int RunWindow(const cli::TWindowOptions& Options) {
   MaskFloatingPointExceptions();
   tk::Application.Initialize();
-  tk::Application.CreateForm(Form1, [&](TForm1& Form) {
-    // --samples fixes the count (0 and 1: none) and stops its adaptation.
-    if (Options.Samples) {
-      Form.OpenGLControl1->MultiSampling = std::max(*Options.Samples, 1);
-      Form.OpenGLControl1->AdaptiveSampling = false;
-    }
-  });
+  const TStartOptions start = StartOptionsFrom(Options);
+  try {
+    tk::Application.CreateForm(Form1, [&](TForm1& Form) {
+      Form.Start = start;
+      Form.Kinematics = Options.Kinematics;
+      // --samples fixes the count (0 and 1: none) and stops its adaptation.
+      if (Options.Samples) {
+        Form.OpenGLControl1->MultiSampling = std::max(*Options.Samples, 1);
+        Form.OpenGLControl1->AdaptiveSampling = false;
+      }
+    });
+  } catch (const std::exception& e) {
+    // A window that cannot be built as asked (say, a motion this build
+    // cannot show) is a failure of one line, not an abort.
+    std::cerr << "valvegear: " << e.what() << "\n";
+    return cli::kExitFailure;
+  }
   tk::Application.Run();
   return 0;
 }

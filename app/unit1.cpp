@@ -20,7 +20,8 @@ const tk::TLayout& Form1Layout() {
   static const tk::TLayout layout = {
       {"TForm", "Form1", "",
        {{"Left", "69"}, {"Top", "374"}, {"ClientWidth", "1469"}, {"ClientHeight", "513"},
-        {"Caption", "Form1"}, {"OnCreate", "FormCreate"}, {"OnDestroy", "FormDestroy"}}},
+        {"Caption", "Form1"}, {"KeyPreview", "True"}, {"OnCreate", "FormCreate"},
+        {"OnDestroy", "FormDestroy"}, {"OnKeyDown", "FormKeyDown"}}},
       {"TCoolBar", "CoolBar1", "Form1",
        {{"Align", "alTop"}, {"Height", "34"}, {"AutoSize", "True"}, {"Bands", "179:ToolBar1"}}},
       {"TToolBar", "ToolBar1", "CoolBar1",
@@ -34,29 +35,32 @@ const tk::TLayout& Form1Layout() {
         {"Style", "tbsSeparator"}}},
       {"TToolButton", "ToolButton3", "ToolBar1",
        {{"Left", "85"}, {"Top", "2"}, {"Width", "23"}, {"Height", "22"}, {"Caption", "0°"},
-        {"Tag", "0"}, {"OnClick", "ButtonWinkelClick"}}},
+        {"Tag", "0"}, {"Hint", "Crank at 0° (key 1)"}, {"OnClick", "ButtonWinkelClick"}}},
       {"TToolButton", "ToolButton4", "ToolBar1",
        {{"Left", "108"}, {"Top", "2"}, {"Width", "27"}, {"Height", "22"}, {"Caption", "90°"},
-        {"Tag", "90"}, {"OnClick", "ButtonWinkelClick"}}},
+        {"Tag", "90"}, {"Hint", "Crank at 90° (key 2)"}, {"OnClick", "ButtonWinkelClick"}}},
       {"TToolButton", "ToolButton5", "ToolBar1",
        {{"Left", "135"}, {"Top", "2"}, {"Width", "34"}, {"Height", "22"}, {"Caption", "180°"},
-        {"Tag", "180"}, {"OnClick", "ButtonWinkelClick"}}},
+        {"Tag", "180"}, {"Hint", "Crank at 180° (key 3)"}, {"OnClick", "ButtonWinkelClick"}}},
       {"TToolButton", "ToolButton6", "ToolBar1",
        {{"Left", "169"}, {"Top", "2"}, {"Width", "34"}, {"Height", "22"}, {"Caption", "270°"},
-        {"Tag", "270"}, {"OnClick", "ButtonWinkelClick"}}},
+        {"Tag", "270"}, {"Hint", "Crank at 270° (key 4)"}, {"OnClick", "ButtonWinkelClick"}}},
       {"TPanel", "Panel1", "Form1", {{"Align", "alTop"}, {"Top", "34"}, {"Height", "40"}}},
       {"TButton", "Button1", "Panel1",
        {{"Left", "8"}, {"Top", "8"}, {"Width", "25"}, {"Height", "25"}, {"Caption", "+"},
-        {"TabOrder", "0"}, {"OnClick", "Button1Click"}}},
+        {"Hint", "Faster (keys + and =)"}, {"TabOrder", "0"}, {"OnClick", "Button1Click"}}},
       {"TButton", "Button2", "Panel1",
        {{"Left", "40"}, {"Top", "8"}, {"Width", "25"}, {"Height", "25"}, {"Caption", "-"},
-        {"TabOrder", "1"}, {"OnClick", "Button2Click"}}},
+        {"Hint", "Slower (key -)"}, {"TabOrder", "1"}, {"OnClick", "Button2Click"}}},
       {"TToggleBox", "ToggleBoxTimer", "Panel1",
        {{"Left", "104"}, {"Top", "10"}, {"Width", "90"}, {"Height", "23"},
-        {"Caption", "Timer on/off"}, {"Checked", "True"}, {"TabOrder", "2"}}},
+        {"Caption", "Timer on/off"}, {"Checked", "True"}, {"Hint", "Pause or resume (Space)"},
+        {"TabOrder", "2"}}},
       {"TScrollBar", "ScrollBar1", "Panel1",
        {{"Left", "320"}, {"Top", "10"}, {"Width", "353"}, {"Height", "14"}, {"PageSize", "0"},
         {"SmallChange", "1"}, {"LargeChange", "1"}, {"TabOrder", "3"},
+        {"Hint", "Reversing position: Left/Right by 1, Page Up/Page Down by 50, "
+                 "Home/End full gear backward/forward, 0 mid gear"},
         {"OnChange", "ScrollBar1Change"}}},
       {"TOpenGLControl", "OpenGLControl1", "Form1",
        {{"Align", "alClient"}, {"Top", "74"}, {"Width", "1469"}, {"Height", "439"},
@@ -101,6 +105,10 @@ TForm1::TForm1() {
   PublishHandler("Button2Click", notify(&TForm1::Button2Click));
   PublishHandler("ButtonWinkelClick", notify(&TForm1::ButtonWinkelClick));
   PublishHandler("ScrollBar1Change", notify(&TForm1::ScrollBar1Change));
+  PublishHandler("FormKeyDown",
+                 tk::TKeyEvent([this](tk::TObject* S, int& Key, tk::TShiftState Shift) {
+                   FormKeyDown(S, Key, Shift);
+                 }));
   PublishHandler("OpenGLControl1Paint", notify(&TForm1::OpenGLControl1Paint));
   PublishHandler("OpenGLControl1Resize", notify(&TForm1::OpenGLControl1Resize));
   PublishHandler("OpenGLControl1MouseMove",
@@ -139,8 +147,18 @@ void TForm1::FormCreate(tk::TObject* /*Sender*/) {
   ScrollBar1->SetMax(static_cast<int>(std::lround(ReverseMax)));
   ScrollBar1->SetPosition(static_cast<int>(std::lround(ReversePosition)));
   ScrollBar1Change(ScrollBar1);
-  AngleStep = 3.10344f;
   Trigo.Degrees = true;
+
+  // The state the command line asked for (the defaults change nothing).
+  AngleStep = Start.AngleStep;
+  if (std::isfinite(Start.CrankAngle)) {
+    CrankAngle = std::fmod(Start.CrankAngle, 360.0f);
+    if (CrankAngle < 0) CrankAngle += 360;
+  }
+  ScrollBar1->SetPosition(Start.Position);  // OnChange follows, as for a user's move
+  if (Start.Paused) ToggleBoxTimer->SetChecked(false);
+  if (Start.FullScreen) SetWindowState(tk::TWindowState::wsFullScreen);
+
   Timer1->SetEnabled(true);
 }
 
@@ -270,6 +288,54 @@ void TForm1::ScrollBar1Change(tk::TObject* /*Sender*/) {
   SetCaption(std::to_string(position));
   ReversePosition = static_cast<float>(position);
   Forward = ReversePosition > 0 ? 1 : 0;
+}
+
+// --- Keys --------------------------------------------------------------------
+
+void TForm1::FormKeyDown(tk::TObject* /*Sender*/, int& Key, tk::TShiftState Shift) {
+  // Shift is part of typing '+'; any other modifier makes another key.
+  const tk::TShiftState held = Shift & (tk::ssCtrl | tk::ssAlt | tk::ssSuper | tk::ssMeta);
+  if (held == tk::ssCtrl && (Key == 'Q' || Key == 'W')) {
+    Key = tk::VK_UNKNOWN;
+    Close();  // as the window manager's close does
+    return;
+  }
+  if (held != 0) return;
+  // The reverser keys move the scroll bar, so that the caption and the
+  // direction of running follow from its change.
+  const int position = ScrollBar1->GetPosition();
+  switch (Key) {
+    case tk::VK_SPACE: ToggleBoxTimer->Click(); break;
+    case tk::VK_OEM_PLUS: case tk::VK_ADD: Button1->Click(); break;
+    case tk::VK_OEM_MINUS: case tk::VK_SUBTRACT: Button2->Click(); break;
+    case '1': case tk::VK_NUMPAD0 + 1: ToolButton3->Click(); break;
+    case '2': case tk::VK_NUMPAD0 + 2: ToolButton4->Click(); break;
+    case '3': case tk::VK_NUMPAD0 + 3: ToolButton5->Click(); break;
+    case '4': case tk::VK_NUMPAD0 + 4: ToolButton6->Click(); break;
+    case tk::VK_LEFT: ScrollBar1->SetPosition(position - 1); break;
+    case tk::VK_RIGHT: ScrollBar1->SetPosition(position + 1); break;
+    case tk::VK_PRIOR: ScrollBar1->SetPosition(position - 50); break;
+    case tk::VK_NEXT: ScrollBar1->SetPosition(position + 50); break;
+    case tk::VK_HOME: ScrollBar1->SetPosition(ScrollBar1->GetMin()); break;
+    case tk::VK_END: ScrollBar1->SetPosition(ScrollBar1->GetMax()); break;
+    case '0': case tk::VK_NUMPAD0: ScrollBar1->SetPosition(0); break;
+    case 'R': ResetView(); break;
+    case tk::VK_F11:
+      SetWindowState(GetWindowState() == tk::TWindowState::wsFullScreen ? tk::TWindowState::wsNormal
+                                                                         : tk::TWindowState::wsFullScreen);
+      break;
+    default: return;
+  }
+  Key = tk::VK_UNKNOWN;
+}
+
+void TForm1::ResetView() {
+  Scale = TViewState{}.Scale;
+  ScaleWide = 0;
+  PanX = 0;
+  PanY = 0;
+  OpenGLControl1->MakeCurrent();
+  OpenGLControl1Resize(OpenGLControl1);
 }
 
 // --- The frame and the view -----------------------------------------------

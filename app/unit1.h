@@ -11,9 +11,23 @@
 
 using gear::TValveGearFrame;
 
+/// How the window starts: what the command line asked for. Set between the
+/// form's construction and its creation (with Kinematics); FormCreate applies
+/// it. The defaults are the window's own start state.
+struct TStartOptions {
+  static constexpr float kAngleStep = 3.10344f;
+  float CrankAngle = 0;          ///< degrees; any finite value, reduced to [0, 360)
+  int Position = 0;              ///< reversing position, −300 … 300
+  bool Paused = false;           ///< the timer toggle starts released
+  float AngleStep = kAngleStep;  ///< crank degrees per tick
+  bool FullScreen = false;
+};
+
 class TForm1 : public tk::TForm {
  public:
   TForm1();
+
+  TStartOptions Start;
 
   // Controls, filled from the layout.
   tk::TCoolBar* CoolBar1 = nullptr;
@@ -40,6 +54,10 @@ class TForm1 : public tk::TForm {
   void Button2Click(tk::TObject* Sender);
   void ButtonWinkelClick(tk::TObject* Sender);
   void ScrollBar1Change(tk::TObject* Sender);
+  /// The window's keys, seen before the control with the focus sees them.
+  void FormKeyDown(tk::TObject* Sender, int& Key, tk::TShiftState Shift);
+  /// Back to the start view: no pan, the first zoom.
+  void ResetView();
 
   // View.
   void OpenGLControl1Paint(tk::TObject* Sender);

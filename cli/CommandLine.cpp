@@ -41,8 +41,10 @@ void CheckWindowFlags(TWindowOptions& Options, const std::string& Kinematics) {
   if (Options.Position && (*Options.Position < -300 || *Options.Position > 300))
     throw TUsageError("--position: " + std::to_string(*Options.Position) +
                       " is outside -300 to 300");
-  if (Options.Step && !(*Options.Step > 0 && *Options.Step <= 360))
-    throw TUsageError("--step: must be above 0 and at most 360 degrees");
+  // A step too small for the window's single precision would be 0, and no
+  // press of "+" could make it grow again.
+  if (Options.Step && !(*Options.Step >= 1e-6 && *Options.Step <= 360))
+    throw TUsageError("--step: must be from 0.000001 to 360 degrees");
   if (Options.Samples && (*Options.Samples < 0 || *Options.Samples > 16))
     throw TUsageError("--samples: must be 0 to 16");
   if (Kinematics == "exact")

@@ -19,6 +19,8 @@ run_packages=(
   libgtk2.0-dev libgl-dev libegl-dev libx11-dev libpng-dev libwebp-dev
   libcli11-dev nlohmann-json3-dev
   libcairo2-dev libpango1.0-dev
+  # the manual page from --help
+  help2man
   # Mesa's GLX and EGL drivers (software rendering where there is no GPU)
   libgl1-mesa-dri libglx-mesa0 libegl-mesa0
   # the type of the charts' text
@@ -30,6 +32,8 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # a virtual display, input and screenshots, memory checks
   xvfb xauth xdotool x11-utils imagemagick valgrind
+  # tests of the installation and the Debian package
+  desktop-file-utils appstream man-db file dpkg-dev lintian
 )
 
 usage() { echo "usage: setup-deps.sh [--run | --test]"; }

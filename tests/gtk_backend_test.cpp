@@ -500,6 +500,101 @@ TEST_F(GtkBackend, TimerKeepsItsRateAndStopsAtOnce) {
   EXPECT_EQ(Form->TickTimes.size(), ticks);
 }
 
+// A key as X delivers it: to the window, which hands it to the focused
+// widget unless the form has taken it first.
+void SendKey(TBackendForm& Form, guint Keyval, guint State = 0) {
+  GdkEvent* e = gdk_event_new(GDK_KEY_PRESS);
+  e->key.window = GDK_WINDOW(g_object_ref(WidgetOf(Form)->window));
+  e->key.keyval = Keyval;
+  e->key.state = State;
+  e->key.send_event = TRUE;
+  gtk_main_do_event(e);
+  gdk_event_free(e);
+}
+
+TEST_F(GtkBackend, FormKeysComeBeforeTheFocusedControlWithKeyPreviewAndAfterItWithout) {
+  for (const bool preview : {true, false}) {
+    SCOPED_TRACE(preview ? "KeyPreview" : "no KeyPreview");
+    tk::Application.DestroyForms();
+    tk::Application.CreateForm(Form, [&](TBackendForm& F) { F.KeyPreview = preview; });
+    std::vector<std::pair<int, tk::TShiftState>> seen;
+    Form->OnKeyDown = [&](TObject*, int& Key, tk::TShiftState Shift) {
+      seen.emplace_back(Key, Shift);
+      if (Key == tk::VK_NEXT || Key == 'Q') Key = tk::VK_UNKNOWN;  // taken; 'A' is left alone
+    };
+    Show();
+    gtk_widget_grab_focus(WidgetOf(*Form->Scroll));
+    ASSERT_TRUE(gtk_widget_has_focus(WidgetOf(*Form->Scroll)));
+    const int start = Form->Scroll->GetPosition();
+
+    SendKey(*Form, GDK_Page_Down);
+    if (preview) {
+      EXPECT_EQ(Form->Scroll->GetPosition(), start) << "the scroll bar got a key the form took";
+      ASSERT_EQ(seen.size(), 1u);
+      EXPECT_EQ(seen[0].first, tk::VK_NEXT);
+    } else {
+      EXPECT_EQ(Form->Scroll->GetPosition(), start + Form->Scroll->LargeChange);
+      EXPECT_TRUE(seen.empty()) << "the form saw a key the scroll bar had handled";
+    }
+    // Keys the scroll bar leaves alone reach the form either way, with
+    // their modifiers.
+    seen.clear();
+    SendKey(*Form, GDK_a);
+    SendKey(*Form, GDK_q, GDK_CONTROL_MASK);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], std::make_pair(int('A'), tk::TShiftState(0)));
+    EXPECT_EQ(seen[1], std::make_pair(int('Q'), tk::TShiftState(tk::ssCtrl)));
+  }
+}
+
+TEST_F(GtkBackend, HintsAreTheWidgetsToolTips) {
+  Form->Button->SetHint("Faster (+)");
+  gchar* tip = gtk_widget_get_tooltip_text(WidgetOf(*Form->Button));
+  ASSERT_NE(tip, nullptr);
+  EXPECT_STREQ(tip, "Faster (+)");
+  g_free(tip);
+  Form->Button->SetHint("");
+  EXPECT_EQ(gtk_widget_get_tooltip_text(WidgetOf(*Form->Button)), nullptr);
+}
+
+TEST_F(GtkBackend, FullScreenWithoutAWindowManagerCoversTheScreenAndComesBack) {
+  Show();
+  GtkWidget* window = WidgetOf(*Form);
+  GdkScreen* screen = gtk_widget_get_screen(window);
+  const int w = gdk_screen_get_width(screen), h = gdk_screen_get_height(screen);
+  ASSERT_FALSE(w == 640 && h == 400);
+  Form->SetWindowState(tk::TWindowState::wsFullScreen);
+  ASSERT_TRUE(PumpUntil([&] { return Form->Width == w && Form->Height == h; }))
+      << "the form is " << Form->Width << " x " << Form->Height << ", the screen " << w << " x " << h;
+  int x = -1, y = -1;
+  gdk_window_get_origin(window->window, &x, &y);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 0);
+  // The controls follow: the view fills what the bars leave.
+  EXPECT_EQ(Form->View->Width, w);
+  EXPECT_EQ(Form->View->Height, h - Form->View->Top);
+  Form->SetWindowState(tk::TWindowState::wsNormal);
+  ASSERT_TRUE(PumpUntil([&] { return Form->Width == 640 && Form->Height == 400; }));
+  ASSERT_TRUE(PumpUntil([&] {
+    gdk_window_get_origin(window->window, &x, &y);
+    return x == 30 && y == 40;
+  })) << "the window is back at " << x << ", " << y;
+}
+
+TEST(GtkEvents, KeyCodesFromGdkKeyValues) {
+  const std::pair<guint, int> cases[] = {
+      {GDK_a, 'A'},           {GDK_Q, 'Q'},           {GDK_0, '0'},
+      {GDK_4, '4'},           {GDK_KP_3, tk::VK_NUMPAD0 + 3}, {GDK_space, tk::VK_SPACE},
+      {GDK_plus, tk::VK_OEM_PLUS}, {GDK_equal, tk::VK_OEM_PLUS}, {GDK_KP_Add, tk::VK_ADD},
+      {GDK_minus, tk::VK_OEM_MINUS}, {GDK_KP_Subtract, tk::VK_SUBTRACT}, {GDK_Left, tk::VK_LEFT},
+      {GDK_KP_Right, tk::VK_RIGHT}, {GDK_Page_Up, tk::VK_PRIOR}, {GDK_Page_Down, tk::VK_NEXT},
+      {GDK_Home, tk::VK_HOME},     {GDK_End, tk::VK_END},     {GDK_F11, tk::VK_F11},
+      {GDK_F1, tk::VK_F1},         {GDK_Tab, tk::VK_TAB},     {GDK_Escape, tk::VK_ESCAPE},
+      {GDK_eacute, tk::VK_UNKNOWN}, {GDK_Shift_L, tk::VK_UNKNOWN},
+  };
+  for (const auto& [keyval, expected] : cases) EXPECT_EQ(tk::gtkbackend::KeyFromGdk(keyval), expected) << keyval;
+}
+
 TEST(GtkEvents, ShiftStateFromGdkModifiers) {
   const std::pair<guint, tk::TShiftState> cases[] = {
       {0, 0},

@@ -40,6 +40,10 @@ void BoundsChanged(TControl& Control);
 void CaptionChanged(TControl& Control);
 /// A checked, down or scroll-bar state changed from the program's side.
 void StateChanged(TControl& Control);
+/// The control's tool-tip text changed.
+void HintChanged(TControl& Control);
+/// The form's window state (full screen or not) changed from the program's side.
+void WindowStateChanged(TForm& Form);
 
 /// Arms a periodic timer whose first tick is one interval from now.
 std::unique_ptr<TTimer::TSource> StartTimer(TTimer& Timer, int IntervalMs);

@@ -245,10 +245,18 @@ bool TControl::SetProperty(const std::string& Prop, const std::string& Value) {
     Visible = ParseBool(Prop, Value);
   } else if (Prop == "Caption") {
     SetCaption(Value);
+  } else if (Prop == "Hint") {
+    SetHint(Value);
   } else {
     return TComponent::SetProperty(Prop, Value);
   }
   return true;
+}
+
+void TControl::SetHint(const std::string& Value) {
+  if (Value == Hint) return;
+  Hint = Value;
+  backend::HintChanged(*this);
 }
 
 void TControl::SetPeer(std::unique_ptr<TPeer> P) { FPeer = std::move(P); }
@@ -582,6 +590,8 @@ bool TForm::SetProperty(const std::string& Prop, const std::string& Value) {
     SetBounds(Left, Top, ParseInt(Prop, Value), Height);
   } else if (Prop == "ClientHeight") {
     SetBounds(Left, Top, Width, ParseInt(Prop, Value));
+  } else if (Prop == "KeyPreview") {
+    KeyPreview = ParseBool(Prop, Value);
   } else {
     return TWinControl::SetProperty(Prop, Value);
   }
@@ -591,7 +601,20 @@ bool TForm::SetProperty(const std::string& Prop, const std::string& Value) {
 bool TForm::BindEvent(const std::string& Event, const THandler& Handler) {
   if (Event == "OnCreate") return Assign(OnCreate, Handler);
   if (Event == "OnDestroy") return Assign(OnDestroy, Handler);
+  if (Event == "OnKeyDown") return Assign(OnKeyDown, Handler);
   return false;
+}
+
+void TForm::SetWindowState(TWindowState Value) {
+  if (Value == FWindowState) return;
+  FWindowState = Value;
+  backend::WindowStateChanged(*this);
+}
+
+bool TForm::DoKeyDown(int Key, TShiftState Shift) {
+  if (Key == VK_UNKNOWN || !OnKeyDown || FDestroying) return false;
+  OnKeyDown(this, Key, Shift);
+  return Key == VK_UNKNOWN;
 }
 
 void TForm::Close() { backend::CloseForm(*this, Application.MainForm() == this); }

@@ -46,13 +46,44 @@ struct TPoint {
   int Y;
 };
 
+/// Key codes of key events, numbered as the common virtual-key codes are:
+/// letters as 'A'..'Z' and digits as '0'..'9' whatever the case or the
+/// keyboard level typed, the other keys by these names. 0 is no key.
+enum TKeyCode : int {
+  VK_UNKNOWN = 0,
+  VK_TAB = 0x09,
+  VK_RETURN = 0x0D,
+  VK_ESCAPE = 0x1B,
+  VK_SPACE = 0x20,
+  VK_PRIOR = 0x21,  ///< Page Up
+  VK_NEXT = 0x22,   ///< Page Down
+  VK_END = 0x23,
+  VK_HOME = 0x24,
+  VK_LEFT = 0x25,
+  VK_UP = 0x26,
+  VK_RIGHT = 0x27,
+  VK_DOWN = 0x28,
+  VK_0 = '0',
+  VK_A = 'A',
+  VK_NUMPAD0 = 0x60,  ///< keypad digits 0..9 follow in order
+  VK_ADD = 0x6B,      ///< keypad +
+  VK_SUBTRACT = 0x6D, ///< keypad -
+  VK_F1 = 0x70,       ///< F1..F12 follow in order
+  VK_F11 = 0x7A,
+  VK_OEM_PLUS = 0xBB,   ///< the "= +" key of the main block
+  VK_OEM_MINUS = 0xBD,  ///< the "- _" key of the main block
+};
+
 using TNotifyEvent = std::function<void(TObject* Sender)>;
+/// A key went down. A handler that acts on the key sets Key to 0, and the
+/// key goes no further.
+using TKeyEvent = std::function<void(TObject* Sender, int& Key, TShiftState Shift)>;
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
 using TMouseWheelUpDownEvent =
     std::function<void(TObject* Sender, TShiftState Shift, TPoint MousePos, bool& Handled)>;
 
 /// Any handler a form can publish for binding by name from its layout.
-using THandler = std::variant<TNotifyEvent, TMouseMoveEvent, TMouseWheelUpDownEvent>;
+using THandler = std::variant<TNotifyEvent, TMouseMoveEvent, TMouseWheelUpDownEvent, TKeyEvent>;
 
 // ---------------------------------------------------------------------------
 // Layout data
@@ -116,12 +147,15 @@ class TControl : public TComponent {
   TAlign Align = TAlign::alNone;
   bool Visible = true;
   std::string Caption;
+  /// The tool-tip shown while the pointer rests on the control; none when empty.
+  std::string Hint;
   TWinControl* Parent = nullptr;
 
   /// Moves and resizes the control; the backend follows and, for controls
   /// that have one, the resize event fires.
   virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
   virtual void SetCaption(const std::string& Value);
+  void SetHint(const std::string& Value);
 
   bool SetProperty(const std::string& Prop, const std::string& Value) override;
 
@@ -332,6 +366,9 @@ class TOpenGLControl : public TControl {
   bool FAdaptationStarted = false;
 };
 
+/// How a form's window stands on the screen.
+enum class TWindowState { wsNormal, wsFullScreen };
+
 /// A top-level window built from layout data. A derived form publishes its
 /// control fields and its handlers by name in its constructor and then calls
 /// LoadLayout; the layout names the handler of each event.
@@ -342,6 +379,23 @@ class TForm : public TWinControl {
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;
+  /// A key pressed while the form's window has the keyboard. With
+  /// KeyPreview the form sees every key before the control with the focus
+  /// does (and a key it handles never reaches that control); without, only
+  /// the keys that the focused control leaves alone.
+  TKeyEvent OnKeyDown;
+  bool KeyPreview = false;
+
+  /// Full screen or not. Set before the form is shown, it is how the window
+  /// first appears.
+  TWindowState GetWindowState() const { return FWindowState; }
+  void SetWindowState(TWindowState Value);
+  /// Called by the backend when the window manager changed the state.
+  void WindowStateChangedByUser(TWindowState Value) { FWindowState = Value; }
+
+  /// Called by the backend for every key pressed in the window: runs
+  /// OnKeyDown and returns whether it handled the key (set it to 0).
+  bool DoKeyDown(int Key, TShiftState Shift);
 
   /// Client area size (the form's Width/Height are its client size).
   int ClientWidth() const override { return Width; }
@@ -385,6 +439,7 @@ class TForm : public TWinControl {
   std::map<std::string, std::function<bool(TComponent*)>> FFields;
   std::map<std::string, THandler> FHandlers;
   bool FDestroying = false;
+  TWindowState FWindowState = TWindowState::wsNormal;
 };
 
 /// The program's toolkit session: one per process, the global Application.

@@ -465,6 +465,20 @@ void ProgramTest::Wheel(PointF P, int Notches) {
 
 void ProgramTest::MovePointerAway() { XdoTool({"mousemove", "1590", "990"}); }
 
+void ProgramTest::PressKeys(const std::vector<std::string>& Keys, Ms Spacing) {
+  // Without a window manager the keyboard follows the pointer unless a
+  // window is given it; the pointer is usually parked off the window.
+  std::vector<std::string> args = {"windowfocus", "--sync", std::to_string(WindowId),
+                                   "key", "--delay", std::to_string(Spacing.count())};
+  args.insert(args.end(), Keys.begin(), Keys.end());
+  XdoTool(args);
+}
+
+std::string ProgramTest::WindowGeometry() {
+  const ToolResult r = RunTool({"xdotool", "getwindowgeometry", std::to_string(WindowId)}, Ms(5000));
+  return r.Ok() ? r.Output : "<xdotool getwindowgeometry failed: " + Trim(r.Output) + ">";
+}
+
 std::string ProgramTest::Caption() {
   const ToolResult r = RunTool({"xdotool", "getwindowname", std::to_string(WindowId)}, Ms(5000));
   return r.Ok() ? Trim(r.Output) : "<xdotool getwindowname failed: " + Trim(r.Output) + ">";
@@ -676,6 +690,11 @@ void ProgramTest::KeepShot(const Screenshot& Shot, const std::string& Label) {
 void ProgramTest::CloseAndExpectCleanExit() {
   Closed = true;
   ASSERT_TRUE(Xvfb.SendDeleteWindow(WindowId)) << "could not send WM_DELETE_WINDOW";
+  ExpectCleanExit();
+}
+
+void ProgramTest::ExpectCleanExit() {
+  Closed = true;
   int status = 0;
   const bool ended = Program.WaitExit(ExitTimeout(), &status);
   if (!ended) {

@@ -142,6 +142,12 @@ class ProgramTest : public ::testing::Test {
   void Wheel(PointF P, int Notches);
   /// Moves the pointer off the window, so that no control shows hover.
   void MovePointerAway();
+  /// Gives the window the keyboard and types `Keys` (xdotool key names,
+  /// "ctrl+q"), `Spacing` apart.
+  void PressKeys(const std::vector<std::string>& Keys, Ms Spacing = Ms(60));
+  /// The window's position and size as xdotool reports them
+  /// ("Position: X,Y (screen: 0)" and "Geometry: WxH" lines).
+  std::string WindowGeometry();
 
   // --- What the window shows -------------------------------------------
   std::string Caption();
@@ -204,6 +210,9 @@ class ProgramTest : public ::testing::Test {
   /// Closes the window and expects exit status 0 and empty output; run by
   /// TearDown unless a test did it already or failed.
   void CloseAndExpectCleanExit();
+  /// Expects the program to end by itself (the window closed from within)
+  /// with exit status 0 and empty output.
+  void ExpectCleanExit();
 
   const std::string& OutputDir() const { return OutDir; }
 

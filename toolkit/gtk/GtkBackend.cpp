@@ -62,6 +62,10 @@ class TFormPeer : public TGtkPeer {
   using TGtkPeer::TGtkPeer;
   bool Shown = false;
   bool Destroying = false;
+  // Full screen without a window manager that does it: the window covers
+  // its monitor itself and goes back to this rectangle afterwards.
+  bool CoversMonitor = false;
+  GdkRectangle Restore{0, 0, 1, 1};
 };
 
 class TGLPeer : public TGtkPeer {
@@ -235,6 +239,52 @@ void PushScrollBar(TScrollBar& S, TGtkPeer& P) {
 gboolean OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer Data) {
   static_cast<TForm&>(static_cast<TFormPeer*>(Data)->Control).Close();
   return TRUE;  // the form decides; GTK must not destroy the window itself
+}
+
+gboolean OnFormKeyPress(GtkWidget*, GdkEventKey* E, gpointer Data) {
+  auto* p = static_cast<TFormPeer*>(Data);
+  if (p->Destroying) return FALSE;
+  auto& form = static_cast<TForm&>(p->Control);
+  return form.DoKeyDown(KeyFromGdk(E->keyval), ShiftFromGdk(E->state)) ? TRUE : FALSE;
+}
+
+gboolean OnFormWindowState(GtkWidget*, GdkEventWindowState* E, gpointer Data) {
+  auto* p = static_cast<TFormPeer*>(Data);
+  if (p->Destroying || !(E->changed_mask & GDK_WINDOW_STATE_FULLSCREEN) || p->CoversMonitor) return FALSE;
+  static_cast<TForm&>(p->Control)
+      .WindowStateChangedByUser((E->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) ? TWindowState::wsFullScreen
+                                                                                    : TWindowState::wsNormal);
+  return FALSE;
+}
+
+// Full screen is the window manager's to give. Without one that supports it
+// (a bare X server, a kiosk session) the window covers its monitor by
+// itself, as GTK would for an undecorated window of that size.
+void ApplyWindowState(TForm& Form, TFormPeer& P) {
+  GtkWindow* window = GTK_WINDOW(P.Widget);
+  const bool full = Form.GetWindowState() == TWindowState::wsFullScreen;
+  GdkScreen* screen = gtk_widget_get_screen(P.Widget);
+  if (!P.CoversMonitor &&
+      gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_WM_STATE_FULLSCREEN"))) {
+    if (full)
+      gtk_window_fullscreen(window);
+    else
+      gtk_window_unfullscreen(window);
+    return;
+  }
+  if (full == P.CoversMonitor) return;
+  P.CoversMonitor = full;
+  if (full) {
+    P.Restore = {Form.Left, Form.Top, std::max(Form.Width, 1), std::max(Form.Height, 1)};
+    const int monitor = P.Widget->window ? gdk_screen_get_monitor_at_window(screen, P.Widget->window) : 0;
+    GdkRectangle area;
+    gdk_screen_get_monitor_geometry(screen, monitor, &area);
+    gtk_window_move(window, area.x, area.y);
+    gtk_window_resize(window, area.width, area.height);
+  } else {
+    gtk_window_move(window, P.Restore.x, P.Restore.y);
+    gtk_window_resize(window, P.Restore.width, P.Restore.height);
+  }
 }
 
 // The client area asks for no room of its own, so the window can be made
@@ -473,6 +523,7 @@ void CreatePeer(TControl& C, std::vector<TGLPeer*>& GLPeers) {
       g_signal_connect(fixed, "expose-event", G_CALLBACK(OnBevelExpose), peer.get());
   }
   if (!peer) return;
+  if (!C.Hint.empty()) gtk_widget_set_tooltip_text(peer->Widget, C.Hint.c_str());
   TGtkPeer& p = *peer;
   C.SetPeer(std::move(peer));
   Place(C, p);
@@ -595,6 +646,13 @@ void RealizeForm(TForm& Form) {
   gtk_widget_show(client);
   auto peer = std::make_unique<TFormPeer>(Form, window, client);
   g_signal_connect(window, "delete-event", G_CALLBACK(OnDeleteEvent), peer.get());
+  // Before GTK hands the key to the focused widget, or only after it has
+  // left the key alone.
+  if (Form.KeyPreview)
+    g_signal_connect(window, "key-press-event", G_CALLBACK(OnFormKeyPress), peer.get());
+  else
+    g_signal_connect_after(window, "key-press-event", G_CALLBACK(OnFormKeyPress), peer.get());
+  g_signal_connect(window, "window-state-event", G_CALLBACK(OnFormWindowState), peer.get());
   g_signal_connect_after(client, "size-request", G_CALLBACK(OnClientSizeRequest), peer.get());
   g_signal_connect_after(client, "size-allocate", G_CALLBACK(OnClientSizeAllocate), peer.get());
   Form.SetPeer(std::move(peer));
@@ -637,6 +695,7 @@ void ShowForm(TForm& Form) {
   CollectGLPeers(Form, glPeers);
   for (TGLPeer* gl : glPeers)
     if (!gl->Reported) ReportSize(*gl, true);
+  if (Form.GetWindowState() != TWindowState::wsNormal) ApplyWindowState(Form, *p);
 }
 
 void CloseForm(TForm& Form, bool IsMainForm) {
@@ -722,6 +781,17 @@ void StateChanged(TControl& Control) {
   p->Updating = true;
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(p->Widget), active);
   p->Updating = false;
+}
+
+void HintChanged(TControl& Control) {
+  TGtkPeer* p = PeerOf(Control);
+  if (p) gtk_widget_set_tooltip_text(p->Widget, Control.Hint.empty() ? nullptr : Control.Hint.c_str());
+}
+
+void WindowStateChanged(TForm& Form) {
+  auto* p = static_cast<TFormPeer*>(Form.Peer());
+  // Before the form is shown, ShowForm applies it.
+  if (p && p->Shown && !p->Destroying) ApplyWindowState(Form, *p);
 }
 
 std::unique_ptr<TTimer::TSource> StartTimer(TTimer& Timer, int IntervalMs) {

@@ -163,6 +163,8 @@ void BoundsChanged(TControl& Control) {
 
 void CaptionChanged(TControl&) {}
 void StateChanged(TControl&) {}
+void HintChanged(TControl&) {}
+void WindowStateChanged(TForm&) {}
 
 std::unique_ptr<TTimer::TSource> StartTimer(TTimer&, int) { return nullptr; }
 

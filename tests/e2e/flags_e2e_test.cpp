@@ -1,0 +1,86 @@
+// End-to-end tests of the window's command-line flags: the start state they
+// give the real window (caption, crank angle, motion, step, full screen).
+#include <sys/wait.h>
+
+#include <thread>
+
+#include "PictureProbes.h"
+#include "ProgramHarness.h"
+
+namespace e2e {
+namespace {
+
+class StartPausedAtAngleAndPositionTest : public ProgramTest {
+ protected:
+  std::vector<std::string> ProgramCommand() const override {
+    return {VALVEGEAR_PROGRAM, "--angle", "90", "--position", "-150", "--paused"};
+  }
+};
+
+TEST_F(StartPausedAtAngleAndPositionTest, ShowsThatStateAndStandsStill) {
+  EXPECT_EQ(Caption(), "-150");
+  Screenshot shot;
+  ExpectInShot(WaitUntilViewIsStill(&shot, Ms(800)), shot, "paused", "the picture moves although started paused");
+  const ViewState view;
+  const std::string mismatch = MainRodEyeMismatch(shot, view, world::CrankPin(0, 90));
+  ExpectInShot(mismatch.empty(), shot, "angle-90", "driving crank pin at 90°: " + mismatch);
+  // The toggle is released: pressing it starts the crank turning.
+  Resume();
+  Screenshot after;
+  ExpectInShot(WaitUntilViewChanges(shot, &after), after, "resumed", "the picture stays still after the toggle");
+}
+
+class StartForwardWithStepTest : public ProgramTest {
+ protected:
+  std::vector<std::string> ProgramCommand() const override {
+    return {VALVEGEAR_PROGRAM, "--step", "10", "--position", "300"};
+  }
+};
+
+TEST_F(StartForwardWithStepTest, TurnsForwardByTheStep) {
+  EXPECT_EQ(Caption(), "300");
+  const auto step = MeasureStepPerTick(Ms(800));
+  ASSERT_TRUE(step.has_value());
+  EXPECT_NEAR(*step, 10.0, 0.5);
+}
+
+// Full screen from the start: the window covers the screen (1600 × 1000)
+// from its first appearance and still closes cleanly.
+TEST(StartFullScreenTest, CoversTheScreenAndClosesCleanly) {
+  VirtualDisplay xvfb;
+  std::string error;
+  const std::string dir = std::string(E2E_OUTPUT_DIR) + "/StartFullScreenTest";
+  ASSERT_EQ(RunTool({"mkdir", "-p", dir}, Ms(5000)).ExitCode, 0);
+  ASSERT_TRUE(xvfb.Start(dir + "/xvfb.log", &error)) << error;
+  ChildProcess program;
+  ASSERT_TRUE(program.Start({VALVEGEAR_PROGRAM, "--fullscreen"}, {"DISPLAY=" + xvfb.Name()}, dir + "/program.stdout",
+                            dir + "/program.stderr", -1, &error))
+      << error;
+  setenv("DISPLAY", xvfb.Name().c_str(), 1);
+  unsigned long window = 0;
+  std::string geometry;
+  for (int i = 0; i < 400; ++i) {
+    ASSERT_TRUE(program.Running()) << "the program ended before showing its window";
+    if (window == 0) {
+      const ToolResult r =
+          RunTool({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(program.Pid())}, Ms(5000));
+      if (r.Ok()) window = std::strtoul(r.Output.c_str(), nullptr, 10);
+    }
+    if (window != 0) {
+      geometry = RunTool({"xdotool", "getwindowgeometry", std::to_string(window)}, Ms(5000)).Output;
+      if (geometry.find("Position: 0,0") != std::string::npos &&
+          geometry.find("Geometry: 1600x1000") != std::string::npos)
+        break;
+    }
+    std::this_thread::sleep_for(Ms(100));
+  }
+  ASSERT_NE(window, 0u) << "no visible window";
+  EXPECT_NE(geometry.find("Geometry: 1600x1000"), std::string::npos) << geometry;
+  ASSERT_TRUE(xvfb.SendDeleteWindow(window));
+  int status = 0;
+  ASSERT_TRUE(program.WaitExit(Ms(20000), &status)) << "the program did not end after its window was closed";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+}
+
+}  // namespace
+}  // namespace e2e

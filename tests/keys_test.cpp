@@ -1,0 +1,203 @@
+// The window's keys and its start options, on the headless toolkit backend:
+// each key's effect on the window's state, exactly, and the start state that
+// the command line's flags give.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "FormFixture.h"
+
+namespace {
+
+using formtest::TFormFixture;
+
+/// Presses `Key` with `Shift` held; returns whether the window took it.
+bool Press(TForm1& Form, int Key, tk::TShiftState Shift = 0) { return Form.DoKeyDown(Key, Shift); }
+
+struct ReverserKeyCase {
+  int Key;
+  int From;
+  int To;
+};
+
+TEST_F(TFormFixture, ReverserKeysMoveTheScrollBarAndTheCaptionAndDirectionFollow) {
+  const ReverserKeyCase cases[] = {
+      {tk::VK_RIGHT, 0, 1},      {tk::VK_LEFT, 0, -1},      {tk::VK_LEFT, -300, -300},
+      {tk::VK_RIGHT, 300, 300},  {tk::VK_NEXT, 0, 50},      {tk::VK_PRIOR, 0, -50},
+      {tk::VK_NEXT, 280, 300},   {tk::VK_PRIOR, -260, -300}, {tk::VK_HOME, 17, -300},
+      {tk::VK_END, -17, 300},    {'0', 123, 0},             {tk::VK_NUMPAD0, -5, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("key " + std::to_string(c.Key) + " from " + std::to_string(c.From));
+    Form->ScrollBar1->SetPosition(c.From);
+    int changes = 0;
+    const tk::TNotifyEvent original = Form->ScrollBar1->OnChange;
+    Form->ScrollBar1->OnChange = [&](tk::TObject* S) {
+      ++changes;
+      original(S);
+    };
+    EXPECT_TRUE(Press(*Form, c.Key));
+    Form->ScrollBar1->OnChange = original;
+    EXPECT_EQ(Form->ScrollBar1->GetPosition(), c.To);
+    EXPECT_EQ(Form->Caption, std::to_string(c.To));
+    EXPECT_EQ(Form->ReversePosition, static_cast<float>(c.To));
+    EXPECT_EQ(Form->Forward, c.To > 0 ? 1 : 0);
+    // The change goes through the scroll bar's own event, once, or not at
+    // all at an end.
+    EXPECT_EQ(changes, c.From == c.To ? 0 : 1);
+  }
+  // The scroll bar's own page step stays one.
+  EXPECT_EQ(Form->ScrollBar1->LargeChange, 1);
+}
+
+TEST_F(TFormFixture, PresetKeysSetTheCrankAngle) {
+  const std::pair<int, float> cases[] = {
+      {'2', 90}, {'4', 270}, {'1', 0}, {'3', 180}, {tk::VK_NUMPAD0 + 2, 90}, {tk::VK_NUMPAD0 + 1, 0},
+  };
+  Form->CrankAngle = 33;
+  for (const auto& [key, angle] : cases) {
+    EXPECT_TRUE(Press(*Form, key));
+    EXPECT_EQ(Form->CrankAngle, angle) << "key " << key;
+  }
+}
+
+TEST_F(TFormFixture, SpeedKeysActAsTheButtons) {
+  // '+' arrives as the "=" key with Shift held.
+  const struct {
+    int Key;
+    tk::TShiftState Shift;
+    bool Faster;
+  } cases[] = {
+      {tk::VK_OEM_PLUS, tk::ssShift, true}, {tk::VK_OEM_PLUS, 0, true},   {tk::VK_ADD, 0, true},
+      {tk::VK_OEM_MINUS, 0, false},         {tk::VK_SUBTRACT, 0, false},
+  };
+  for (const auto& c : cases) {
+    const float before = Form->AngleStep;
+    long double wide = 0;
+    const float expected = TForm1::Rescale(before, wide, 1.1L, !c.Faster);
+    EXPECT_TRUE(Press(*Form, c.Key, c.Shift));
+    EXPECT_EQ(Form->AngleStep, expected) << "key " << c.Key;
+  }
+}
+
+TEST_F(TFormFixture, SpaceFlipsTheTimerToggle) {
+  EXPECT_TRUE(Form->ToggleBoxTimer->GetChecked());
+  EXPECT_TRUE(Press(*Form, tk::VK_SPACE));
+  EXPECT_FALSE(Form->ToggleBoxTimer->GetChecked());
+  const float angle = Form->CrankAngle;
+  Form->Timer1->Tick();
+  EXPECT_EQ(Form->CrankAngle, angle);
+  EXPECT_TRUE(Press(*Form, tk::VK_SPACE));
+  EXPECT_TRUE(Form->ToggleBoxTimer->GetChecked());
+}
+
+TEST_F(TFormFixture, RResetsPanAndZoomToTheStartView) {
+  Show();
+  const std::vector<float> start = ProjectionMatrix();
+  bool handled = false;
+  Form->OpenGLControl1MouseWheelDown(Form->OpenGLControl1, 0, {0, 0}, handled);
+  Form->OpenGLControl1MouseMove(Form->OpenGLControl1, 0, 10, 10);
+  Form->OpenGLControl1MouseMove(Form->OpenGLControl1, tk::ssLeft, 60, 30);
+  ASSERT_NE(ProjectionMatrix(), start);
+  EXPECT_TRUE(Press(*Form, 'R'));
+  EXPECT_EQ(Form->Scale, 0.0007f);
+  EXPECT_EQ(Form->PanX, 0.0f);
+  EXPECT_EQ(Form->PanY, 0.0f);
+  EXPECT_EQ(ProjectionMatrix(), start);
+}
+
+TEST_F(TFormFixture, F11TogglesFullScreen) {
+  EXPECT_EQ(Form->GetWindowState(), tk::TWindowState::wsNormal);
+  EXPECT_TRUE(Press(*Form, tk::VK_F11));
+  EXPECT_EQ(Form->GetWindowState(), tk::TWindowState::wsFullScreen);
+  EXPECT_TRUE(Press(*Form, tk::VK_F11));
+  EXPECT_EQ(Form->GetWindowState(), tk::TWindowState::wsNormal);
+}
+
+TEST_F(TFormFixture, KeysWithOtherModifiersAndUnknownKeysGoToTheControls) {
+  const TForm1& f = *Form;
+  const float step = f.AngleStep;
+  const struct {
+    int Key;
+    tk::TShiftState Shift;
+  } cases[] = {
+      {tk::VK_RIGHT, tk::ssCtrl}, {'R', tk::ssCtrl},  {tk::VK_OEM_PLUS, tk::ssAlt},
+      {'Q', 0},                   {'Q', tk::ssAlt},   {'W', tk::ssShift | tk::ssCtrl | tk::ssAlt},
+      {tk::VK_TAB, 0},            {tk::VK_UP, 0},     {'5', 0},
+      {tk::VK_SPACE, tk::ssSuper}, {tk::VK_UNKNOWN, 0},
+  };
+  for (const auto& c : cases) EXPECT_FALSE(Press(*Form, c.Key, c.Shift)) << "key " << c.Key << " shift " << c.Shift;
+  EXPECT_EQ(f.ScrollBar1->GetPosition(), 0);
+  EXPECT_EQ(f.AngleStep, step);
+  EXPECT_TRUE(f.ToggleBoxTimer->GetChecked());
+}
+
+TEST_F(TFormFixture, ButtonsAndTheScrollBarNameTheirKeysInTheirHints) {
+  const std::pair<const tk::TControl*, const char*> hints[] = {
+      {Form->Button1, "+"},      {Form->Button2, "-"},      {Form->ToggleBoxTimer, "Space"},
+      {Form->ToolButton3, "1"},  {Form->ToolButton4, "2"},  {Form->ToolButton5, "3"},
+      {Form->ToolButton6, "4"},  {Form->ScrollBar1, "Page Up"},
+  };
+  for (const auto& [control, key] : hints)
+    EXPECT_NE(control->Hint.find(key), std::string::npos) << control->Name << ": \"" << control->Hint << "\"";
+}
+
+// --- Start options --------------------------------------------------------
+
+/// A window created with the given start options.
+class StartOptionsTest : public ::testing::Test {
+ protected:
+  void Create(const TStartOptions& Start) {
+    tk::Application.Initialize();
+    tk::Application.CreateForm(Form1, [&](TForm1& F) { F.Start = Start; });
+  }
+  void TearDown() override {
+    tk::Application.DestroyForms();
+    Form1 = nullptr;
+  }
+};
+
+TEST_F(StartOptionsTest, FlagsGiveTheStartState) {
+  TStartOptions start;
+  start.CrankAngle = -270;
+  start.Position = -150;
+  start.Paused = true;
+  start.AngleStep = 10;
+  start.FullScreen = true;
+  Create(start);
+  EXPECT_EQ(Form1->CrankAngle, 90.0f);
+  EXPECT_EQ(Form1->ScrollBar1->GetPosition(), -150);
+  EXPECT_EQ(Form1->Caption, "-150");
+  EXPECT_EQ(Form1->ReversePosition, -150.0f);
+  EXPECT_EQ(Form1->Forward, 0);
+  EXPECT_FALSE(Form1->ToggleBoxTimer->GetChecked());
+  EXPECT_EQ(Form1->AngleStep, 10.0f);
+  EXPECT_EQ(Form1->GetWindowState(), tk::TWindowState::wsFullScreen);
+  // Paused: a tick leaves the angle alone.
+  Form1->Timer1->Tick();
+  EXPECT_EQ(Form1->CrankAngle, 90.0f);
+}
+
+TEST_F(StartOptionsTest, AngleIsReducedIntoOneTurn) {
+  const std::pair<float, float> cases[] = {{0, 0}, {90, 90}, {450, 90}, {-90, 270}, {720, 0}, {359.5f, 359.5f}};
+  for (const auto& [given, expected] : cases) {
+    TStartOptions start;
+    start.CrankAngle = given;
+    Create(start);
+    EXPECT_EQ(Form1->CrankAngle, expected) << "--angle " << given;
+    tk::Application.DestroyForms();
+  }
+}
+
+TEST_F(StartOptionsTest, DefaultsAreTheWindowsOwnStart) {
+  Create(TStartOptions{});
+  EXPECT_EQ(Form1->CrankAngle, 0.0f);
+  EXPECT_EQ(Form1->AngleStep, 3.10344f);
+  EXPECT_EQ(Form1->Caption, "0");
+  EXPECT_TRUE(Form1->ToggleBoxTimer->GetChecked());
+  EXPECT_EQ(Form1->GetWindowState(), tk::TWindowState::wsNormal);
+}
+
+}  // namespace

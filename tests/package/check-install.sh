@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary DESTDIR and checks the result: exactly
+# the expected files, icons of the right sizes, a desktop entry and AppStream
+# metadata that their validators accept, and a manual page that man renders
+# without a warning and that names every option and key.
+# Usage: check-install.sh BUILD_DIR APP_ID VERSION
+set -euo pipefail
+build=$1 id=$2 version=$3
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/common.sh"
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+prefix=/opt/valvegear-test
+DESTDIR="$tmp/root" cmake --install "$build" --prefix "$prefix" >"$tmp/install.log"
+root="$tmp/root$prefix"
+
+diff -u <(expected_files "$id" valvegear.1) <(files_under "$root") >"$tmp/files.diff" ||
+  fail "installed files differ from the expected list:
+$(cat "$tmp/files.diff")"
+[[ -x "$root/bin/valvegear" ]] || fail "bin/valvegear is not executable"
+
+for size in 16 32 48 64 128 256; do
+  png="$root/share/icons/hicolor/${size}x${size}/apps/$id.png"
+  file -b "$png" | grep -q "^PNG image data, $size x $size," ||
+    fail "$png: $(file -b "$png"), expected a $size x $size PNG"
+done
+svg="$root/share/icons/hicolor/scalable/apps/$id.svg"
+file -b "$svg" | grep -q "SVG" || fail "$svg: $(file -b "$svg"), expected SVG"
+
+desktop="$root/share/applications/$id.desktop"
+out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $out"
+[[ -z "$out" ]] || fail "desktop-file-validate says: $out"
+grep -qx "Icon=$id" "$desktop" || fail "the desktop entry does not name the icon $id"
+grep -qx "Exec=valvegear" "$desktop" || fail "the desktop entry does not start valvegear"
+
+metainfo="$root/share/metainfo/$id.metainfo.xml"
+out=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli validate: $out"
+for want in "<id>$id</id>" "<metadata_license>CC0-1.0</metadata_license>" \
+            "<project_license>MIT</project_license>" "<release version=\"$version\"" \
+            "<launchable type=\"desktop-id\">$id.desktop</launchable>" "<screenshot type=\"default\">"; do
+  grep -qF "$want" "$metainfo" || fail "the metainfo lacks $want"
+done
+
+man="$root/share/man/man1/valvegear.1"
+warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$man" 2>&1 >"$tmp/man.txt") ||
+  fail "man -l failed: $warnings"
+[[ -z "$warnings" ]] || fail "man -l warns: $warnings"
+# Every option of --help and every key appears in the rendered page.
+options=$("$root/bin/valvegear" --help | grep -oE -- '--[a-z][a-z-]*' | sort -u)
+[[ -n "$options" ]] || fail "no options in valvegear --help"
+for option in $options; do
+  grep -qF -- "$option" "$tmp/man.txt" || fail "the manual page does not mention $option"
+done
+for key in Space "Page Up" "Page Down" Home End F11 Ctrl+Q Ctrl+W "keypad +" KEYS "EXIT STATUS"; do
+  grep -qF -- "$key" "$tmp/man.txt" || fail "the manual page does not mention $key"
+done
+grep -qF "valvegear $version" "$tmp/man.txt" || fail "the manual page does not carry version $version"
+
+finish
