@@ -605,7 +605,9 @@ std::optional<double> ProgramTest::MeasureStepPerTick(Ms Duration, const ViewSta
   // wraps from one frame to the next (under half a turn apart); a
   // least-squares line through many of them averages out the half pixel to
   // which each eye centre is found and the jitter of the paint.
-  constexpr double kMaxGap = 0.5;  // s between two frames followed
+  // Frames further apart than this start the line again: at up to 10° a
+  // tick, 0.2 s turn the crank by less than half a turn.
+  constexpr double kMaxGap = 0.2;  // s
   constexpr std::size_t kMinFrames = 8;
   std::vector<double> times, angles;
   std::optional<std::uint64_t> grabbed;

@@ -192,8 +192,8 @@ class ProgramTest : public ::testing::Test {
   /// `Duration` and over at least 8 frames: the crank's speed against the
   /// time at which the program rendered each frame (from the frame counter,
   /// CountsFrames), times the 20 ms of a tick; a late frame shows every tick
-  /// that fell due meanwhile. For steps of less than 6° per tick at 50
-  /// frames a second. `View` is the view's state (zoom in for small steps:
+  /// that fell due meanwhile. For steps of up to 10° per tick. `View` is the
+  /// view's state (zoom in for small steps:
   /// the pin is found to about half a pixel).
   std::optional<double> MeasureStepPerTick(Ms Duration, const ViewState& View = {});
 

@@ -32,6 +32,7 @@ TEST_F(StartPausedAtAngleAndPositionTest, ShowsThatStateAndStandsStill) {
 
 class StartForwardWithStepTest : public ProgramTest {
  protected:
+  bool CountsFrames() const override { return true; }
   std::vector<std::string> ProgramCommand() const override {
     return {VALVEGEAR_PROGRAM, "--step", "10", "--position", "300"};
   }

@@ -26,6 +26,7 @@ const char* Name(Focus F) {
 
 class KeysTest : public ProgramTest {
  protected:
+  bool CountsFrames() const override { return true; }
   /// Puts the focus on a control by clicking it where the click changes
   /// nothing but the crank angle: the 0° preset, or the scroll bar's slider
   /// at the position it stands at.
