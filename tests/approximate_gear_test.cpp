@@ -142,7 +142,9 @@ TEST(ApproximateGearTest, ReportedJointsAreTheSchemesOwnPoints) {
       EXPECT_EQ(j.LeverTop.Y, 500);
       EXPECT_EQ(j.Crosshead.Y, 0);
       // In mid gear the die block is the pivot itself: at 0° along the slot.
-      if (position == 0) EXPECT_NEAR(j.SlotDeg, 0, 1e-9);
+      if (position == 0) {
+        EXPECT_NEAR(j.SlotDeg, 0, 1e-9);
+      }
     }
   }
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -48,7 +49,8 @@ class Commands : public ::testing::Test {
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     FDir = ::testing::TempDir() + "valve_commands_" + info->name();
-    std::system(("rm -rf '" + FDir + "'").c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(FDir, ignored);
     ASSERT_EQ(mkdir(FDir.c_str(), 0755), 0);
   }
   std::string Path(const std::string& Name) const { return FDir + "/" + Name; }
