@@ -55,6 +55,14 @@ void CheckWindowFlags(TWindowOptions& Options, const std::string& Kinematics) {
     throw TUsageError("--kinematics: '" + Kinematics + "' is neither exact nor approximate");
 }
 
+/// CLI11's list of arguments it did not expect, as the program says it.
+std::string UnexpectedArguments(const std::string& What) {
+  const auto colon = What.find(": ");
+  const std::string list = colon == std::string::npos ? What : What.substr(colon + 2);
+  return (list.find(' ') == std::string::npos ? "unknown command or argument: " : "unknown commands or arguments: ") +
+         list;
+}
+
 }  // namespace
 
 int Run(int argc, char** argv, const std::function<int(const TWindowOptions&)>& StartWindow) {
@@ -88,6 +96,11 @@ int Run(int argc, char** argv, const std::function<int(const TWindowOptions&)>& 
   } catch (const CLI::CallForVersion&) {
     std::cout << VersionLine() << "\n";
     return 0;
+  } catch (const CLI::ExtrasError& e) {
+    // CLI11 says "The following argument was not expected: X"; a user wants
+    // to know what to do about it.
+    std::cerr << "valvegear: " << UnexpectedArguments(e.what()) << " (valvegear --help lists the commands and flags)\n";
+    return kExitUsage;
   } catch (const CLI::ParseError& e) {
     // CLI11 throws --help of a subcommand as CallForHelp from that subcommand.
     std::cerr << "valvegear: " << e.what() << "\n";

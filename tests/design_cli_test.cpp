@@ -129,7 +129,8 @@ TEST_F(DesignCommand, BadFilesAndArgumentsGiveOneLineAndWriteNothing) {
       {"unknown flag",
        {"--bogus"},
        2,
-       "valvegear: The following argument was not expected: --bogus"},
+       "valvegear: unknown command or argument: --bogus (valvegear --help lists the commands and "
+       "flags)"},
       {"flag without its value", {"--design"}, 2, ""},
   };
   for (const TCase& c : cases) {
