@@ -26,7 +26,11 @@ if [[ "${1:-}" == "--sanitize" ]]; then
   # The allocation-counting tests replace operator new, which ASan also
   # replaces; memory that Mesa allocates through one and frees through the
   # other is not a fault of this program.
-  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:alloc_dealloc_mismatch=0"
+  # intercept_tls_get_addr=0: GCC 12's sanitizer runtime sometimes takes a
+  # thread's TLS block (Mesa's rasteriser threads have them) for an old glibc
+  # header, and the leak checker's tracer then crashes at exit ("Tracer
+  # caught signal 11") after the test has passed.
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:alloc_dealloc_mismatch=0:intercept_tls_get_addr=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 fi
 build=${BUILD_DIR:-$root/build}

@@ -7,9 +7,12 @@
  * while its picture is being sent; the second count rises only after an
  * XSync following the real swap. While both are equal, the screen shows the
  * frame of that number (ProgramTest::GrabFrame holds the server meanwhile).
- * It also notes when the last frame was rendered (CLOCK_MONOTONIC), which
- * tells the tests the program's own time of a frame however late they see
- * it. The picture and the program's own calls are unchanged. */
+ * It also notes, for each frame, the time of the timer tick whose state the
+ * frame shows: the program's timer sets its next deadline on a fixed 20 ms
+ * grid (g_source_set_ready_time, also wrapped) just before its tick draws,
+ * so the deadline set last before a swap is that tick's time plus one
+ * period, exactly, however late the tick ran or the test looks. The picture
+ * and the program's own calls are unchanged. */
 #define _GNU_SOURCE
 #include <GL/glx.h>
 #include <X11/Xlib.h>
@@ -18,15 +21,17 @@
 #include <stdint.h>
 #include <stdlib.h>
 #include <sys/mman.h>
-#include <time.h>
 #include <unistd.h>
 
 /* The layout the test's side (ProgramHarness.cpp) maps. */
 struct TFrameCounts {
   uint64_t Begun;
   uint64_t Shown;
-  uint64_t RenderedNs; /* when the frame of the last swap begun was rendered */
+  int64_t TickUs; /* the timer deadline set last before the last swap begun */
 };
+
+/* The last deadline the program's timer set (monotonic microseconds). */
+static volatile int64_t LastDeadlineUs;
 
 static struct TFrameCounts* Counts;
 static int Mapped;
@@ -52,10 +57,7 @@ void glXSwapBuffers(Display* Dpy, GLXDrawable Drawable) {
   struct TFrameCounts* c = Map();
   if (c) {
     if (finish) finish();
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    __atomic_store_n(&c->RenderedNs, (uint64_t)now.tv_sec * 1000000000u + (uint64_t)now.tv_nsec,
-                     __ATOMIC_SEQ_CST);
+    __atomic_store_n(&c->TickUs, LastDeadlineUs, __ATOMIC_SEQ_CST);
     __atomic_add_fetch(&c->Begun, 1, __ATOMIC_SEQ_CST);
   }
   if (real) real(Dpy, Drawable);
@@ -63,4 +65,15 @@ void glXSwapBuffers(Display* Dpy, GLXDrawable Drawable) {
     XSync(Dpy, False);
     __atomic_add_fetch(&c->Shown, 1, __ATOMIC_SEQ_CST);
   }
+}
+
+/* GLib's, declared here to keep GLib's headers out of this small library
+ * (gint64 is int64_t on every Linux target). */
+typedef struct _GSource GSource;
+
+void g_source_set_ready_time(GSource* Source, int64_t ReadyTime) {
+  static void (*real)(GSource*, int64_t);
+  if (!real) *(void**)(&real) = dlsym(RTLD_NEXT, "g_source_set_ready_time");
+  if (ReadyTime > 0) LastDeadlineUs = ReadyTime;
+  if (real) real(Source, ReadyTime);
 }

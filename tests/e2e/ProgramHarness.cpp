@@ -333,9 +333,9 @@ std::optional<std::uint64_t> FrameCounter::Settled() const {
   return shown;
 }
 
-double FrameCounter::RenderedAt() const {
+double FrameCounter::TickAt() const {
   if (!Counts) return 0;
-  return static_cast<double>(__atomic_load_n(&Counts[2], __ATOMIC_SEQ_CST)) * 1e-9;
+  return static_cast<double>(__atomic_load_n(&Counts[2], __ATOMIC_SEQ_CST)) * 1e-6;
 }
 
 // ---------------------------------------------------------------------------
@@ -567,7 +567,7 @@ void ProgramTest::DragScrollBarToEnd(int CurrentPosition, int End) {
   WaitForCaption(End > 0 ? std::to_string(layout::kScrollMax) : std::to_string(layout::kScrollMin));
 }
 
-std::optional<std::uint64_t> ProgramTest::GrabFrame(const Rect& Area, Screenshot* Shot, double* RenderedAt) {
+std::optional<std::uint64_t> ProgramTest::GrabFrame(const Rect& Area, Screenshot* Shot, double* TickAt) {
   if (!Frames.Active()) return std::nullopt;
   // While the server is grabbed it serves this connection alone: the
   // program's next frame cannot reach the screen before the grab ends.
@@ -578,7 +578,7 @@ std::optional<std::uint64_t> ProgramTest::GrabFrame(const Rect& Area, Screenshot
   XGrabServer(dpy);
   XSync(dpy, False);
   const auto frame = Frames.Settled();
-  if (frame && RenderedAt) *RenderedAt = Frames.RenderedAt();
+  if (frame && TickAt) *TickAt = Frames.TickAt();
   if (frame) *Shot = Grab(Area);
   XUngrabServer(dpy);
   XSync(dpy, False);
@@ -596,15 +596,15 @@ std::optional<double> ProgramTest::MeasureStepPerTick(Ms Duration, const ViewSta
   const PointF axle = view.ToClient(0, 0);
   const Rect around{static_cast<int>(axle.X - reach), static_cast<int>(axle.Y - reach),
                     static_cast<int>(2 * reach) + 1, static_cast<int>(2 * reach) + 1};
-  // The crank keeps wall time (a late frame shows every tick that fell due
-  // meanwhile), so the step is the slope of the angle against the time at
-  // which each frame was rendered, times the 20 ms of a tick. The frame
-  // counter names the frame a screenshot shows and the program's own time
-  // of it, so neither how late the screenshot comes nor how many frames
-  // go by between two of them matters. The angle is followed through its
-  // wraps from one frame to the next (under half a turn apart); a
-  // least-squares line through many of them averages out the half pixel to
-  // which each eye centre is found and the jitter of the paint.
+  // The crank keeps wall time (a late tick applies every tick that fell due
+  // meanwhile), so the step is the slope of the angle against the time of
+  // the tick each frame shows, times the 20 ms of a tick. The frame counter
+  // names the frame a screenshot shows and that tick's time on the timer's
+  // own grid, so neither how late the screenshot comes, nor how long the
+  // paint took, nor how many frames go by between two screenshots matters.
+  // The angle is followed through its wraps from one frame to the next
+  // (under half a turn apart); a least-squares line through many of them
+  // averages out the half pixel to which each eye centre is found.
   // Frames further apart than this start the line again: at up to 10° a
   // tick, 0.2 s turn the crank by less than half a turn.
   constexpr double kMaxGap = 0.2;  // s
@@ -668,7 +668,7 @@ std::optional<double> ProgramTest::MeasureStepPerTick(Ms Duration, const ViewSta
     stt += (times[i] - mt) * (times[i] - mt);
   }
   if (stt <= 0) {
-    ADD_FAILURE() << "every frame of the crank was rendered at the same time";
+    ADD_FAILURE() << "every frame of the crank showed the same tick";
     return std::nullopt;
   }
   return sta / stt * 0.020;

@@ -102,12 +102,13 @@ class FrameCounter {
   /// The number of frames the program has put on the screen, when no swap
   /// is under way; nothing while one is (or before Create).
   std::optional<std::uint64_t> Settled() const;
-  /// When the program finished rendering the frame of the last swap begun
-  /// (s, CLOCK_MONOTONIC); 0 before the first.
-  double RenderedAt() const;
+  /// The time of the timer tick whose state the frame of the last swap begun
+  /// shows, plus one period (s, the monotonic clock, on the timer's 20 ms
+  /// grid); 0 before the first.
+  double TickAt() const;
 
  private:
-  std::uint64_t* Counts = nullptr;  // begun, shown, rendered at (ns)
+  std::uint64_t* Counts = nullptr;  // begun, shown, tick deadline (µs)
   std::string FilePath;
 };
 
@@ -184,15 +185,15 @@ class ProgramTest : public ::testing::Test {
   /// Grabs the rectangle `Area` of the client area into `Shot` and returns
   /// the number of the frame it shows (see FrameCounter), or nothing while
   /// a frame is being put on the screen or without the frame counter.
-  /// `RenderedAt`, when given, gets the time (s, CLOCK_MONOTONIC) at which
-  /// the program finished rendering that frame.
-  std::optional<std::uint64_t> GrabFrame(const Rect& Area, Screenshot* Shot, double* RenderedAt = nullptr);
+  /// `TickAt`, when given, gets the time of the tick that frame shows (see
+  /// FrameCounter::TickAt).
+  std::optional<std::uint64_t> GrabFrame(const Rect& Area, Screenshot* Shot, double* TickAt = nullptr);
   /// The change of the driving crank's angle per timer tick (degrees,
   /// positive counter-clockwise in the view), watched for at least
   /// `Duration` and over at least 8 frames: the crank's speed against the
-  /// time at which the program rendered each frame (from the frame counter,
-  /// CountsFrames), times the 20 ms of a tick; a late frame shows every tick
-  /// that fell due meanwhile. For steps of up to 10° per tick. `View` is the
+  /// time of the tick each frame shows (from the frame counter,
+  /// CountsFrames), times the 20 ms of a tick; a late tick applies every
+  /// tick that fell due meanwhile. For steps of up to 10° per tick. `View` is the
   /// view's state (zoom in for small steps:
   /// the pin is found to about half a pixel).
   std::optional<double> MeasureStepPerTick(Ms Duration, const ViewState& View = {});

@@ -205,7 +205,7 @@ TEST_F(WindowTest, APresetWhilePausedShowsThatCrankAngle) {
 }
 
 /// The window with the frame counter preloaded, so that the step per tick is
-/// measured against the number of ticks, not against time.
+/// measured against the time of the tick each frame shows.
 class WindowTickTest : public ProgramTest {
  protected:
   bool CountsFrames() const override { return true; }
@@ -236,16 +236,16 @@ TEST_F(WindowTickTest, SpeedButtonsScaleTheStepPerTick) {
                              &zoomed))
       << "no crank pin where the zoomed view puts it: " << SaveShot(zoomed, "zoomed");
 
-  // Measured against the count of ticks, each step is known to well under 1 %
-  // (the crank's angle at the two ends of a run of ~50 ticks, each to about
-  // a quarter of a degree); the slow one over twice as many ticks.
-  const auto initial = MeasureStepPerTick(Ms(1000), view);
+  // The slope of the angle against the frames' tick times over two
+  // seconds (about a hundred ticks, each angle to about a quarter of a
+  // degree) gives each step to about 1 %.
+  const auto initial = MeasureStepPerTick(Ms(2000), view);
   Click(layout::kMinus, presses, spacing);
   settle();
   const auto slow = MeasureStepPerTick(Ms(2000), view);
   Click(layout::kPlus, presses, spacing);
   settle();
-  const auto restored = MeasureStepPerTick(Ms(1000), view);
+  const auto restored = MeasureStepPerTick(Ms(2000), view);
   ASSERT_TRUE(initial && slow && restored);
 
   // Position 0 runs backward: the angle falls (clockwise in the view) by
