@@ -156,11 +156,14 @@ TDifference Compare(const TPicture& A, const TPicture& B, int Tolerance) {
     d.MeanAbs = 1e9;
     return d;
   }
+  // Alpha counts only where a picture has it: an opaque picture's alpha
+  // channel always agrees and would water the mean down.
+  const int channels = A.HasAlpha || B.HasAlpha ? 4 : 3;
   double sum = 0;
   std::size_t within = 0;
   for (std::size_t i = 0; i < pixels; ++i) {
     int worst = 0;
-    for (int c = 0; c < 4; ++c) {
+    for (int c = 0; c < channels; ++c) {
       const int diff = std::abs(int{A.Rgba[i * 4 + c]} - int{B.Rgba[i * 4 + c]});
       sum += diff;
       worst = std::max(worst, diff);
@@ -168,7 +171,7 @@ TDifference Compare(const TPicture& A, const TPicture& B, int Tolerance) {
     within += worst <= Tolerance;
     d.Max = std::max(d.Max, worst);
   }
-  d.MeanAbs = sum / (static_cast<double>(pixels) * 4);
+  d.MeanAbs = sum / (static_cast<double>(pixels) * channels);
   d.WithinFraction = static_cast<double>(within) / static_cast<double>(pixels);
   return d;
 }

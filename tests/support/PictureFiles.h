@@ -53,7 +53,8 @@ bool ReadWebPFrames(const std::string& Path, std::vector<TPicture>& Out);
 
 /// How far apart two pictures of one size are, channel by channel.
 struct TDifference {
-  double MeanAbs = 0;        ///< mean absolute difference per channel, levels
+  double MeanAbs = 0;        ///< mean absolute difference per channel (alpha only when
+                             ///< either picture has it), levels
   double WithinFraction = 0; ///< pixels whose every channel is within the tolerance
   int Max = 0;
 };
