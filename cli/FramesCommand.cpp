@@ -383,13 +383,18 @@ class TProgress {
     FLastDone = Done;
     const double seconds = std::chrono::duration<double>(now - FStart).count();
     const double rate = seconds > 0 ? Done / seconds : 0;
-    const int left = rate > 0 ? static_cast<int>(std::lround((FTotal - Done) / rate)) : 0;
+    // No estimate of the time left before the first frame is in.
+    char left[32] = "-:--";
+    if (rate > 0) {
+      const long seconds = std::lround((FTotal - Done) / rate);
+      std::snprintf(left, sizeof left, "%ld:%02ld", seconds / 60, seconds % 60);
+    }
     constexpr int kBar = 30;
     const int filled = FTotal > 0 ? kBar * Done / FTotal : kBar;
-    std::fprintf(stderr, "\r[%s%s] %d/%d frames, %.1f frames/s, %d:%02d left ",
+    std::fprintf(stderr, "\r[%s%s] %d/%d frames, %.1f frames/s, %s left ",
                  std::string(static_cast<std::size_t>(filled), '#').c_str(),
                  std::string(static_cast<std::size_t>(kBar - filled), '.').c_str(), Done, FTotal,
-                 rate, left / 60, left % 60);
+                 rate, left);
     std::fflush(stderr);
     FDrawn = true;
   }

@@ -367,18 +367,21 @@ TEST(Frames, WebPDecodesToTheAskedFramesAndSize) {
 
 // A long run stopped by a signal: it stops soon, says how many frames it
 // wrote, leaves only whole files and reports the signal in its status.
+// SIGINT goes to the whole process group, workers and all, as a terminal's
+// Ctrl+C sends it; SIGTERM to the program alone, as kill sends it.
 TEST(Frames, AStoppedRunLeavesOnlyWholeFrames) {
   for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
     const std::string dir = FreshDirectory("frames-stop") + "/out";
     const std::string log = dir + ".log";
     const pid_t pid = picturetest::StartProgram(
-        {"frames", "-o", dir + "/", "--turns", "100", "--size", "1469x439", "--jobs", "2"}, log);
+        {"frames", "-o", dir + "/", "--turns", "100", "--size", "1469x439", "--jobs", "2"}, log,
+        /*OwnGroup=*/true);
     // Wait for the first frames.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline &&
            (!fs::exists(dir) || FilesIn(dir).size() < 3))
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    kill(pid, signal);
+    kill(signal == SIGINT ? -pid : pid, signal);
     const auto sent = std::chrono::steady_clock::now();
     EXPECT_EQ(picturetest::WaitProgram(pid), status);
     EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(5));
@@ -397,6 +400,28 @@ TEST(Frames, AStoppedRunLeavesOnlyWholeFrames) {
     EXPECT_NE(said.find("interrupted: " + std::to_string(frames) + " of 11600 frames written"),
               std::string::npos)
         << said;
+  }
+}
+
+// On a terminal, standard error shows a progress bar that ends full with the
+// count; standard output stays empty. (Off a terminal nothing is shown: see
+// DirectoryHoldsEveryFrameAndThePoseOfEach.)
+TEST(Frames, ProgressBarOnATerminal) {
+  for (const char* target : {"/seq/", "/a.webp"}) {
+    const std::string dir = FreshDirectory("frames-terminal");
+    const auto run = picturetest::RunProgramOnTerminal(
+        {"frames", "-o", dir + target, "--frames-per-turn", "20", "--size", "160x48", "--jobs", "2"});
+    SCOPED_TRACE(target);
+    ASSERT_EQ(run.Status, 0) << run.Stderr;
+    EXPECT_EQ(run.Stdout, "");
+    EXPECT_EQ(run.Stderr.rfind("\r[", 0), 0u) << run.Stderr;
+    const std::string full = "\r[" + std::string(30, '#') + "] 20/20 frames, ";
+    const auto last = run.Stderr.rfind("\r[");
+    ASSERT_NE(last, std::string::npos);
+    EXPECT_EQ(run.Stderr.compare(last, full.size(), full), 0) << run.Stderr;
+    EXPECT_NE(run.Stderr.find(" frames/s, 0:00 left"), std::string::npos) << run.Stderr;
+    // The bar's line is ended, so that the shell's prompt starts afresh.
+    EXPECT_EQ(run.Stderr.substr(run.Stderr.size() - 2), "\r\n") << run.Stderr;
   }
 }
 

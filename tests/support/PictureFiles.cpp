@@ -3,12 +3,15 @@
 
 #include <fcntl.h>
 #include <png.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <webp/demux.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <cstring>
@@ -24,11 +27,12 @@ namespace {
 
 pid_t Spawn(const std::vector<std::string>& Args, const std::vector<std::string>& Unset,
             const std::vector<std::string>& Set, const std::string& OutPath,
-            const std::string& ErrPath) {
+            const std::string& ErrPath, bool OwnGroup = false) {
   std::vector<std::string> argv{VALVEGEAR_PROGRAM};
   argv.insert(argv.end(), Args.begin(), Args.end());
   const pid_t pid = fork();
   if (pid != 0) return pid;
+  if (OwnGroup) setpgid(0, 0);
   for (const auto& name : Unset) unsetenv(name.c_str());
   for (const auto& entry : Set) putenv(const_cast<char*>(entry.c_str()));
   const int in = open("/dev/null", O_RDONLY);
@@ -80,8 +84,52 @@ TRun RunProgram(const std::vector<std::string>& Args, const std::vector<std::str
   return run;
 }
 
-pid_t StartProgram(const std::vector<std::string>& Args, const std::string& StderrPath) {
-  return Spawn(Args, {}, {}, "/dev/null", StderrPath);
+pid_t StartProgram(const std::vector<std::string>& Args, const std::string& StderrPath,
+                   bool OwnGroup) {
+  return Spawn(Args, {}, {}, "/dev/null", StderrPath, OwnGroup);
+}
+
+TRun RunProgramOnTerminal(const std::vector<std::string>& Args) {
+  TRun run;
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return run;
+  const std::string out = TempPath("stdout");
+  std::vector<std::string> argv{VALVEGEAR_PROGRAM};
+  argv.insert(argv.end(), Args.begin(), Args.end());
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // A session of its own with the terminal as its controlling terminal,
+    // as a shell starts a command; only standard error goes to it.
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    const int in = open("/dev/null", O_RDONLY);
+    const int file = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(in, 0);
+    dup2(file, 1);
+    dup2(slave, 2);
+    close(master);
+    close(slave);
+    std::vector<char*> cargv;
+    for (auto& a : argv) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    execv(cargv[0], cargv.data());
+    _exit(127);
+  }
+  close(slave);
+  // Everything written to the terminal, until the last process holding it
+  // (the program or a worker of it) has gone.
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    run.Stderr.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(master);
+  run.Status = WaitProgram(pid);
+  run.Stdout = ReadFile(out);
+  unlink(out.c_str());
+  return run;
 }
 
 bool ReadPng(const std::string& Path, TPicture& Out, std::string* Error) {
@@ -156,11 +204,14 @@ TDifference Compare(const TPicture& A, const TPicture& B, int Tolerance) {
     d.MeanAbs = 1e9;
     return d;
   }
+  // Alpha counts only where a picture has it: an opaque picture's alpha
+  // channel always agrees and would water the mean down.
+  const int channels = A.HasAlpha || B.HasAlpha ? 4 : 3;
   double sum = 0;
   std::size_t within = 0;
   for (std::size_t i = 0; i < pixels; ++i) {
     int worst = 0;
-    for (int c = 0; c < 4; ++c) {
+    for (int c = 0; c < channels; ++c) {
       const int diff = std::abs(int{A.Rgba[i * 4 + c]} - int{B.Rgba[i * 4 + c]});
       sum += diff;
       worst = std::max(worst, diff);
@@ -168,7 +219,7 @@ TDifference Compare(const TPicture& A, const TPicture& B, int Tolerance) {
     within += worst <= Tolerance;
     d.Max = std::max(d.Max, worst);
   }
-  d.MeanAbs = sum / (static_cast<double>(pixels) * 4);
+  d.MeanAbs = sum / (static_cast<double>(pixels) * channels);
   d.WithinFraction = static_cast<double>(within) / static_cast<double>(pixels);
   return d;
 }

@@ -22,8 +22,15 @@ struct TRun {
 TRun RunProgram(const std::vector<std::string>& Args, const std::vector<std::string>& Unset = {},
                 const std::vector<std::string>& Set = {});
 
-/// Starts the program in the background (standard error to StderrPath).
-pid_t StartProgram(const std::vector<std::string>& Args, const std::string& StderrPath);
+/// Starts the program in the background (standard error to StderrPath); with
+/// OwnGroup in a process group of its own, so that a signal can be sent to
+/// the group as a terminal's Ctrl+C sends it.
+pid_t StartProgram(const std::vector<std::string>& Args, const std::string& StderrPath,
+                   bool OwnGroup = false);
+/// Runs the program with standard error on a terminal of its own (a
+/// pseudo-terminal, in a session of its own); Stderr gets what the terminal
+/// showed (line ends as "\r\n").
+TRun RunProgramOnTerminal(const std::vector<std::string>& Args);
 /// Waits for a started program; its status as RunProgram reports it.
 int WaitProgram(pid_t Pid);
 
@@ -53,7 +60,8 @@ bool ReadWebPFrames(const std::string& Path, std::vector<TPicture>& Out);
 
 /// How far apart two pictures of one size are, channel by channel.
 struct TDifference {
-  double MeanAbs = 0;        ///< mean absolute difference per channel, levels
+  double MeanAbs = 0;        ///< mean absolute difference per channel (alpha only when
+                             ///< either picture has it), levels
   double WithinFraction = 0; ///< pixels whose every channel is within the tolerance
   int Max = 0;
 };
