@@ -5,6 +5,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 #include "Commands.h"
@@ -55,6 +56,28 @@ void CheckWindowFlags(TWindowOptions& Options, const std::string& Kinematics) {
     throw TUsageError("--kinematics: '" + Kinematics + "' is neither exact nor approximate");
 }
 
+/// CLI11's "Could not convert: --samples = x" as the program says it. Every
+/// option that converts its value takes a number, some a whole one.
+std::string NotConverted(const std::string& What) {
+  const auto colon = What.find(": ");
+  const auto equals = What.find(" = ");
+  if (colon == std::string::npos || equals == std::string::npos || equals < colon) return What;
+  const std::string value = What.substr(equals + 3);
+  // A number that did not convert was given where a whole one is wanted.
+  char* end = nullptr;
+  const char* text = value.c_str();
+  std::strtod(text, &end);
+  const bool number = !value.empty() && end == text + value.size();
+  return What.substr(colon + 2, equals - colon - 2) + ": '" + value + (number ? "' is not a whole number" : "' is not a number");
+}
+
+/// CLI11's "--size: 1 required TEXT missing" as the program says it.
+std::string ValueMissing(const std::string& What) {
+  const auto colon = What.find(": ");
+  if (colon == std::string::npos || What.find("missing") == std::string::npos) return What;
+  return What.substr(0, colon) + ": the value is missing";
+}
+
 /// CLI11's list of arguments it did not expect, as the program says it.
 std::string UnexpectedArguments(const std::string& What) {
   const auto colon = What.find(": ");
@@ -100,6 +123,12 @@ int Run(int argc, char** argv, const std::function<int(const TWindowOptions&)>& 
     // CLI11 says "The following argument was not expected: X"; a user wants
     // to know what to do about it.
     std::cerr << "valvegear: " << UnexpectedArguments(e.what()) << " (valvegear --help lists the commands and flags)\n";
+    return kExitUsage;
+  } catch (const CLI::ConversionError& e) {
+    std::cerr << "valvegear: " << NotConverted(e.what()) << "\n";
+    return kExitUsage;
+  } catch (const CLI::ArgumentMismatch& e) {
+    std::cerr << "valvegear: " << ValueMissing(e.what()) << "\n";
     return kExitUsage;
   } catch (const CLI::ParseError& e) {
     // CLI11 throws --help of a subcommand as CallForHelp from that subcommand.

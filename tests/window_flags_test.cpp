@@ -59,15 +59,17 @@ void PrintTo(const BadFlags& C, std::ostream* Os) {
 INSTANTIATE_TEST_SUITE_P(
     Flags, BadWindowFlagsTest,
     ::testing::Values(BadFlags{{"--angle", "nan"}, "--angle"}, BadFlags{{"--angle", "inf"}, "--angle"},
-                      BadFlags{{"--angle", "ninety"}, "--angle"}, BadFlags{{"--angle"}, "--angle"},
+                      BadFlags{{"--angle", "ninety"}, "--angle: 'ninety' is not a number"},
+                      BadFlags{{"--angle"}, "--angle: the value is missing"},
                       BadFlags{{"--position", "301"}, "--position"}, BadFlags{{"--position", "-301"}, "--position"},
-                      BadFlags{{"--position", "1.5"}, "--position"}, BadFlags{{"--position", "x"}, "--position"},
+                      BadFlags{{"--position", "1.5"}, "--position: '1.5' is not a whole number"},
+                      BadFlags{{"--position", "x"}, "--position: 'x' is not a number"},
                       BadFlags{{"--step", "0"}, "--step"}, BadFlags{{"--step", "-3"}, "--step"},
                       BadFlags{{"--step", "361"}, "--step"}, BadFlags{{"--step", "1e-9"}, "--step"},
                       BadFlags{{"--step", "nan"}, "--step"}, BadFlags{{"--samples", "17"}, "--samples"},
                       BadFlags{{"--samples", "-1"}, "--samples"}, BadFlags{{"--kinematics", "fast"}, "--kinematics"},
-                      BadFlags{{"--paused", "--angle", "90", "--bogus"}, "--bogus"},
-                      BadFlags{{"--fullscreen", "stray"}, "stray"}));
+                      BadFlags{{"--paused", "--angle", "90", "--bogus"}, "unknown command or argument: --bogus"},
+                      BadFlags{{"--fullscreen", "stray"}, "unknown command or argument: stray"}));
 
 }  // namespace
 }  // namespace e2e
