@@ -32,7 +32,7 @@ void AddKinematicsOption(CLI::App* Sub, gear::TKinematics& Out, const std::strin
                   "built-in design only (default " +
                       byDefault + ")")
       ->type_name("exact|approximate")
-      ->transform(CLI::CheckedTransformer(names));
+      ->transform(CLI::CheckedTransformer(names).description(""));
 }
 
 void CheckKinematicsForDesign(gear::TKinematics Kinematics, const gear::TDesign& Design) {
