@@ -10,7 +10,8 @@ program=$1 out=$2
 
 # The names under "Subcommands:", one a line (a name in the first column of
 # the two-space indented list; a long summary never starts a line there).
-commands=$("$program" --help | awk '
+top=$("$program" --help)
+commands=$(printf '%s\n' "$top" | awk '
   /^Subcommands:$/ { list = 1; next }
   list && /^  [a-z][a-z-]*( |$)/ { print $1 }')
 [ -n "$commands" ] || { echo "commands-h2m.sh: $program --help lists no commands" >&2; exit 1; }
@@ -20,7 +21,9 @@ trap 'rm -f "$tmp"' EXIT
 {
   echo "[COMMANDS]"
   for command in $commands; do
-    "$program" "$command" --help | awk -v command="$command" '
+    # Read whole first, so that a failing program fails the build.
+    help=$("$program" "$command" --help)
+    printf '%s\n' "$help" | awk '
       # roff: a backslash is \e, every hyphen a minus (options are typed),
       # a line must not start with a control character, and the few
       # non-ASCII characters of the help are named glyphs.
