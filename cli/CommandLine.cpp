@@ -24,15 +24,20 @@ const char* const kDescription =
 
 /// Reads the window's flags into Options and checks their values.
 void AddWindowFlags(CLI::App& App, TWindowOptions& Options, std::string& Kinematics) {
-  App.add_option("--angle", Options.Angle, "Crank angle at start, degrees (default 0)");
+  App.add_option("--angle", Options.Angle, "Crank angle at start, degrees (default 0)")
+      ->type_name("DEG");
   App.add_option("--position", Options.Position,
-                 "Reverser position at start, -300 to 300 (default 0, mid gear)");
+                 "Reverser position at start, -300 to 300 (default 0, mid gear)")
+      ->type_name("P");
   App.add_flag("--paused", Options.Paused, "Start with the animation paused");
-  App.add_option("--step", Options.Step, "Crank degrees per tick (default 3.10344)");
+  App.add_option("--step", Options.Step, "Crank degrees per tick (default 3.10344)")
+      ->type_name("DEG");
   App.add_option("--samples", Options.Samples,
-                 "Multisampling of the view (default 4; 0 or 1 turns it off)");
+                 "Multisampling of the view (default 4; 0 or 1 turns it off)")
+      ->type_name("N");
   App.add_option("--kinematics", Kinematics,
-                 "approximate: the animation's own scheme (default); exact: rigid rods");
+                 "approximate: the animation's own scheme (default); exact: rigid rods")
+      ->type_name("exact|approximate");
   App.add_flag("--fullscreen", Options.Fullscreen, "Start full screen");
 }
 

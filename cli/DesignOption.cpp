@@ -32,7 +32,16 @@ void AddKinematicsOption(CLI::App* Sub, gear::TKinematics& Out, const std::strin
                   "built-in design only (default " +
                       byDefault + ")")
       ->type_name("exact|approximate")
-      ->transform(CLI::CheckedTransformer(names));
+      // The names only: CLI11's CheckedTransformer would also take the
+      // numbers it maps them to ("--kinematics 1").
+      ->transform(CLI::Validator(
+          [](std::string& Value) {
+            const auto it = names.find(Value);
+            if (it == names.end()) return "'" + Value + "' is neither exact nor approximate";
+            Value = std::to_string(static_cast<int>(it->second));
+            return std::string();
+          },
+          ""));
 }
 
 void CheckKinematicsForDesign(gear::TKinematics Kinematics, const gear::TDesign& Design) {

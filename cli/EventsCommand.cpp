@@ -173,8 +173,7 @@ void AddEventsCommand(CLI::App& App, TCommandList& Commands) {
       "Also the admission angle, the widest steam opening and the valve's travel. Cut-off and "
       "release are piston travel from the port's dead centre (% of stroke), compression the "
       "return stroke done; an event that does not happen is empty (CSV), null (JSON) or a dash.");
-  AddKinematicsOption(sub, args->Kinematics,
-                      "exact (default): rigid rods solved exactly; approximate: the animation's own scheme");
+  AddKinematicsOption(sub, args->Kinematics);
   AddValveOptions(sub, args->Valve, "-300:300:50");
   sub->add_option("--format", args->Format, "text (a table, default), csv or json")
       ->type_name("text|csv|json");

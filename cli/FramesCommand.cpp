@@ -712,6 +712,7 @@ void AddFramesCommand(CLI::App& App, TCommandList& Commands) {
   cmd->add_option("-o,--output", args->Output,
                   "A directory (created if missing; frame_00000.png … and poses.csv) or a "
                   ".webp file")
+      ->type_name("PATH")
       ->required();
   cmd->add_option("--turns", args->Turns, "Crank turns (default 1)");
   cmd->add_option("--frames-per-turn", args->FramesPerTurn,
@@ -722,7 +723,8 @@ void AddFramesCommand(CLI::App& App, TCommandList& Commands) {
                   "turns at the window's speed");
   cmd->add_option("--position", args->Position, "Reverser position, -300 to 300 (default 0)");
   cmd->add_option("--positions", args->Positions,
-                  "FROM:TO: sweep the reverser linearly over the sequence");
+                  "FROM:TO: sweep the reverser linearly over the sequence")
+      ->type_name("FROM:TO");
   cmd->add_option("--jobs", args->Jobs,
                   "Worker processes drawing in parallel (default: the number of cores); the "
                   "output is the same for any number");

@@ -174,12 +174,15 @@ TEST(DesignOptions, KinematicsTakesExactOrApproximateOnly) {
     app.parse(args);
     EXPECT_EQ(kinematics, expected) << value;
   }
-  CLI::App app;
-  gear::TKinematics kinematics = gear::TKinematics::Exact;
-  cli::AddKinematicsOption(&app, kinematics);
-  std::vector<std::string> args = {"rigid", "--kinematics"};
-  EXPECT_THROW(app.parse(args), CLI::ValidationError);
-  EXPECT_EQ(kinematics, gear::TKinematics::Exact);
+  // Neither another word nor the numbers that the names stand for.
+  for (const char* value : {"rigid", "Exact", "0", "1", ""}) {
+    CLI::App app;
+    gear::TKinematics kinematics = gear::TKinematics::Exact;
+    cli::AddKinematicsOption(&app, kinematics);
+    std::vector<std::string> args = {value, "--kinematics"};
+    EXPECT_THROW(app.parse(args), CLI::ValidationError) << value;
+    EXPECT_EQ(kinematics, gear::TKinematics::Exact) << value;
+  }
 }
 
 TEST(DesignOptions, TheApproximateSchemeBelongsToTheBuiltInDesign) {

@@ -136,9 +136,11 @@ TEST_F(TFormFixture, KeysWithOtherModifiersAndUnknownKeysGoToTheControls) {
 
 TEST_F(TFormFixture, ButtonsAndTheScrollBarNameTheirKeysInTheirHints) {
   const std::pair<const tk::TControl*, const char*> hints[] = {
-      {Form->Button1, "+"},      {Form->Button2, "-"},      {Form->ToggleBoxTimer, "Space"},
-      {Form->ToolButton3, "1"},  {Form->ToolButton4, "2"},  {Form->ToolButton5, "3"},
-      {Form->ToolButton6, "4"},  {Form->ScrollBar1, "Page Up"},
+      {Form->Button1, "+"},         {Form->Button1, "="},           {Form->Button1, "keypad +"},
+      {Form->Button2, "-"},         {Form->Button2, "keypad -"},    {Form->ToggleBoxTimer, "Space"},
+      {Form->ToolButton3, "1"},     {Form->ToolButton4, "2"},       {Form->ToolButton5, "3"},
+      {Form->ToolButton6, "4"},     {Form->ScrollBar1, "Left/Right"}, {Form->ScrollBar1, "Page Up"},
+      {Form->ScrollBar1, "Home/End"}, {Form->ScrollBar1, "0 mid gear"},
   };
   for (const auto& [control, key] : hints)
     EXPECT_NE(control->Hint.find(key), std::string::npos) << control->Name << ": \"" << control->Hint << "\"";

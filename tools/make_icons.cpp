@@ -7,6 +7,7 @@
 #include <cairo-svg.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -82,11 +83,15 @@ void Rod(cairo_t* Cr, double X0, double Y0, double X1, double Y1, double W) {
   cairo_restore(Cr);
 }
 
-/// The whole picture in a Size × Size square.
+/// The whole picture in a Size × Size square. Below 24 px a pixel is some
+/// 80 mm of the wheel: there every third spoke is drawn, twice as wide, with
+/// a wider rim and tyre and a bolder rod, so that the wheel still reads as
+/// spokes in a rim and not as a reddish blur.
 void DrawIcon(cairo_t* Cr, double Size) {
   const gear::TDesign& d = gear::BuiltInDesign();
+  const bool small = Size < 24;
   const double r = d.WheelRadius;
-  const double tyre = r * 1.05;
+  const double tyre = r * (small ? 1.12 : 1.05);
 
   // A rounded square of the view's background.
   const double corner = Size * 0.16;
@@ -111,20 +116,21 @@ void DrawIcon(cairo_t* Cr, double Size) {
   cairo_scale(Cr, scale, -scale);
 
   // Spokes, each a bar from the hub to the rim shaded across its width.
-  const double t = r / 20;
-  for (int k = 1; k <= d.SpokeCount; ++k) {
+  const int spokes = small ? std::max(d.SpokeCount / 3, 3) : d.SpokeCount;
+  const double t = small ? r / 8 : r / 20;
+  for (int k = 1; k <= spokes; ++k) {
     cairo_save(Cr);
-    cairo_rotate(Cr, kCrankAngle * kPi / 180 + 2 * kPi * k / d.SpokeCount);
+    cairo_rotate(Cr, kCrankAngle * kPi / 180 + 2 * kPi * k / spokes);
     cairo_pattern_t* p = cairo_pattern_create_linear(-t, 0, t, 0);
-    Stop(p, 0, kSpokeDark);
-    Stop(p, 1, kSpokeLight);
+    Stop(p, 0, small ? kSpokeLight : kSpokeDark);
+    Stop(p, 1, small ? kRimOuter : kSpokeLight);
     cairo_rectangle(Cr, -t, 0, 2 * t, r - t);
     cairo_set_source(Cr, p);
     cairo_fill(Cr);
     cairo_pattern_destroy(p);
     cairo_restore(Cr);
   }
-  Ring(Cr, r / 1.15, r, kRimInner, kRimOuter);
+  Ring(Cr, small ? r / 1.3 : r / 1.15, r, kRimInner, kRimOuter);
   Ring(Cr, 0, r * 0.25, kRimInner, kRimOuter);
   Ring(Cr, r, tyre, kTyreInner, kTyreOuter);
 
@@ -158,7 +164,7 @@ void DrawIcon(cairo_t* Cr, double Size) {
   const double a = kCrankAngle * kPi / 180;
   const double px = d.CrankRadius * std::cos(a), py = d.CrankRadius * std::sin(a);
   const double cx = px + std::sqrt(d.MainRod * d.MainRod - py * py);
-  Rod(Cr, px, py, cx, 0, kRodWidth * 1.6);  // a little bolder, to read at 16 px
+  Rod(Cr, px, py, cx, 0, kRodWidth * (small ? 2.6 : 1.6));  // bolder than the window's, to read small
 }
 
 bool MakeDirs(const std::string& Path) {

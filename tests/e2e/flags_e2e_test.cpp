@@ -1,9 +1,13 @@
 // End-to-end tests of the window's command-line flags: the start state they
-// give the real window (caption, crank angle, motion, step, full screen).
+// give the real window (caption, crank angle, motion, step, full screen,
+// kinematics).
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <thread>
 
+#include "PictureFiles.h"
 #include "PictureProbes.h"
 #include "ProgramHarness.h"
 
@@ -44,6 +48,65 @@ TEST_F(StartForwardWithStepTest, TurnsForwardByTheStep) {
   ASSERT_TRUE(step.has_value());
   EXPECT_NEAR(*step, 10.0, 0.5);
 }
+
+// --kinematics: the window's view is the picture that "valvegear render"
+// draws of the same state with the same kinematics, and not the one it draws
+// with the other. At full gear backward and crank 200° the two schemes put
+// the combination lever's top pin 56 mm (some 9 px) apart, and the valve
+// gear's rods and eyes differ over a few thousand pixels.
+class StartWithKinematicsTest : public ProgramTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  std::vector<std::string> ProgramCommand() const override {
+    return {VALVEGEAR_PROGRAM, "--kinematics", GetParam(), "--paused", "--angle", "200", "--position", "-300",
+            "--samples", "4"};
+  }
+  /// The view as "valvegear render" draws it with `Kinematics`.
+  picturetest::TPicture Render(const std::string& Kinematics) {
+    const std::string file = OutputDir() + "/render-" + Kinematics + ".png";
+    const ToolResult run = RunTool({VALVEGEAR_PROGRAM, "render", "-o", file, "--kinematics", Kinematics, "--angle",
+                                    "200", "--position", "-300"},
+                                   Ms(60000));
+    EXPECT_TRUE(run.Ok()) << run.Output;
+    picturetest::TPicture picture;
+    std::string error;
+    EXPECT_TRUE(picturetest::ReadPng(file, picture, &error)) << error;
+    return picture;
+  }
+};
+
+/// Pixels of the view in `Shot` that differ from `Picture` by more than a
+/// fifth of the range in some channel (edges smoothed a little differently
+/// stay below that).
+long DifferingPixels(const Screenshot& Shot, const picturetest::TPicture& Picture) {
+  const Rect v = layout::kView;
+  if (Picture.Width != v.Width || Picture.Height != v.Height) return v.Width * v.Height;
+  long count = 0;
+  for (int y = 0; y < v.Height; ++y) {
+    for (int x = 0; x < v.Width; ++x) {
+      const Rgb s = Shot.At(v.Left + x, v.Top + y);
+      const std::uint8_t* p = Picture.At(x, y);
+      const int d = std::max({std::abs(s.R - p[0]), std::abs(s.G - p[1]), std::abs(s.B - p[2])});
+      if (d > 51) ++count;
+    }
+  }
+  return count;
+}
+
+TEST_P(StartWithKinematicsTest, ShowsTheGearOfThoseKinematics) {
+  const std::string asked = GetParam();
+  const std::string other = asked == "exact" ? "approximate" : "exact";
+  Screenshot shot;
+  ASSERT_TRUE(WaitUntilViewIsStill(&shot, Ms(800)));
+  const long offAsked = DifferingPixels(shot, Render(asked));
+  const long offOther = DifferingPixels(shot, Render(other));
+  // Measured: none against the asked kinematics, about 2600 against the other.
+  ExpectInShot(offOther > 1000 && offAsked * 10 < offOther, shot, "kinematics-" + asked,
+               "pixels that differ from the render with " + asked + " kinematics: " + std::to_string(offAsked) +
+                   ", with " + other + ": " + std::to_string(offOther));
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, StartWithKinematicsTest, ::testing::Values("exact", "approximate"),
+                         [](const ::testing::TestParamInfo<const char*>& I) { return std::string(I.param); });
 
 // Full screen from the start: the window covers the screen (1600 × 1000)
 // from its first appearance and still closes cleanly.

@@ -13,12 +13,13 @@ namespace e2e {
 namespace {
 
 /// Which control holds the focus while the keys are typed.
-enum class Focus { Nothing, PresetButton, ScrollBar };
+enum class Focus { Nothing, PresetButton, TimerToggle, ScrollBar };
 
 const char* Name(Focus F) {
   switch (F) {
     case Focus::Nothing: return "nothing";
     case Focus::PresetButton: return "the 0° button";
+    case Focus::TimerToggle: return "the timer toggle";
     case Focus::ScrollBar: return "the scroll bar";
   }
   return "?";
@@ -28,10 +29,13 @@ class KeysTest : public ProgramTest {
  protected:
   bool CountsFrames() const override { return true; }
   /// Puts the focus on a control by clicking it where the click changes
-  /// nothing but the crank angle: the 0° preset, or the scroll bar's slider
-  /// at the position it stands at.
+  /// nothing but the crank angle: the 0° preset, the timer toggle twice
+  /// (off and on again, slower than a double click), or the scroll bar's
+  /// slider at the position it stands at. A focused toggle would take Space
+  /// for itself as well, if the window let it.
   void FocusOn(Focus F, int ScrollPosition) {
     if (F == Focus::PresetButton) Click(layout::kPreset0);
+    if (F == Focus::TimerToggle) Click(layout::kToggle, 2, Ms(700));
     if (F == Focus::ScrollBar) Click(layout::SliderAt(ScrollPosition));
     MovePointerAway();
   }
@@ -137,10 +141,12 @@ TEST_P(KeysWithFocusTest, PlusAndMinusKeysScaleTheStepPerTick) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Focus, KeysWithFocusTest,
-                         ::testing::Values(Focus::Nothing, Focus::PresetButton, Focus::ScrollBar),
+                         ::testing::Values(Focus::Nothing, Focus::PresetButton, Focus::TimerToggle,
+                                           Focus::ScrollBar),
                          [](const ::testing::TestParamInfo<Focus>& I) {
                            return I.param == Focus::Nothing        ? std::string("NoFocus")
                                   : I.param == Focus::PresetButton ? std::string("ButtonFocused")
+                                  : I.param == Focus::TimerToggle  ? std::string("ToggleFocused")
                                                                    : std::string("ScrollBarFocused");
                          });
 

@@ -1,6 +1,7 @@
-// End-to-end tests of the view's multisampling: with --samples 1 and 4 the
-// mechanism stands at the same place in the picture, and with 4 samples its
-// edges are smooth (blended) where with 1 they are stepped.
+// End-to-end tests of the view's multisampling: with --samples 0, 1 and 4
+// the mechanism stands at the same place in the picture, and with 4 samples
+// its edges are smooth (blended) where with 0 or 1 (both: none) they are
+// stepped.
 #include <sstream>
 
 #include "PictureProbes.h"
@@ -80,7 +81,7 @@ TEST_P(SamplesTest, SameMechanismAtTheSamePlaceAndEdgesAsSmoothAsTheSamples) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, SamplesTest, ::testing::Values(1, 4),
+INSTANTIATE_TEST_SUITE_P(Counts, SamplesTest, ::testing::Values(0, 1, 4),
                          [](const ::testing::TestParamInfo<int>& I) { return std::to_string(I.param) + "Samples"; });
 
 }  // namespace

@@ -2,7 +2,8 @@
 # Installs the build into a temporary DESTDIR and checks the result: exactly
 # the expected files, icons of the right sizes, a desktop entry and AppStream
 # metadata that their validators accept, and a manual page that man renders
-# without a warning and that names every option and key.
+# without a warning and that names every option, key and command, with
+# each command's own options.
 # Usage: check-install.sh BUILD_DIR APP_ID VERSION
 set -euo pipefail
 build=$1 id=$2 version=$3
@@ -51,6 +52,19 @@ options=$("$root/bin/valvegear" --help | grep -oE -- '--[a-z][a-z-]*' | sort -u)
 [[ -n "$options" ]] || fail "no options in valvegear --help"
 for option in $options; do
   grep -qF -- "$option" "$tmp/man.txt" || fail "the manual page does not mention $option"
+done
+# Every command that --help lists has its own part, with each of its options.
+commands=$("$root/bin/valvegear" --help | awk '/^Subcommands:$/ {list = 1; next} list && /^  [a-z]/ {print $1}')
+for command in design poses fidelity events plot render frames; do
+  grep -qx "$command" <<<"$commands" || fail "valvegear --help does not list the command $command"
+done
+for command in $commands; do
+  # The command's part: from its heading to the next heading.
+  part=$(awk -v head="   valvegear $command " 'index($0, head) == 1 {on = 1; next} on && /^( |  |   )?[^ ]/ {exit} on' "$tmp/man.txt")
+  [[ -n "$part" ]] || { fail "the manual page has no part for the command $command"; continue; }
+  for option in $("$root/bin/valvegear" "$command" --help | grep -oE -- '--[a-z][a-z-]*' | grep -vx -- --help | sort -u); do
+    grep -qE -- "(^|[^a-z-])$option([^a-z-]|\$)" <<<"$part" || fail "the manual page's part for $command does not mention $option"
+  done
 done
 for key in Space "Page Up" "Page Down" Home End F11 Ctrl+Q Ctrl+W "keypad +" KEYS "EXIT STATUS"; do
   grep -qF -- "$key" "$tmp/man.txt" || fail "the manual page does not mention $key"
