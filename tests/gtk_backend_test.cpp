@@ -318,9 +318,15 @@ TEST_F(GtkBackend, SamplesChangeAtRunTimeInTheSameWindowAndContext) {
   EXPECT_EQ(ScreenPixel(view, Form->View->Width - 2, Form->View->Height - 2), 0x0000fful);
   EXPECT_EQ(ScreenPixel(view, 1, 1), 0x0000fful);
 
+  // A fixed count (adaptation off, as --samples sets it) stays, however slow
+  // the frames: as many of them as bring the adaptive view down below.
+  Form->PaintDelayMs = 40;
+  for (int i = 0; i < 40; ++i) Form->View->Repaint();
+  EXPECT_EQ(Form->View->ActualSamples(), 4);
+  EXPECT_EQ(Form->SamplesInPaint, 4);
+
   // Frames far over budget: the view falls to one sample within a few.
   Form->View->AdaptiveSampling = true;
-  Form->PaintDelayMs = 40;
   for (int i = 0; i < 40 && Form->View->ActualSamples() == 4; ++i) Form->View->Repaint();
   EXPECT_EQ(Form->View->ActualSamples(), 0);
   Form->PaintDelayMs = 0;
