@@ -29,7 +29,8 @@ void AddWindowFlags(CLI::App& App, TWindowOptions& Options, std::string& Kinemat
   App.add_flag("--paused", Options.Paused, "Start with the animation paused");
   App.add_option("--step", Options.Step, "Crank degrees per tick (default 3.10344)");
   App.add_option("--samples", Options.Samples,
-                 "Multisampling of the view (default 4; 0 or 1 turns it off)");
+                 "Samples per pixel of the view, kept whatever frames cost; 0 or 1 turns multisampling off "
+                 "(default 4, and fewer while frames cannot keep up)");
   App.add_option("--kinematics", Kinematics,
                  "approximate: the animation's own scheme (default); exact: rigid rods");
   App.add_flag("--fullscreen", Options.Fullscreen, "Start full screen");
