@@ -85,6 +85,7 @@ int main(int argc, char** argv) {
   frameStarts.reserve(paints.capacity());
   double firstFrame = -1, crankTravel = 0, lastAngle = 0;
   int idlePaints = 0;
+  double idlePaintMs = 0;
   long ticks = 0;
   struct TChange {
     double At;
@@ -101,6 +102,7 @@ int main(int argc, char** argv) {
     if (firstFrame < 0) firstFrame = Seconds(t1 - start);
     if (phase != kRunning) {
       ++idlePaints;
+      idlePaintMs += Seconds(t1 - t0) * 1e3;
       return;
     }
     const int inUse = Form1->OpenGLControl1->ActualSamples();
@@ -138,6 +140,19 @@ int main(int argc, char** argv) {
     wallMark = Clock::now();
   };
 
+  // A paused view is drawn once more, with the full samples, half a second
+  // after it stopped (when the adaptation had lowered them): the pause's
+  // cost is also given from its second second on, without that one frame.
+  double cpuPausedSettled = 0, pausedSettledFrom = 0;
+  tk::TTimer settled;
+  settled.SetEnabled(false);
+  settled.SetInterval(1000);
+  settled.OnTimer = [&](tk::TObject*) {
+    settled.SetEnabled(false);
+    cpuPausedSettled = CpuSeconds();
+    pausedSettledFrom = Seconds(Clock::now() - start);
+  };
+
   tk::TTimer stop;
   stop.SetEnabled(false);
   stop.SetInterval(static_cast<int>(runFor * 1000));
@@ -147,7 +162,9 @@ int main(int argc, char** argv) {
       endPhase(kRunning);
       phase = kPaused;
       Form1->ToggleBoxTimer->SetChecked(false);
+      settled.SetEnabled(true);
     } else if (phase == kPaused) {
+      cpuPausedSettled = (CpuSeconds() - cpuPausedSettled) / (Seconds(Clock::now() - start) - pausedSettledFrom);
       endPhase(kPaused);
       phase = kMinimised;
       Form1->ToggleBoxTimer->SetChecked(true);
@@ -194,8 +211,10 @@ int main(int argc, char** argv) {
               paints.empty() ? 0.0 : sum / paints.size() * 1e3, Percentile(paints, 0.5) * 1e3,
               Percentile(paints, 0.9) * 1e3, Percentile(paints, 1.0) * 1e3);
   std::printf("first frame after  %.0f ms\n", firstFrame * 1e3);
-  std::printf("CPU use            running %.0f %%, paused %.1f %%, minimised %.1f %% of one core (%d idle paints)\n",
-              cpu[0] / wall[0] * 100, cpu[1] / wall[1] * 100, cpu[2] / wall[2] * 100, idlePaints);
+  std::printf("CPU use            running %.0f %%, paused %.1f %% (%.1f %% after its first second), minimised %.1f %% "
+              "of one core (%d idle paints, %.0f ms)\n",
+              cpu[0] / wall[0] * 100, cpu[1] / wall[1] * 100, cpuPausedSettled * 100, cpu[2] / wall[2] * 100,
+              idlePaints, idlePaintMs);
   std::printf("peak memory        %ld MiB\n", u.ru_maxrss / 1024);
   return 0;
 }
