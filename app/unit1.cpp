@@ -215,10 +215,14 @@ void TForm1::Timer1Timer(tk::TObject* /*Sender*/) {
   if (!OpenGLControl1->IsShowing()) return;
   if (ShownStateChanged()) {
     OpenGLControl1->Repaint();
-  } else if (FStillTicks < kStillTicks && ++FStillTicks == kStillTicks) {
+  } else if (FStillTicks < kStillTicks) {
     // Half a second without a change: a picture that stands still is drawn
     // once with the full samples, even where moving frames cannot afford them.
-    OpenGLControl1->RepaintStill();
+    FStillTicks += due;
+    if (FStillTicks >= kStillTicks) {
+      FStillTicks = kStillTicks;
+      OpenGLControl1->RepaintStill();
+    }
   }
 }
 

@@ -136,7 +136,7 @@ class TForm1 : public tk::TForm {
 
   TShownState FShown{};
   bool FShownValid = false;
-  /// Ticks since the last paint that found nothing to draw; at kStillTicks
+  /// Ticks since the last paint (as many as fell due), up to kStillTicks; at it
   /// the still picture is drawn with the full samples (see RepaintStill).
   static constexpr int kStillTicks = 25;
   int FStillTicks = 0;
