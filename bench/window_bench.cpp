@@ -10,8 +10,10 @@
 // "auto" (the default) is the program's own adaptive multisampling from 4
 // samples; a number fixes the count as --samples does. The size is the
 // window's client area (default 1469x513, the layout's). After the running
-// phase the animation is paused for 3 s, then resumed with the window
-// unmapped (as a window manager does when it minimises one) for 3 s.
+// phase the animation is paused for 3 s (its CPU use also from its second
+// second on, after the one still frame a lowered sample count calls for),
+// then resumed with the window unmapped (as a window manager does when it
+// minimises one) for 3 s.
 // The window's own headers first: X11's headers define Button1 and Button2.
 #include "Forms.h"
 #include "Stange.h"
