@@ -212,7 +212,18 @@ void TForm1::Timer1Timer(tk::TObject* /*Sender*/) {
   for (int i = 0; i < due; ++i) AdvanceOneTick();
   // A paused animation still follows pan and zoom; a view that would show
   // what it shows already, or that nobody can see, is not drawn again.
-  if (OpenGLControl1->IsShowing() && ShownStateChanged()) OpenGLControl1->Repaint();
+  if (!OpenGLControl1->IsShowing()) return;
+  if (ShownStateChanged()) {
+    OpenGLControl1->Repaint();
+  } else if (FStillTicks < kStillTicks) {
+    // Half a second without a change: a picture that stands still is drawn
+    // once with the full samples, even where moving frames cannot afford them.
+    FStillTicks += due;
+    if (FStillTicks >= kStillTicks) {
+      FStillTicks = kStillTicks;
+      OpenGLControl1->RepaintStill();
+    }
+  }
 }
 
 void TForm1::AdvanceOneTick() {
@@ -343,6 +354,7 @@ void TForm1::ResetView() {
 void TForm1::OpenGLControl1Paint(tk::TObject* /*Sender*/) {
   FShown = CurrentShownState();
   FShownValid = true;
+  FStillTicks = 0;
   TGearScene::DrawBackdrop();
   if (Scene) {  // the mechanism exists from creation to destruction
     try {

@@ -136,6 +136,10 @@ class TForm1 : public tk::TForm {
 
   TShownState FShown{};
   bool FShownValid = false;
+  /// Ticks since the last paint (as many as fell due), up to kStillTicks; at it
+  /// the still picture is drawn with the full samples (see RepaintStill).
+  static constexpr int kStillTicks = 25;
+  int FStillTicks = 0;
 
   long double AngleStepWide = 0;  // AngleStep beyond the single range
   long double ScaleWide = 0;      // Scale beyond the single range

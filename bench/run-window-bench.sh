@@ -17,7 +17,8 @@ run() {
 }
 for cores in all 0,1; do
   for size in 1469x513 1920x1150; do
-    echo "== cores $cores"
+    # The machine may be shared: the load goes with the figures.
+    echo "== cores $cores, $(date -u +%H:%M:%S) UTC, load average $(cut -d' ' -f1-3 /proc/loadavg)"
     if [[ $cores == all ]]; then
       run "$bench" "$seconds" full auto "$size"
     else

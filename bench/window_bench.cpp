@@ -10,8 +10,10 @@
 // "auto" (the default) is the program's own adaptive multisampling from 4
 // samples; a number fixes the count as --samples does. The size is the
 // window's client area (default 1469x513, the layout's). After the running
-// phase the animation is paused for 3 s, then resumed with the window
-// unmapped (as a window manager does when it minimises one) for 3 s.
+// phase the animation is paused for 3 s (its CPU use also from its second
+// second on, after the one still frame a lowered sample count calls for),
+// then resumed with the window unmapped (as a window manager does when it
+// minimises one) for 3 s.
 // The window's own headers first: X11's headers define Button1 and Button2.
 #include "Forms.h"
 #include "Stange.h"
@@ -85,6 +87,7 @@ int main(int argc, char** argv) {
   frameStarts.reserve(paints.capacity());
   double firstFrame = -1, crankTravel = 0, lastAngle = 0;
   int idlePaints = 0;
+  double idlePaintMs = 0;
   long ticks = 0;
   struct TChange {
     double At;
@@ -101,6 +104,7 @@ int main(int argc, char** argv) {
     if (firstFrame < 0) firstFrame = Seconds(t1 - start);
     if (phase != kRunning) {
       ++idlePaints;
+      idlePaintMs += Seconds(t1 - t0) * 1e3;
       return;
     }
     const int inUse = Form1->OpenGLControl1->ActualSamples();
@@ -138,6 +142,19 @@ int main(int argc, char** argv) {
     wallMark = Clock::now();
   };
 
+  // A paused view is drawn once more, with the full samples, half a second
+  // after it stopped (when the adaptation had lowered them): the pause's
+  // cost is also given from its second second on, without that one frame.
+  double cpuPausedSettled = 0, pausedSettledFrom = 0;
+  tk::TTimer settled;
+  settled.SetEnabled(false);
+  settled.SetInterval(1000);
+  settled.OnTimer = [&](tk::TObject*) {
+    settled.SetEnabled(false);
+    cpuPausedSettled = CpuSeconds();
+    pausedSettledFrom = Seconds(Clock::now() - start);
+  };
+
   tk::TTimer stop;
   stop.SetEnabled(false);
   stop.SetInterval(static_cast<int>(runFor * 1000));
@@ -147,7 +164,9 @@ int main(int argc, char** argv) {
       endPhase(kRunning);
       phase = kPaused;
       Form1->ToggleBoxTimer->SetChecked(false);
+      settled.SetEnabled(true);
     } else if (phase == kPaused) {
+      cpuPausedSettled = (CpuSeconds() - cpuPausedSettled) / (Seconds(Clock::now() - start) - pausedSettledFrom);
       endPhase(kPaused);
       phase = kMinimised;
       Form1->ToggleBoxTimer->SetChecked(true);
@@ -194,8 +213,10 @@ int main(int argc, char** argv) {
               paints.empty() ? 0.0 : sum / paints.size() * 1e3, Percentile(paints, 0.5) * 1e3,
               Percentile(paints, 0.9) * 1e3, Percentile(paints, 1.0) * 1e3);
   std::printf("first frame after  %.0f ms\n", firstFrame * 1e3);
-  std::printf("CPU use            running %.0f %%, paused %.1f %%, minimised %.1f %% of one core (%d idle paints)\n",
-              cpu[0] / wall[0] * 100, cpu[1] / wall[1] * 100, cpu[2] / wall[2] * 100, idlePaints);
+  std::printf("CPU use            running %.0f %%, paused %.1f %% (%.1f %% after its first second), minimised %.1f %% "
+              "of one core (%d idle paints, %.0f ms)\n",
+              cpu[0] / wall[0] * 100, cpu[1] / wall[1] * 100, cpuPausedSettled * 100, cpu[2] / wall[2] * 100,
+              idlePaints, idlePaintMs);
   std::printf("peak memory        %ld MiB\n", u.ru_maxrss / 1024);
   return 0;
 }

@@ -33,7 +33,8 @@ void AddWindowFlags(CLI::App& App, TWindowOptions& Options, std::string& Kinemat
   App.add_option("--step", Options.Step, "Crank degrees per tick (default 3.10344)")
       ->type_name("DEG");
   App.add_option("--samples", Options.Samples,
-                 "Multisampling of the view (default 4; 0 or 1 turns it off)")
+                 "Samples per pixel of the view, kept whatever frames cost; 0 or 1 turns multisampling off "
+                 "(default 4, and fewer while frames cannot keep up)")
       ->type_name("N");
   App.add_option("--kinematics", Kinematics,
                  "approximate: the animation's own scheme (default); exact: rigid rods")

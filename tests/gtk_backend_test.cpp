@@ -318,9 +318,15 @@ TEST_F(GtkBackend, SamplesChangeAtRunTimeInTheSameWindowAndContext) {
   EXPECT_EQ(ScreenPixel(view, Form->View->Width - 2, Form->View->Height - 2), 0x0000fful);
   EXPECT_EQ(ScreenPixel(view, 1, 1), 0x0000fful);
 
+  // A fixed count (adaptation off, as --samples sets it) stays, however slow
+  // the frames: as many of them as bring the adaptive view down below.
+  Form->PaintDelayMs = 40;
+  for (int i = 0; i < 40; ++i) Form->View->Repaint();
+  EXPECT_EQ(Form->View->ActualSamples(), 4);
+  EXPECT_EQ(Form->SamplesInPaint, 4);
+
   // Frames far over budget: the view falls to one sample within a few.
   Form->View->AdaptiveSampling = true;
-  Form->PaintDelayMs = 40;
   for (int i = 0; i < 40 && Form->View->ActualSamples() == 4; ++i) Form->View->Repaint();
   EXPECT_EQ(Form->View->ActualSamples(), 0);
   Form->PaintDelayMs = 0;
@@ -335,6 +341,63 @@ TEST_F(GtkBackend, SamplesChangeAtRunTimeInTheSameWindowAndContext) {
   EXPECT_EQ(glXGetCurrentContext(), context);
   EXPECT_TRUE(glIsList(list));
   glDeleteLists(list, 1);
+}
+
+TEST_F(GtkBackend, AStillPictureIsDrawnWithTheMostSamplesAndMovingOnesWithTheAdaptedCount) {
+  Show();
+  GtkWidget* view = WidgetOf(*Form->View);
+  auto paintsOf = [&](const std::function<void()>& Do) {
+    const int before = Form->Paints;
+    Do();
+    return Form->Paints - before;
+  };
+  // Nothing to do while the count is fixed, or adapted but not lowered.
+  EXPECT_EQ(paintsOf([&] { Form->View->RepaintStill(); }), 0);
+  Form->View->AdaptiveSampling = true;
+  Form->View->Repaint();
+  EXPECT_EQ(paintsOf([&] { Form->View->RepaintStill(); }), 0);
+  EXPECT_EQ(Form->View->ActualSamples(), 4);
+
+  Form->PaintDelayMs = 40;
+  for (int i = 0; i < 40 && Form->View->ActualSamples() == 4; ++i) Form->View->Repaint();
+  ASSERT_EQ(Form->View->ActualSamples(), 0);
+  ASSERT_EQ(Form->View->SampleAdaptation().Level(), 1);
+  Form->PaintDelayMs = 0;
+  for (int i = 0; i < 40; ++i) Form->View->Repaint();  // a full window of quick frames
+  const double judged = Form->View->SampleAdaptation().Percentile90();
+  ASSERT_LT(judged, 40);
+
+  // The still picture: one paint with 4 samples, slow as it may be, and the
+  // same again for an expose; neither is judged as a moving frame.
+  Form->PaintDelayMs = 40;
+  Form->Clear[0] = 1;
+  EXPECT_EQ(paintsOf([&] { Form->View->RepaintStill(); }), 1);
+  EXPECT_EQ(Form->SamplesInPaint, 4);
+  EXPECT_EQ(Form->View->ActualSamples(), 4);
+  glFinish();
+  EXPECT_EQ(ScreenPixel(view, 1, 1), 0xff0000ul);
+  EXPECT_EQ(ScreenPixel(view, Form->View->Width - 2, Form->View->Height - 2), 0xff0000ul);
+  EXPECT_EQ(paintsOf([&] { Form->View->RepaintStill(); }), 0);  // it is there already
+  for (int i = 0; i < 5; ++i) {
+    const int before = Form->Paints;
+    Form->View->Invalidate();
+    ASSERT_TRUE(PumpUntil([&] { return Form->Paints > before; }));
+    EXPECT_EQ(Form->SamplesInPaint, 4);
+  }
+  EXPECT_EQ(Form->View->SampleAdaptation().Level(), 1);
+  EXPECT_EQ(Form->View->SampleAdaptation().Percentile90(), judged);
+
+  // The picture changes: drawn with one sample again, and judged.
+  Form->PaintDelayMs = 0;
+  Form->Clear[1] = 1;
+  EXPECT_EQ(paintsOf([&] { Form->View->Repaint(); }), 1);
+  EXPECT_EQ(Form->SamplesInPaint, 0);
+  EXPECT_EQ(Form->View->ActualSamples(), 0);
+  glFinish();
+  EXPECT_EQ(ScreenPixel(view, 1, 1), 0xffff00ul);
+  // And the next still picture is drawn with 4 samples once more.
+  EXPECT_EQ(paintsOf([&] { Form->View->RepaintStill(); }), 1);
+  EXPECT_EQ(Form->SamplesInPaint, 4);
 }
 
 TEST_F(GtkBackend, AViewIsNotShowingWhileUnmappedOrCovered) {

@@ -507,7 +507,23 @@ bool TTimer::BindEvent(const std::string& Event, const THandler& Handler) {
 bool TOpenGLControl::MakeCurrent() { return backend::GLMakeCurrent(*this); }
 void TOpenGLControl::SwapBuffers() { backend::GLSwapBuffers(*this); }
 void TOpenGLControl::Invalidate() { backend::GLInvalidate(*this); }
-void TOpenGLControl::Repaint() { backend::GLRepaint(*this); }
+void TOpenGLControl::Repaint() {
+  if (FStillShown) {
+    // The picture changes: back to the count its frames can afford.
+    FStillShown = false;
+    backend::GLSetSamples(*this, FAdaptation.Samples());
+  }
+  backend::GLRepaint(*this);
+}
+
+void TOpenGLControl::RepaintStill() {
+  if (!AdaptiveSampling || !FAdaptationStarted || FStillShown || FAdaptation.Level() == 0) return;
+  // The backend decides where a frame is drawn before OnPaint, so the count
+  // is set before the paint and stays for exposes of the same picture.
+  FStillShown = true;
+  backend::GLSetSamples(*this, FMostSamples);
+  backend::GLRepaint(*this);
+}
 int TOpenGLControl::ActualSamples() const { return backend::GLActualSamples(*this); }
 bool TOpenGLControl::IsShowing() const { return backend::GLIsShowing(*this); }
 
@@ -544,6 +560,13 @@ void TOpenGLControl::DoPaint() {
     int counts[TSampleAdaptation::kMaxLevels];
     const int n = backend::GLSampleLevels(*this, counts, TSampleAdaptation::kMaxLevels);
     FAdaptation.Reset(counts, n);
+    FMostSamples = n > 0 ? counts[0] : 0;
+  }
+  if (FStillShown) {
+    // A still picture drawn with more samples than the frames can afford:
+    // its cost says nothing about them.
+    OnPaint(this);
+    return;
   }
   // The paint includes the swap, and with it the resolve and the copy to the
   // screen: that is what a frame costs.

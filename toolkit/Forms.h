@@ -339,8 +339,15 @@ class TOpenGLControl : public TControl {
   /// Marks the control for repainting at the next chance of the event loop.
   void Invalidate();
   /// Invalidates and paints at once: OnPaint runs, with the context current,
-  /// before this returns.
+  /// before this returns. Draws with the adapted sample count.
   void Repaint();
+  /// For a picture that stands still: when the adaptation has lowered the
+  /// sample count, paints once more with the most samples (MultiSampling),
+  /// since a single frame has no budget to keep. That paint is not judged,
+  /// and the picture stays at the most samples (exposes too) until the next
+  /// Repaint, which draws with the adapted count again. Nothing happens when
+  /// the count is fixed, not lowered, or already at the most for this picture.
+  void RepaintStill();
   /// Samples per pixel that the view draws with now, as the driver gave
   /// them (0 or 1 when none).
   int ActualSamples() const;
@@ -364,6 +371,8 @@ class TOpenGLControl : public TControl {
  private:
   TSampleAdaptation FAdaptation;
   bool FAdaptationStarted = false;
+  int FMostSamples = 0;      // the highest level's count, once adaptation started
+  bool FStillShown = false;  // the picture is a still one at FMostSamples
 };
 
 /// How a form's window stands on the screen.

@@ -1,7 +1,8 @@
 // End-to-end tests of the view's multisampling: with --samples 0, 1 and 4
 // the mechanism stands at the same place in the picture, and with 4 samples
 // its edges are smooth (blended) where with 0 or 1 (both: none) they are
-// stepped.
+// stepped; a paused picture has the smooth edges even where the moving ones
+// could not afford them.
 #include <sstream>
 
 #include "PictureProbes.h"
@@ -83,6 +84,35 @@ TEST_P(SamplesTest, SameMechanismAtTheSamePlaceAndEdgesAsSmoothAsTheSamples) {
 
 INSTANTIATE_TEST_SUITE_P(Counts, SamplesTest, ::testing::Values(0, 1, 4),
                          [](const ::testing::TestParamInfo<int>& I) { return std::to_string(I.param) + "Samples"; });
+
+// The program with its own choice of samples on one core, drawing on it
+// alone: with a software renderer its frames at 4 samples are too slow for
+// the clock, and it goes down to one.
+class StillPictureTest : public ProgramTest {
+ protected:
+  std::vector<std::string> ProgramCommand() const override {
+    return {"env", "LP_NUM_THREADS=0", "taskset", "-c", "0", VALVEGEAR_PROGRAM};
+  }
+};
+
+TEST_F(StillPictureTest, APausedPictureHasTheFullSamplesWhereMovingFramesHaveFewer) {
+  Screenshot shot;
+  if (!WaitForPicture([](const Screenshot& S) { return BlendedEdgeShare(S, layout::kView) < 0.30; }, &shot))
+    GTEST_SKIP() << "frames with 4 samples keep up here: the view never had to use fewer";
+  KeepShot(shot, "running");
+  Pause();
+  Click(layout::kPreset90);
+  MovePointerAway();
+  // Half a second after the last change the picture is drawn once more, with
+  // the edges of 4 samples, the mechanism where it was.
+  const bool ok = WaitForPicture(
+      [](const Screenshot& S) { return BlendedEdgeShare(S, layout::kView) > 0.38 && DriveMismatches(S, 90).empty(); },
+      &shot);
+  ExpectInShot(ok, shot, "paused",
+               "share of blended edge pixels " + std::to_string(BlendedEdgeShare(shot, layout::kView)) + "\n" +
+                   DriveMismatches(shot, 90));
+  KeepShot(shot, "paused");
+}
 
 }  // namespace
 }  // namespace e2e
