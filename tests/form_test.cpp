@@ -186,11 +186,7 @@ int RunWithFakeClock(TForm1& F, const std::vector<std::int64_t>& FrameCosts, std
 TEST_F(TFormFixture, MissedTicksAdvanceTheCrankExactlyAsSingleTicks) {
   Show();
   int paints = 0;
-  const tk::TNotifyEvent paint = Form->OpenGLControl1->OnPaint;
-  Form->OpenGLControl1->OnPaint = [&](tk::TObject* S) {
-    ++paints;
-    paint(S);
-  };
+  CountPaints(paints);
   const float s = 3.10344f;
   const TClockState states[] = {
       {1, 10, s, true},       // forward, wraps past 360 many times
@@ -251,11 +247,7 @@ TEST_F(TFormFixture, CaughtUpTicksKeepTheNominalSpeed) {
 TEST_F(TFormFixture, TickRepaintsOnlyWhenTheViewWouldChange) {
   Show();
   int paints = 0;
-  const tk::TNotifyEvent paint = Form->OpenGLControl1->OnPaint;
-  Form->OpenGLControl1->OnPaint = [&](tk::TObject* S) {
-    ++paints;
-    paint(S);
-  };
+  CountPaints(paints);
   Form->ToggleBoxTimer->SetChecked(false);
   Form->Timer1Timer(Form->Timer1);
   ASSERT_EQ(paints, 1);  // the first tick paints whatever the state
@@ -302,11 +294,7 @@ TEST_F(TFormFixture, TickRepaintsOnlyWhenTheViewWouldChange) {
 TEST_F(TFormFixture, HiddenViewIsNotPaintedAndShowsTheLatestStateWhenBack) {
   Show();
   int paints = 0;
-  const tk::TNotifyEvent paint = Form->OpenGLControl1->OnPaint;
-  Form->OpenGLControl1->OnPaint = [&](tk::TObject* S) {
-    ++paints;
-    paint(S);
-  };
+  CountPaints(paints);
   Form->Timer1Timer(Form->Timer1);
   ASSERT_EQ(paints, 1);
   tk::headless::SetShowing(Form->OpenGLControl1, false);

@@ -28,6 +28,14 @@ class TFormFixture : public ::testing::Test {
   }
   /// What showing the window does to the view: the control reports its size.
   void Show() { Form->OpenGLControl1->DoResize(); }
+  /// Counts the view's paints into `Paints` from now on; each still paints.
+  void CountPaints(int& Paints) {
+    const tk::TNotifyEvent paint = Form->OpenGLControl1->OnPaint;
+    Form->OpenGLControl1->OnPaint = [&Paints, paint](tk::TObject* S) {
+      ++Paints;
+      paint(S);
+    };
+  }
   /// RGBA of a pixel of the view, y from the bottom.
   static std::array<int, 4> PixelAt(int X, int Y) {
     glFinish();
