@@ -110,7 +110,8 @@ void AddFidelityCommand(CLI::App& App, TCommandList& Commands) {
   sub->add_option("--positions", args->Positions,
                   "Reverser positions: a list (-300,0,300) or FROM:TO:STEP (default -300:300:50)")
       ->type_name("LIST");
-  sub->add_option("--step", args->Step, "Crank degrees between poses (default 1)");
+  sub->add_option("--step", args->Step, "Crank degrees between poses (default 1)")
+      ->type_name("DEG");
   sub->add_option("--format", args->Format, "text (default), csv or json")->type_name("text|csv|json");
   sub->add_option("-o,--output", args->Output, "Write to FILE instead of standard output")
       ->type_name("FILE");

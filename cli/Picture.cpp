@@ -19,14 +19,16 @@ void TPictureFlags::Add(CLI::App& Command, bool View) {
       ->type_name("WxH");
   Command.add_option("--samples", Samples,
                      "Samples per pixel for antialiasing: 1, 2, 4 or 8 as the driver offers "
-                     "them (default 4, as the window)");
+                     "them (default 4, as the window)")
+      ->type_name("N");
   Command.add_option("--kinematics", Kinematics,
                      "approximate: the animation's own scheme (default); exact: rigid rods")
       ->type_name("exact|approximate");
   if (!View) return;
   Command.add_option("--zoom", Zoom,
                      "Zoom: a multiple of the window's opening scale of 0.0007 view units per "
-                     "millimetre (default 1; the mouse wheel changes it by 1.05 a notch)");
+                     "millimetre (default 1; the mouse wheel changes it by 1.05 a notch)")
+      ->type_name("Z");
   Command.add_option("--pan", Pan,
                      "Pan X,Y in view units, where the view is 2 units high (default 0,0; "
                      "dragging the window's view moves it by 0.005 a pixel)")

@@ -62,7 +62,8 @@ void AddPosesCommand(CLI::App& App, TCommandList& Commands) {
   sub->add_option("--positions", args->Positions,
                   "Reverser positions: a list (-300,0,300) or FROM:TO:STEP (default 0)")
       ->type_name("LIST");
-  sub->add_option("--step", args->Step, "Crank degrees between poses, above 0 and at most 90 (default 1)");
+  sub->add_option("--step", args->Step, "Crank degrees between poses, above 0 and at most 90 (default 1)")
+      ->type_name("DEG");
   AddDesignOption(sub, args->Design);
   sub->add_option("-o,--output", args->Output, "Write to FILE instead of standard output")
       ->type_name("FILE");

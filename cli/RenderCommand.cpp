@@ -60,9 +60,10 @@ void AddRenderCommand(CLI::App& App, TCommandList& Commands) {
   CLI::App* cmd = App.add_subcommand(
       "render", "Draw one frame of the mechanism's view to a PNG file, without a display");
   cmd->add_option("-o,--output", args->Output, "The PNG file to write")->type_name("FILE")->required();
-  cmd->add_option("--angle", args->Angle, "Crank angle, degrees (default 0)");
+  cmd->add_option("--angle", args->Angle, "Crank angle, degrees (default 0)")->type_name("DEG");
   cmd->add_option("--position", args->Position,
-                  "Reverser position, -300 (full backward) to 300 (full forward); default 0");
+                  "Reverser position, -300 (full backward) to 300 (full forward); default 0")
+      ->type_name("P");
   args->Picture.Add(*cmd, true);
   Commands.push_back({cmd, [args] { return RunRender(*args); }});
 }
