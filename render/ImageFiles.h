@@ -40,8 +40,13 @@ constexpr int kWebPMethod = 0;
 /// after another; instead every piece is an animation of its own, encoded
 /// on its own from a key frame, and the pieces are joined in order
 /// (TWebPJoin). The length is fixed, so that the file does not depend on
-/// how many encoders share the work.
-constexpr int kWebPPieceFrames = 25;
+/// how many encoders share the work. Measured on 15 cores with a turning
+/// crank (232 frames at 1469 × 439, 116 at 1920 × 1080): pieces of 8 frames
+/// give files 0.7 % smaller than pieces of 25 and 0.9 % smaller than pieces
+/// of 50 (a key frame costs no more here than a difference from the frame
+/// before), and short sequences keep more workers busy: 69–74 frames/s at
+/// 1920 × 1080 against 62–68 with pieces of 16 and 46 with pieces of 50.
+constexpr int kWebPPieceFrames = 8;
 
 /// Frames [Begin, End) of an animation.
 struct TFrameRange {
