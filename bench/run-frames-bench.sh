@@ -2,11 +2,13 @@
 # Frames per second of `valvegear frames` (PNG files, 4 samples) at the
 # window's view size and at 1920 x 1080: one job pinned to one core, one job
 # on all cores, and as many jobs as cores with one, two or no rasteriser
-# threads each; and the animated WebP on all cores.
-# Usage: bench/run-frames-bench.sh [path/to/valvegear]
+# threads each; and the animated WebP, one job pinned to one core and on all
+# cores ("webp" after the program: those two alone).
+# Usage: bench/run-frames-bench.sh [path/to/valvegear [webp]]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 program=${1:-$root/build/app/valvegear}
+only=${2:-}
 cores=$(nproc)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -32,10 +34,13 @@ run() {  # label, frames per turn, size, then what goes before and after the com
 
 for size in 1469x439 1920x1080; do
   n=232; [[ $size == 1920x1080 ]] && n=116
-  run "1 job pinned to core 0" $n $size taskset -c 0 env -- --jobs 1
-  run "1 job, all cores" $n $size env -- --jobs 1
-  run "$cores jobs, 1 rasteriser thread each" $n $size env -- --jobs "$cores"
-  run "$cores jobs, no rasteriser thread" $n $size env LP_NUM_THREADS=0 -- --jobs "$cores"
-  run "$((cores / 2)) jobs, 2 rasteriser threads each" $n $size env LP_NUM_THREADS=2 -- --jobs $((cores / 2))
+  if [[ $only != webp ]]; then
+    run "1 job pinned to core 0" $n $size taskset -c 0 env -- --jobs 1
+    run "1 job, all cores" $n $size env -- --jobs 1
+    run "$cores jobs, 1 rasteriser thread each" $n $size env -- --jobs "$cores"
+    run "$cores jobs, no rasteriser thread" $n $size env LP_NUM_THREADS=0 -- --jobs "$cores"
+    run "$((cores / 2)) jobs, 2 rasteriser threads each" $n $size env LP_NUM_THREADS=2 -- --jobs $((cores / 2))
+  fi
+  run "WebP, 1 job pinned to core 0" $n $size taskset -c 0 env -- --jobs 1 webp
   run "WebP, $cores jobs" $n $size env -- --jobs "$cores" webp
 done

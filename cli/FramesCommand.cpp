@@ -4,10 +4,12 @@
 // The software rasteriser shares one set of threads between all contexts of
 // a process, so threads in one process barely draw faster than one; the
 // frames are drawn by separate worker processes instead, forked before this
-// process touches GL. Worker k draws frames k, k + N, k + 2N, … and, for
-// PNG files, encodes and writes them itself; for WebP it sends the pixels
-// back, and this process encodes them in order. Every file appears under its
-// name whole or not at all (temporary name, then rename).
+// process touches GL. For PNG files, worker k draws frames k, k + N, k + 2N,
+// … and encodes and writes them itself. An animation is cut into pieces of a
+// fixed number of frames: worker k draws and encodes pieces k, k + N, … each
+// as an animation of its own and sends it back, and this process joins the
+// pieces in order, so the file is the same for any N. Every file appears
+// under its name whole or not at all (temporary name, then rename).
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
@@ -28,6 +30,8 @@
 #include <cstring>
 #include <deque>
 #include <dirent.h>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -101,6 +105,31 @@ bool EndsWithNoCase(const std::string& Text, const std::string& Tail) {
 bool IsDirectory(const std::string& Path) {
   struct stat st;
   return stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+/// When frame Index starts in an animation.
+int TimestampMs(const TPlan& Plan, int Index) {
+  return static_cast<int>(std::lround(Index * 1000.0 / Plan.Fps));
+}
+
+int PieceCount(const TPlan& Plan) {
+  return render::WebPPieceCount(static_cast<int>(Plan.States.size()));
+}
+
+/// The frames worker Worker draws, in order: every Jobs-th frame for PNG
+/// files, every Jobs-th piece whole for an animation.
+std::vector<int> WorkerFrames(const TPlan& Plan, int Worker) {
+  const int count = static_cast<int>(Plan.States.size());
+  std::vector<int> frames;
+  if (!Plan.WebP) {
+    for (int i = Worker; i < count; i += Plan.Jobs) frames.push_back(i);
+    return frames;
+  }
+  for (int piece = Worker; piece < PieceCount(Plan); piece += Plan.Jobs) {
+    const render::TFrameRange range = render::WebPPiece(count, piece);
+    for (int i = range.Begin; i < range.End; ++i) frames.push_back(i);
+  }
+  return frames;
 }
 
 std::string FrameName(const TPlan& Plan, int Index) {
@@ -182,6 +211,7 @@ TPlan MakePlan(const TFramesArgs& Args) {
   if (Args.Jobs && (*Args.Jobs < 1 || *Args.Jobs > kMaxJobs))
     throw TUsageError("--jobs: must be 1 to " + std::to_string(kMaxJobs));
   plan.Jobs = static_cast<int>(std::min<long>(Args.Jobs.value_or(cores), count));
+  if (plan.WebP) plan.Jobs = std::min(plan.Jobs, PieceCount(plan));
   // One rasteriser thread per worker when the workers fill the cores; a
   // single worker keeps the rasteriser's threads for the cores left over.
   plan.RasteriserThreads = std::max(1, cores / plan.Jobs);
@@ -190,11 +220,11 @@ TPlan MakePlan(const TFramesArgs& Args) {
 
 // --- Worker processes and their messages -------------------------------------
 
-enum TKind : std::int32_t { kDone = 1, kFrame = 2, kError = 3 };
+enum TKind : std::int32_t { kDone = 1, kPiece = 2, kError = 3 };
 
 struct THeader {
   std::int32_t Kind;
-  std::int32_t Index;  // the frame; for an error, the exit status it asks for
+  std::int32_t Index;  // the frame done, the piece; for an error, the exit status it asks for
   std::int64_t Bytes;  // of what follows
 };
 
@@ -234,7 +264,7 @@ void SendError(int Fd, int Status, const std::string& Message) {
 }
 
 /// A queue of at most Capacity images between the drawing and the encoding
-/// thread of a worker (or the reading and the encoding thread of the parent).
+/// thread of a worker.
 class TImageQueue {
  public:
   explicit TImageQueue(std::size_t Capacity) : FCapacity(Capacity) {}
@@ -295,15 +325,26 @@ int RunWorker(const TPlan& Plan, int Worker, int Fd) {
   // thread of its own, one frame behind.
   TImageQueue queue(2);
   std::atomic<bool> failed{false};
+  const int count = static_cast<int>(Plan.States.size());
   std::thread encoder([&] {
     int index = 0;
     render::TImage image;
+    std::unique_ptr<render::TWebPAnimation> piece;
     while (queue.Pop(index, image)) {
       // Told to stop: the file being written is finished, the queued ones dropped.
       if (failed || Stopping()) continue;
       try {
         if (Plan.WebP) {
-          if (!Send(Fd, kFrame, index, image.Rgba.data(), image.Rgba.size())) failed = true;
+          if (!piece) piece = std::make_unique<render::TWebPAnimation>(image.Width, image.Height);
+          piece->Add(image, TimestampMs(Plan, index));
+          const int number = render::WebPPieceOf(count, index);
+          const int end = render::WebPPiece(count, number).End;
+          if (index + 1 == end) {
+            const std::vector<std::uint8_t> bytes = piece->Finish(TimestampMs(Plan, end));
+            piece.reset();
+            if (!Send(Fd, kPiece, number, bytes.data(), bytes.size())) failed = true;
+          }
+          if (!failed && !Send(Fd, kDone, index)) failed = true;
         } else {
           const std::vector<std::uint8_t> png = render::EncodePng(image);
           WriteFileAtomically(FrameName(Plan, index), png.data(), png.size());
@@ -317,8 +358,8 @@ int RunWorker(const TPlan& Plan, int Worker, int Fd) {
     }
   });
   int status = 0;
-  const int count = static_cast<int>(Plan.States.size());
-  for (int i = Worker; i < count && !Stopping() && !failed; i += Plan.Jobs) {
+  for (int i : WorkerFrames(Plan, Worker)) {
+    if (Stopping() || failed) break;
     render::TImage image;
     try {
       renderer->Draw(Plan.States[static_cast<std::size_t>(i)], image);
@@ -500,8 +541,11 @@ void Note(TOutcome& Outcome, const THeader& Header, const std::vector<std::uint8
   Outcome.Error.assign(Payload.begin(), Payload.end());
 }
 
-/// PNG files: the workers write them; this process counts.
-TOutcome CollectFiles(std::vector<TWorker>& Workers, TProgress& Progress) {
+/// Counts the frames the workers report done (PNG files written, or frames
+/// encoded into a piece of the animation) and hands each piece they send to
+/// OnPiece, which may throw.
+TOutcome Collect(std::vector<TWorker>& Workers, TProgress& Progress,
+                 const std::function<void(int, std::vector<std::uint8_t>&)>& OnPiece) {
   TOutcome outcome;
   bool stopped = false;
   THeader header{};
@@ -525,97 +569,56 @@ TOutcome CollectFiles(std::vector<TWorker>& Workers, TProgress& Progress) {
       }
       if (header.Kind == kDone) ++outcome.Written;
       if (header.Kind == kError) Note(outcome, header, payload);
+      if (header.Kind == kPiece && outcome.Error.empty() && !Stopping()) {
+        try {
+          if (!OnPiece) throw std::runtime_error("a worker process sent an animation");
+          OnPiece(header.Index, payload);
+        } catch (const std::exception& e) {
+          outcome.Error = e.what();
+          outcome.ErrorStatus = kExitFailure;
+        }
+      }
     }
     Progress.Update(outcome.Written);
   }
   return outcome;
 }
 
-/// The animation: the workers send the pixels; this process takes them in
-/// frame order and encodes them on a thread of its own.
+/// The animation: the workers send its pieces, in whatever order they finish
+/// them; this process joins them in frame order into File.
 TOutcome CollectAnimation(const TPlan& Plan, std::vector<TWorker>& Workers, TProgress& Progress,
                           std::vector<std::uint8_t>& File) {
-  TOutcome outcome;
-  const TPictureOptions& o = Plan.Picture;
-  std::unique_ptr<render::TWebPAnimation> animation;
+  const int pieces = PieceCount(Plan);
+  std::unique_ptr<render::TWebPJoin> join;
   try {
-    animation = std::make_unique<render::TWebPAnimation>(o.Width, o.Height);
+    join = std::make_unique<render::TWebPJoin>(Plan.Picture.Width, Plan.Picture.Height);
   } catch (const std::exception& e) {
     StopWorkers(Workers);
+    TOutcome outcome;
     outcome.Error = e.what();
     outcome.ErrorStatus = kExitFailure;
     return outcome;
   }
-  const int count = static_cast<int>(Plan.States.size());
-  auto timestamp = [&](int Index) {
-    return static_cast<int>(std::lround(Index * 1000.0 / Plan.Fps));
-  };
-  TImageQueue queue(3);
-  std::atomic<int> encoded{0};
-  std::string encodeError;
-  std::thread encoder([&] {
-    int index = 0;
-    render::TImage image;
-    while (queue.Pop(index, image)) {
-      if (!encodeError.empty()) continue;
-      try {
-        animation->Add(image, timestamp(index));
-        ++encoded;
-      } catch (const std::exception& e) {
-        encodeError = e.what();
-        queue.Close();
-      }
+  std::map<int, std::vector<std::uint8_t>> early;  // pieces that came before their turn
+  int next = 0;  // the piece to join next
+  TOutcome outcome = Collect(Workers, Progress, [&](int Index, std::vector<std::uint8_t>& Bytes) {
+    if (Index < next || Index >= pieces || early.count(Index) != 0)
+      throw std::runtime_error("a worker process sent a piece of the animation out of order");
+    early[Index].swap(Bytes);
+    for (auto it = early.begin(); it != early.end() && it->first == next; it = early.begin()) {
+      join->Append(it->second);
+      early.erase(it);
+      ++next;
     }
   });
-  THeader header{};
-  std::vector<std::uint8_t> payload;
-  for (int i = 0; i < count && outcome.Error.empty(); ++i) {
-    TWorker& w = Workers[static_cast<std::size_t>(i % Plan.Jobs)];
-    // Wait for the frame, or for a stop.
-    bool received = false;
-    while (!Stopping()) {
-      pollfd f{w.Fd, POLLIN, 0};
-      if (poll(&f, 1, 200) <= 0) continue;
-      received = Receive(w, header, payload);
-      break;
-    }
-    if (!received) break;
-    if (header.Kind == kError) {
-      Note(outcome, header, payload);
-      break;
-    }
-    if (header.Kind != kFrame || header.Index != i ||
-        payload.size() != static_cast<std::size_t>(o.Width) * o.Height * 4) {
-      outcome.Error = "a worker process sent a frame out of order";
-      outcome.ErrorStatus = kExitFailure;
-      break;
-    }
-    render::TImage image;
-    image.Width = o.Width;
-    image.Height = o.Height;
-    image.HasAlpha = o.Transparent;
-    image.Rgba.swap(payload);
-    if (!queue.Push(i, std::move(image))) break;
-    Progress.Update(encoded);
-  }
-  const bool complete = !Stopping() && outcome.Error.empty();
-  if (!complete) StopWorkers(Workers);
-  queue.Close();
-  encoder.join();
-  outcome.Written = encoded;
-  if (outcome.Error.empty() && !encodeError.empty()) {
-    outcome.Error = encodeError;
-    outcome.ErrorStatus = kExitFailure;
-  }
-  if (complete && outcome.Error.empty() && encoded == count) {
+  if (outcome.Error.empty() && !Stopping() && next == pieces) {
     try {
-      File = animation->Finish(timestamp(count));
+      File = join->Finish();
     } catch (const std::exception& e) {
       outcome.Error = e.what();
       outcome.ErrorStatus = kExitFailure;
     }
   }
-  Progress.Update(encoded);
   return outcome;
 }
 
@@ -664,7 +667,7 @@ int RunFrames(const TFramesArgs& Args) {
   TProgress progress(count);
   std::vector<std::uint8_t> file;
   TOutcome outcome = plan.WebP ? CollectAnimation(plan, workers, progress, file)
-                               : CollectFiles(workers, progress);
+                               : Collect(workers, progress, nullptr);
   const std::string died = ReapWorkers(workers);
   progress.End();
   if (outcome.Error.empty() && !died.empty()) {
@@ -690,6 +693,9 @@ int RunFrames(const TFramesArgs& Args) {
     return 128 + stop;
   }
   if (plan.WebP) {
+    if (file.empty())
+      throw TFailure("only " + std::to_string(outcome.Written) + " of " + std::to_string(count) +
+                     " frames were encoded");
     animationFile->Write(file.data(), file.size());
     animationFile->Commit();
   } else {

@@ -1,10 +1,13 @@
-// PNG through libpng's write callbacks, animated WebP through WebPAnimEncoder.
+// PNG through libpng's write callbacks, animated WebP through WebPAnimEncoder
+// and WebPMux.
 #include "ImageFiles.h"
 
 #include <png.h>
+#include <webp/decode.h>
 #include <webp/encode.h>
 #include <webp/mux.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -61,11 +64,133 @@ std::vector<std::uint8_t> EncodePng(const TImage& Image, int Level) {
   return out;
 }
 
+namespace {
+
+constexpr std::uint32_t kWebPBackground = 0xffffffff;
+
+[[noreturn]] void MuxError(const char* What) {
+  throw std::runtime_error(std::string("WebP muxer: ") + What);
+}
+
+/// Owns a WebPMux.
+struct TMux {
+  WebPMux* Mux;
+  explicit TMux(WebPMux* M) : Mux(M) {}
+  ~TMux() { WebPMuxDelete(Mux); }
+  TMux(TMux&& Other) noexcept : Mux(Other.Mux) { Other.Mux = nullptr; }
+  TMux(const TMux&) = delete;
+  TMux& operator=(const TMux&) = delete;
+};
+
+/// Reads an animation, checking that its canvas is Width × Height; its
+/// frame count goes to Frames. With AllowStill a still picture passes too,
+/// as 0 frames.
+TMux ReadAnimation(const std::vector<std::uint8_t>& File, int Width, int Height, int& Frames,
+                   bool AllowStill = false) {
+  const WebPData data{File.data(), File.size()};
+  TMux in(WebPMuxCreate(&data, /*copy_data=*/0));
+  if (!in.Mux) MuxError("not a WebP file");
+  int width = 0, height = 0;
+  if (WebPMuxGetCanvasSize(in.Mux, &width, &height) != WEBP_MUX_OK || width != Width ||
+      height != Height)
+    MuxError("an animation of another size");
+  int stills = 0;
+  if (WebPMuxNumChunks(in.Mux, WEBP_CHUNK_ANMF, &Frames) != WEBP_MUX_OK ||
+      WebPMuxNumChunks(in.Mux, WEBP_CHUNK_IMAGE, &stills) != WEBP_MUX_OK ||
+      (Frames < 1 && !(AllowStill && stills == 1)))
+    MuxError("an animation without frames");
+  return in;
+}
+
+/// True when Frame covers the whole Width × Height canvas. (A frame's size is
+/// in its bitstream, not in the frame info.)
+bool CoversCanvas(const WebPMuxFrameInfo& Frame, int Width, int Height) {
+  WebPBitstreamFeatures features;
+  return WebPGetFeatures(Frame.bitstream.bytes, Frame.bitstream.size, &features) ==
+             VP8_STATUS_OK &&
+         Frame.x_offset == 0 && Frame.y_offset == 0 && features.width == Width &&
+         features.height == Height;
+}
+
+/// Pushes frames From … Frames (counted from 1) of Source onto Target as they
+/// are, but for the first one pushed when FirstShowsAlone: it covers the
+/// canvas and is drawn without blending, so that it shows the same whatever
+/// the canvas held before it.
+void CopyFrames(WebPMux* Source, int From, int Frames, WebPMux* Target, bool FirstShowsAlone,
+                int Width, int Height) {
+  for (int n = From; n <= Frames; ++n) {
+    WebPMuxFrameInfo frame;
+    if (WebPMuxGetFrame(Source, static_cast<std::uint32_t>(n), &frame) != WEBP_MUX_OK)
+      MuxError("cannot read a frame");
+    struct TClear {
+      WebPData& Data;
+      ~TClear() { WebPDataClear(&Data); }
+    } clear{frame.bitstream};
+    if (n == From && FirstShowsAlone) {
+      if (!CoversCanvas(frame, Width, Height))
+        MuxError("an animation that does not start with a whole frame");
+      frame.blend_method = WEBP_MUX_NO_BLEND;
+    }
+    if (WebPMuxPushFrame(Target, &frame, /*copy_data=*/1) != WEBP_MUX_OK)
+      MuxError("cannot add a frame");
+  }
+}
+
+/// Encodes Image whole with Config and pushes it onto Mux as a frame shown
+/// as Frame says (duration, disposal), from the corner, without blending.
+void PushWholeFrame(const TImage& Image, const WebPConfig& Config, WebPMuxFrameInfo Frame,
+                    WebPMux* Mux) {
+  WebPPicture picture;
+  WebPMemoryWriter writer;
+  if (!WebPPictureInit(&picture)) throw std::runtime_error("WebP encoder: out of memory");
+  WebPMemoryWriterInit(&writer);
+  struct TFree {
+    WebPPicture& Picture;
+    WebPMemoryWriter& Writer;
+    ~TFree() {
+      WebPPictureFree(&Picture);
+      WebPMemoryWriterClear(&Writer);
+    }
+  } free{picture, writer};
+  picture.width = Image.Width;
+  picture.height = Image.Height;
+  picture.use_argb = 1;
+  picture.writer = WebPMemoryWrite;
+  picture.custom_ptr = &writer;
+  if (!WebPPictureImportRGBA(&picture, Image.Rgba.data(), Image.Width * 4) ||
+      !WebPEncode(&Config, &picture))
+    throw std::runtime_error("WebP encoder: cannot encode a frame");
+  Frame.bitstream.bytes = writer.mem;
+  Frame.bitstream.size = writer.size;
+  Frame.x_offset = Frame.y_offset = 0;
+  Frame.blend_method = WEBP_MUX_NO_BLEND;
+  if (WebPMuxPushFrame(Mux, &Frame, /*copy_data=*/1) != WEBP_MUX_OK)
+    MuxError("cannot add a frame");
+}
+
+std::vector<std::uint8_t> Assemble(WebPMux* Mux, int Width, int Height) {
+  WebPMuxAnimParams params;
+  params.bgcolor = kWebPBackground;
+  params.loop_count = 0;  // for ever
+  WebPData data;
+  WebPDataInit(&data);
+  if (WebPMuxSetCanvasSize(Mux, Width, Height) != WEBP_MUX_OK ||
+      WebPMuxSetAnimationParams(Mux, &params) != WEBP_MUX_OK ||
+      WebPMuxAssemble(Mux, &data) != WEBP_MUX_OK)
+    MuxError("cannot assemble the animation");
+  std::vector<std::uint8_t> out(data.bytes, data.bytes + data.size);
+  WebPDataClear(&data);
+  return out;
+}
+
+}  // namespace
+
 struct TWebPAnimation::TState {
   WebPAnimEncoder* Encoder = nullptr;
   WebPConfig Config;
   WebPPicture Picture;
   int Width = 0, Height = 0;
+  TImage First;  // the first frame, should the encoder give only a part of it
 };
 
 TWebPAnimation::TWebPAnimation(int Width, int Height, int Method)
@@ -77,7 +202,7 @@ TWebPAnimation::TWebPAnimation(int Width, int Height, int Method)
       !WebPPictureInit(&FState->Picture))
     throw std::runtime_error("WebP encoder: this libwebp does not match its headers");
   options.anim_params.loop_count = 0;  // for ever
-  options.anim_params.bgcolor = 0xffffffff;
+  options.anim_params.bgcolor = kWebPBackground;
   FState->Config.lossless = 1;
   FState->Config.method = Method;
   FState->Config.quality = 0;  // lossless: effort of the entropy coding, 0 fastest
@@ -99,6 +224,10 @@ TWebPAnimation::~TWebPAnimation() {
 }
 
 void TWebPAnimation::Add(const TImage& Frame, int TimestampMs) {
+  if (Frame.Width != FState->Width || Frame.Height != FState->Height ||
+      Frame.Rgba.size() != static_cast<std::size_t>(Frame.Width) * Frame.Height * 4)
+    throw std::runtime_error("WebP encoder: a frame of another size");
+  if (FState->First.Rgba.empty()) FState->First = Frame;
   WebPPicture& picture = FState->Picture;
   const int stride = Frame.Width * 4;
   if (!WebPPictureImportRGBA(&picture, Frame.Rgba.data(), stride))
@@ -117,7 +246,67 @@ std::vector<std::uint8_t> TWebPAnimation::Finish(int EndMs) {
                              WebPAnimEncoderGetError(FState->Encoder));
   std::vector<std::uint8_t> out(data.bytes, data.bytes + data.size);
   WebPDataClear(&data);
-  return out;
+
+  // The encoder gives its first frame only the rectangle that differs from a
+  // transparent canvas: with a transparent background that is less than the
+  // canvas, and the frame would show what came before it through the rest.
+  // Such a first frame is encoded again whole. (A single frame comes out as
+  // a still picture, whole.)
+  const int width = FState->Width, height = FState->Height;
+  int frames = 0;
+  TMux in = ReadAnimation(out, width, height, frames, /*AllowStill=*/true);
+  WebPMuxFrameInfo first;
+  if (WebPMuxGetFrame(in.Mux, 1, &first) != WEBP_MUX_OK) MuxError("cannot read a frame");
+  struct TClear {
+    WebPData& Data;
+    ~TClear() { WebPDataClear(&Data); }
+  } clear{first.bitstream};
+  if (frames == 0 || CoversCanvas(first, width, height)) return out;
+  TMux rebuilt(WebPMuxNew());
+  if (!rebuilt.Mux) MuxError("out of memory");
+  PushWholeFrame(FState->First, FState->Config, first, rebuilt.Mux);
+  CopyFrames(in.Mux, 2, frames, rebuilt.Mux, false, width, height);
+  return Assemble(rebuilt.Mux, width, height);
+}
+
+int WebPPieceCount(int Count) {
+  const int pieces = (Count + kWebPPieceFrames - 1) / kWebPPieceFrames;
+  return pieces > 1 && Count % kWebPPieceFrames == 1 ? pieces - 1 : pieces;
+}
+
+TFrameRange WebPPiece(int Count, int Piece) {
+  const int begin = Piece * kWebPPieceFrames;
+  const bool last = Piece + 1 >= WebPPieceCount(Count);
+  return {begin, last ? Count : begin + kWebPPieceFrames};
+}
+
+int WebPPieceOf(int Count, int Frame) {
+  return std::min(Frame / kWebPPieceFrames, WebPPieceCount(Count) - 1);
+}
+
+TWebPJoin::TWebPJoin(int Width, int Height) : FWidth(Width), FHeight(Height), FMux(WebPMuxNew()) {
+  if (!FMux) throw std::runtime_error("WebP muxer: out of memory");
+}
+
+TWebPJoin::~TWebPJoin() { WebPMuxDelete(FMux); }
+
+void TWebPJoin::Append(const std::vector<std::uint8_t>& Piece) {
+  int frames = 0;
+  TMux in = ReadAnimation(Piece, FWidth, FHeight, frames, /*AllowStill=*/true);
+  if (frames == 0 || !FStill.empty()) {
+    if (FFrames > 0) MuxError("a still picture among the frames of an animation");
+    FStill = Piece;
+    FFrames = 1;
+    return;
+  }
+  CopyFrames(in.Mux, 1, frames, FMux, /*FirstShowsAlone=*/true, FWidth, FHeight);
+  FFrames += frames;
+}
+
+std::vector<std::uint8_t> TWebPJoin::Finish() {
+  if (FFrames == 0) MuxError("an animation without frames");
+  if (!FStill.empty()) return FStill;
+  return Assemble(FMux, FWidth, FHeight);
 }
 
 }  // namespace render

@@ -308,31 +308,44 @@ TEST(Frames, DirectoryHoldsEveryFrameAndThePoseOfEach) {
   }
 }
 
+// The animation is encoded in pieces by the workers: more than two of them
+// here, with the last one short, so that a piece starts after a piece drawn
+// by another worker.
 TEST(Frames, AnyNumberOfJobsGivesTheSameBytes) {
-  const std::string dir = FreshDirectory("frames-jobs");
-  for (const char* jobs : {"1", "4"}) {
-    const auto a = RunProgram({"frames", "-o", dir + "/png" + jobs + "/", "--frames-per-turn",
-                               "9", "--position", "200", "--size", "300x120", "--jobs", jobs});
-    ASSERT_EQ(a.Status, 0) << a.Stderr;
-    const auto b = RunProgram({"frames", "-o", dir + "/anim" + jobs + ".webp",
-                               "--frames-per-turn", "9", "--position", "200", "--size", "300x120",
-                               "--jobs", jobs});
-    ASSERT_EQ(b.Status, 0) << b.Stderr;
-  }
-  const auto names = FilesIn(dir + "/png1");
-  ASSERT_EQ(names.size(), 10u);
-  EXPECT_EQ(FilesIn(dir + "/png4"), names);
-  for (const auto& name : names)
-    EXPECT_EQ(ReadFile(dir + "/png1/" + name), ReadFile(dir + "/png4/" + name)) << name;
-  EXPECT_EQ(ReadFile(dir + "/anim1.webp"), ReadFile(dir + "/anim4.webp"));
-  // The animation is lossless and in frame order: its frames are the PNGs.
-  std::vector<TPicture> frames;
-  ASSERT_TRUE(picturetest::ReadWebPFrames(dir + "/anim4.webp", frames));
-  ASSERT_EQ(frames.size(), 9u);
-  for (std::size_t i = 0; i < frames.size(); ++i) {
-    TPicture png;
-    ASSERT_TRUE(ReadPng(dir + "/png1/" + names[i], png));
-    EXPECT_TRUE(frames[i].Rgba == png.Rgba) << "frame " << i;
+  for (const char* background : {"gradient", "transparent"}) {
+    SCOPED_TRACE(background);
+    const std::string dir = FreshDirectory("frames-jobs");
+    const std::vector<std::string> common{"--frames-per-turn", "60", "--position", "200",
+                                          "--size", "300x120", "--background", background};
+    auto run = [&](const std::string& Output, const char* Jobs) {
+      std::vector<std::string> args{"frames", "-o", dir + "/" + Output, "--jobs", Jobs};
+      args.insert(args.end(), common.begin(), common.end());
+      return RunProgram(args);
+    };
+    for (const char* jobs : {"1", "4"}) {
+      const auto a = run(std::string("png") + jobs + "/", jobs);
+      ASSERT_EQ(a.Status, 0) << a.Stderr;
+    }
+    for (const char* jobs : {"1", "3"}) {
+      const auto b = run(std::string("anim") + jobs + ".webp", jobs);
+      ASSERT_EQ(b.Status, 0) << b.Stderr;
+    }
+    const auto names = FilesIn(dir + "/png1");
+    ASSERT_EQ(names.size(), 61u);
+    EXPECT_EQ(FilesIn(dir + "/png4"), names);
+    for (const auto& name : names)
+      EXPECT_EQ(ReadFile(dir + "/png1/" + name), ReadFile(dir + "/png4/" + name)) << name;
+    EXPECT_EQ(ReadFile(dir + "/anim1.webp"), ReadFile(dir + "/anim3.webp"));
+    // The animation is lossless and in frame order: as shown, its frames are
+    // the PNGs, pixel for pixel.
+    std::vector<TPicture> frames;
+    ASSERT_TRUE(picturetest::ReadWebPFrames(dir + "/anim3.webp", frames));
+    ASSERT_EQ(frames.size(), 60u);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      TPicture png;
+      ASSERT_TRUE(ReadPng(dir + "/png1/" + names[i], png));
+      EXPECT_TRUE(frames[i].Rgba == png.Rgba) << "frame " << i;
+    }
   }
 }
 
@@ -340,13 +353,16 @@ TEST(Frames, WebPDecodesToTheAskedFramesAndSize) {
   const std::string dir = FreshDirectory("frames-webp");
   struct TCase {
     std::vector<std::string> Args;
-    int Frames, Width, Height, DurationMs;
+    int Frames, Width, Height;
+    double Fps;
   };
   const TCase cases[] = {
-      {{"--frames-per-turn", "10", "--size", "240x90"}, 10, 240, 90, 20},
+      {{"--frames-per-turn", "10", "--size", "240x90"}, 10, 240, 90, 50},
       // 25 frames a second at the window's crank speed: 58 frames a turn.
-      {{"--fps", "25", "--size", "120x40", "--samples", "1"}, 58, 120, 40, 40},
-      {{"--frames-per-turn", "4", "--turns", "3"}, 12, 1469, 439, 20},
+      {{"--fps", "25", "--size", "120x40", "--samples", "1"}, 58, 120, 40, 25},
+      // 30 a second: 70 frames of 33 or 34 ms, as the frames' times round.
+      {{"--fps", "30", "--size", "120x40", "--samples", "1"}, 70, 120, 40, 30},
+      {{"--frames-per-turn", "4", "--turns", "3"}, 12, 1469, 439, 50},
   };
   for (const TCase& c : cases) {
     std::vector<std::string> args{"frames", "-o", dir + "/a.webp"};
@@ -360,7 +376,10 @@ TEST(Frames, WebPDecodesToTheAskedFramesAndSize) {
     EXPECT_EQ(info.Height, c.Height);
     EXPECT_EQ(info.Loops, 0) << "loops for ever";
     ASSERT_EQ(info.DurationsMs.size(), static_cast<std::size_t>(c.Frames));
-    for (int d : info.DurationsMs) EXPECT_NEAR(d, c.DurationMs, 1);
+    auto startMs = [&](int Frame) { return std::lround(Frame * 1000 / c.Fps); };
+    for (int i = 0; i < c.Frames; ++i)
+      EXPECT_EQ(info.DurationsMs[static_cast<std::size_t>(i)], startMs(i + 1) - startMs(i))
+          << "frame " << i;
   }
   EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"a.webp"}) << "no temporary file left";
 }
@@ -400,6 +419,30 @@ TEST(Frames, AStoppedRunLeavesOnlyWholeFrames) {
     EXPECT_NE(said.find("interrupted: " + std::to_string(frames) + " of 11600 frames written"),
               std::string::npos)
         << said;
+  }
+}
+
+// A stopped animation is not written at all, nor anything in its place,
+// while pieces are being encoded and joined.
+TEST(Frames, AStoppedAnimationIsNotWritten) {
+  for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+    const std::string dir = FreshDirectory("frames-stop-webp");
+    const std::string log = dir + ".log";
+    const pid_t pid = picturetest::StartProgram(
+        {"frames", "-o", dir + "/a.webp", "--turns", "100", "--size", "1469x439", "--jobs", "3"},
+        log, /*OwnGroup=*/true);
+    // Long enough for the first pieces to come in.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    kill(signal == SIGINT ? -pid : pid, signal);
+    const auto sent = std::chrono::steady_clock::now();
+    EXPECT_EQ(picturetest::WaitProgram(pid), status);
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(5));
+    EXPECT_TRUE(FilesIn(dir).empty());
+    const std::string said = ReadFile(log);
+    EXPECT_NE(said.find(" of 11600 frames encoded, " + dir + "/a.webp not written"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("interrupted: 0 of"), std::string::npos) << "stopped before any frame: " << said;
   }
 }
 

@@ -154,8 +154,11 @@ bool ReadPng(const std::string& Path, TPicture& Out, std::string* Error) {
 }
 
 bool ReadWebPInfo(const std::string& Path, TAnimationInfo& Out) {
-  const std::string bytes = ReadFile(Path);
-  WebPData data{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+  return DecodeWebPInfo(ReadFile(Path), Out);
+}
+
+bool DecodeWebPInfo(const std::string& Bytes, TAnimationInfo& Out) {
+  WebPData data{reinterpret_cast<const std::uint8_t*>(Bytes.data()), Bytes.size()};
   WebPDemuxer* demux = WebPDemux(&data);
   if (!demux) return false;
   Out.Frames = static_cast<int>(WebPDemuxGetI(demux, WEBP_FF_FRAME_COUNT));
@@ -173,8 +176,11 @@ bool ReadWebPInfo(const std::string& Path, TAnimationInfo& Out) {
 }
 
 bool ReadWebPFrames(const std::string& Path, std::vector<TPicture>& Out) {
-  const std::string bytes = ReadFile(Path);
-  WebPData data{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+  return DecodeWebPFrames(ReadFile(Path), Out);
+}
+
+bool DecodeWebPFrames(const std::string& Bytes, std::vector<TPicture>& Out) {
+  WebPData data{reinterpret_cast<const std::uint8_t*>(Bytes.data()), Bytes.size()};
   WebPAnimDecoderOptions options;
   if (!WebPAnimDecoderOptionsInit(&options)) return false;
   options.color_mode = MODE_RGBA;

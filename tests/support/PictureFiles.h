@@ -54,9 +54,11 @@ struct TAnimationInfo {
   std::vector<int> DurationsMs;
 };
 bool ReadWebPInfo(const std::string& Path, TAnimationInfo& Out);
+bool DecodeWebPInfo(const std::string& Bytes, TAnimationInfo& Out);
 /// Every frame of an animated WebP as shown (composed on the canvas), with
 /// libwebp's animation decoder; false when the file does not decode.
 bool ReadWebPFrames(const std::string& Path, std::vector<TPicture>& Out);
+bool DecodeWebPFrames(const std::string& Bytes, std::vector<TPicture>& Out);
 
 /// How far apart two pictures of one size are, channel by channel.
 struct TDifference {

@@ -1,0 +1,126 @@
+// Animated WebP in pieces, without GL: pieces encoded each on their own and
+// joined in order decode to every frame as it was given, with its duration,
+// on an opaque or a transparent background; a piece that does not fit is
+// refused.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ImageFiles.h"
+#include "PictureFiles.h"
+
+namespace {
+
+constexpr int kWidth = 64, kHeight = 40;
+
+/// Frame Index of a small scene: a background (opaque grey gradient, or
+/// transparent black), a block moving 3 pixels a frame and a translucent
+/// stripe beside it, as a drawing's antialiased edges are.
+render::TImage SceneFrame(int Index, bool Transparent, int Width = kWidth) {
+  render::TImage image;
+  image.Width = Width;
+  image.Height = kHeight;
+  image.HasAlpha = Transparent;
+  image.Rgba.assign(static_cast<std::size_t>(Width) * kHeight * 4, 0);
+  const int left = 4 + (Index * 3) % (Width - 20);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < Width; ++x) {
+      std::uint8_t* p = &image.Rgba[(static_cast<std::size_t>(y) * Width + x) * 4];
+      if (!Transparent) {
+        p[0] = p[1] = p[2] = static_cast<std::uint8_t>(100 + y);
+        p[3] = 255;
+      }
+      if (y >= 10 && y < 22 && x >= left && x < left + 10) {
+        p[0] = 200, p[1] = 40, p[2] = static_cast<std::uint8_t>(Index), p[3] = 255;
+      } else if (y >= 10 && y < 22 && x == left + 10) {
+        p[0] = 90, p[1] = 160, p[2] = 30, p[3] = Transparent ? 70 : 255;
+      }
+    }
+  return image;
+}
+
+int TimestampMs(int Index) { return static_cast<int>(std::lround(Index * 1000.0 / 30)); }
+
+/// Frames 0 … Count-1 encoded in pieces and joined.
+std::string JoinedAnimation(int Count, bool Transparent) {
+  render::TWebPJoin join(kWidth, kHeight);
+  int next = 0;
+  for (int p = 0; p < render::WebPPieceCount(Count); ++p) {
+    const render::TFrameRange range = render::WebPPiece(Count, p);
+    EXPECT_EQ(range.Begin, next) << "piece " << p;
+    EXPECT_GE(range.End - range.Begin, std::min(Count, 2)) << "piece " << p;
+    for (int i = range.Begin; i < range.End; ++i)
+      EXPECT_EQ(render::WebPPieceOf(Count, i), p) << "frame " << i;
+    next = range.End;
+    render::TWebPAnimation piece(kWidth, kHeight);
+    for (int i = range.Begin; i < range.End; ++i)
+      piece.Add(SceneFrame(i, Transparent), TimestampMs(i));
+    join.Append(piece.Finish(TimestampMs(range.End)));
+  }
+  EXPECT_EQ(next, Count);
+  EXPECT_EQ(join.Frames(), Count);
+  const std::vector<std::uint8_t> file = join.Finish();
+  return std::string(file.begin(), file.end());
+}
+
+TEST(WebPPieces, JoinedPiecesDecodeToEveryFrame) {
+  // Each piece starts where the one before left the canvas. A frame left
+  // over after whole pieces joins the last one: alone it would be a still
+  // picture, without a duration. A single frame is a still picture.
+  for (int count : {2 * render::kWebPPieceFrames + 7, render::kWebPPieceFrames + 1, 2, 1})
+  for (bool transparent : {false, true}) {
+    SCOPED_TRACE(std::to_string(count) + (transparent ? " frames, transparent" : " frames, opaque"));
+    const std::string file = JoinedAnimation(count, transparent);
+    picturetest::TAnimationInfo info;
+    ASSERT_TRUE(picturetest::DecodeWebPInfo(file, info));
+    EXPECT_EQ(info.Frames, count);
+    EXPECT_EQ(info.Width, kWidth);
+    EXPECT_EQ(info.Height, kHeight);
+    ASSERT_EQ(info.DurationsMs.size(), static_cast<std::size_t>(count));
+    if (count > 1) {
+      EXPECT_EQ(info.Loops, 0) << "loops for ever";
+      // 30 frames a second: 33 or 34 ms, never drifting from the timestamps.
+      for (int i = 0; i < count; ++i)
+        EXPECT_EQ(info.DurationsMs[static_cast<std::size_t>(i)],
+                  TimestampMs(i + 1) - TimestampMs(i))
+            << "frame " << i;
+    }
+    std::vector<picturetest::TPicture> frames;
+    ASSERT_TRUE(picturetest::DecodeWebPFrames(file, frames));
+    ASSERT_EQ(frames.size(), static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+      EXPECT_TRUE(frames[static_cast<std::size_t>(i)].Rgba == SceneFrame(i, transparent).Rgba)
+          << "frame " << i;
+  }
+}
+
+TEST(WebPPieces, APieceThatDoesNotFitIsRefused) {
+  render::TWebPAnimation other(kWidth + 2, kHeight);
+  other.Add(SceneFrame(0, false, kWidth + 2), 0);
+  EXPECT_THROW(other.Add(SceneFrame(1, false), 20), std::runtime_error) << "a frame of another size";
+  const std::vector<std::uint8_t> otherSize = other.Finish(20);
+  const std::vector<std::uint8_t> notWebP(200, 7);
+  for (const auto* piece : {&otherSize, &notWebP}) {
+    render::TWebPJoin join(kWidth, kHeight);
+    EXPECT_THROW(join.Append(*piece), std::runtime_error);
+    EXPECT_EQ(join.Frames(), 0);
+    EXPECT_THROW(join.Finish(), std::runtime_error) << "nothing to write";
+  }
+  // A still picture has no duration: it stands alone or not at all.
+  render::TWebPAnimation still(kWidth, kHeight), two(kWidth, kHeight);
+  still.Add(SceneFrame(0, false), 0);
+  two.Add(SceneFrame(1, false), 20);
+  two.Add(SceneFrame(2, false), 40);
+  const std::vector<std::uint8_t> stillFile = still.Finish(20), twoFile = two.Finish(60);
+  render::TWebPJoin before(kWidth, kHeight), after(kWidth, kHeight);
+  before.Append(stillFile);
+  EXPECT_THROW(before.Append(twoFile), std::runtime_error);
+  after.Append(twoFile);
+  EXPECT_THROW(after.Append(stillFile), std::runtime_error);
+  EXPECT_EQ(after.Frames(), 2);
+}
+
+}  // namespace
