@@ -285,13 +285,11 @@ void TOffscreenRenderer::ReadTopDown(std::vector<std::uint8_t>& Out) {
     return;
   }
   glReadPixels(0, 0, FWidth, FHeight, GL_RGBA, GL_UNSIGNED_BYTE, Out.data());
-  std::vector<std::uint8_t> line(row);
+  // Rows swapped in place: a frame read this way allocates nothing once Out
+  // has its size.
   for (int top = 0, bottom = FHeight - 1; top < bottom; ++top, --bottom) {
     std::uint8_t* a = Out.data() + row * top;
-    std::uint8_t* b = Out.data() + row * bottom;
-    std::memcpy(line.data(), a, row);
-    std::memcpy(a, b, row);
-    std::memcpy(b, line.data(), row);
+    std::swap_ranges(a, a + row, Out.data() + row * bottom);
   }
 }
 
