@@ -164,12 +164,20 @@ bool EnsureFramebuffer(TGLPeer& P) {
 // origin at the top) and flipped back by the resolve, because the window's
 // buffers are stored top row first: the samples then fall where the window's
 // own multisampled buffer puts them, and the picture is the same.
+// Between frames the window's framebuffer is bound with the clip origin at
+// the bottom, so a frame drawn straight into it has nothing to set.
 void BeginFrame(TGLPeer& P) {
-  if (!P.Framebuffer) return;
-  const TGlFunctions& gl = Gl();
-  P.FboBound = P.InUse > 1 && EnsureFramebuffer(P);
-  gl.BindFramebuffer(GL_FRAMEBUFFER, P.FboBound ? P.Fbo : 0);
-  gl.ClipControl(P.FboBound ? GL_UPPER_LEFT : GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+  P.FboBound = P.Framebuffer && P.InUse > 1 && EnsureFramebuffer(P);
+  if (!P.FboBound) return;
+  Gl().BindFramebuffer(GL_FRAMEBUFFER, P.Fbo);
+  Gl().ClipControl(GL_UPPER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+}
+
+// Back to the window's framebuffer after a frame drawn into the object.
+void LeaveFramebuffer(TGLPeer& P) {
+  Gl().BindFramebuffer(GL_FRAMEBUFFER, 0);
+  Gl().ClipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+  P.FboBound = false;
 }
 
 // At the swap: the object's samples resolved into the back buffer.
@@ -179,9 +187,7 @@ void EndFrame(TGLPeer& P) {
   gl.BindFramebuffer(GL_READ_FRAMEBUFFER, P.Fbo);
   gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   gl.BlitFramebuffer(0, 0, P.FboWidth, P.FboHeight, 0, P.FboHeight, P.FboWidth, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
-  gl.ClipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
-  P.FboBound = false;
+  LeaveFramebuffer(P);
 }
 
 void PaintView(TGLPeer& P) {
@@ -189,11 +195,7 @@ void PaintView(TGLPeer& P) {
   BeginFrame(P);
   static_cast<TOpenGLControl&>(P.Control).DoPaint();
   // A paint that did not swap leaves the window's framebuffer bound again.
-  if (P.FboBound) {
-    Gl().BindFramebuffer(GL_FRAMEBUFFER, 0);
-    Gl().ClipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
-    P.FboBound = false;
-  }
+  if (P.FboBound) LeaveFramebuffer(P);
 }
 
 // OnResize fires once when the form is first shown and then whenever the
