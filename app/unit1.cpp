@@ -76,6 +76,13 @@ const tk::TLayout& Form1Layout() {
 }
 
 
+// A crank angle brought into [0, 360); infinity and NaN become 0.
+float ReducedAngle(float Angle) {
+  if (!std::isfinite(Angle)) return 0;
+  const float a = std::fmod(Angle, 360.0f);
+  return a < 0 ? a + 360 : a;
+}
+
 }  // namespace
 
 TForm1::TForm1() {
@@ -151,10 +158,7 @@ void TForm1::FormCreate(tk::TObject* /*Sender*/) {
 
   // The state the command line asked for (the defaults change nothing).
   AngleStep = Start.AngleStep;
-  if (std::isfinite(Start.CrankAngle)) {
-    CrankAngle = std::fmod(Start.CrankAngle, 360.0f);
-    if (CrankAngle < 0) CrankAngle += 360;
-  }
+  if (std::isfinite(Start.CrankAngle)) CrankAngle = ReducedAngle(Start.CrankAngle);
   ScrollBar1->SetPosition(Start.Position);  // OnChange follows, as for a user's move
   if (Start.Paused) ToggleBoxTimer->SetChecked(false);
   if (Start.FullScreen) SetWindowState(tk::TWindowState::wsFullScreen);
@@ -231,10 +235,7 @@ void TForm1::AdvanceOneTick() {
   // infinity and NaN, from where one wrap per tick never brings it back (and
   // a large angle no longer changes by a small step). Once the step is within
   // a turn again, the angle is brought back into range: the crank turns again.
-  if (AngleStep <= 360 && !(CrankAngle > -360 && CrankAngle < 720)) {
-    CrankAngle = std::isfinite(CrankAngle) ? std::fmod(CrankAngle, 360.0f) : 0;
-    if (CrankAngle < 0) CrankAngle += 360;
-  }
+  if (AngleStep <= 360 && !(CrankAngle > -360 && CrankAngle < 720)) CrankAngle = ReducedAngle(CrankAngle);
   if (ToggleBoxTimer->GetChecked()) {
     if (Forward == 1) {
       CrankAngle = CrankAngle + AngleStep;
