@@ -3,9 +3,6 @@
 // drive side and the valve gear.
 #include "unit1.h"
 
-#include "ApproximateGear.h"
-
-
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -369,8 +366,6 @@ void TForm1::OpenGLControl1Paint(tk::TObject* /*Sender*/) {
   OpenGLControl1->SwapBuffers();
 }
 
-void TForm1::DrawBackground() { TGearScene::DrawBackground(); }
-
 void TForm1::OpenGLControl1Resize(tk::TObject* /*Sender*/) {
   TGearScene::SetView(OpenGLControl1->Width, OpenGLControl1->Height,
                       TViewState{Scale, PanX, PanY});
@@ -399,7 +394,3 @@ void TForm1::OpenGLControl1MouseWheelUp(tk::TObject* Sender, tk::TShiftState /*S
   Scale = Rescale(Scale, ScaleWide, 1.05L, true);
   OpenGLControl1Resize(Sender);
 }
-
-// --- Drive side -------------------------------------------------------------
-
-float TForm1::RockingAngle(float CrankAngle) { return gear::RockingAngle(CrankAngle); }

@@ -67,11 +67,6 @@ class TForm1 : public tk::TForm {
                                     tk::TPoint MousePos, bool& Handled);
   void OpenGLControl1MouseWheelUp(tk::TObject* Sender, tk::TShiftState Shift,
                                   tk::TPoint MousePos, bool& Handled);
-  void DrawBackground();
-
-  /// The turn of the rocking slot outline about the rear wheel: rises from 0
-  /// to 18° over the first half turn of the crank and falls back over the second.
-  static float RockingAngle(float CrankAngle);
 
   // Animation and view state (single precision throughout).
   float Scale = 0;       ///< GL units per millimetre

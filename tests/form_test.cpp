@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ApproximateGear.h"
 #include "FormFixture.h"
 #include "Headless.h"
 #include "TimerSchedule.h"
@@ -603,10 +604,10 @@ TEST_F(TFormFixture, BackgroundShowsTheFourCornerGradient) {
 
 TEST_F(TFormFixture, RockingAngleRisesToEighteenAndFallsBack) {
   const std::pair<float, float> cases[] = {{0, 0}, {90, 9}, {180, 18}, {270, 9}, {360, 0}};
-  for (const auto& c : cases) EXPECT_FLOAT_EQ(TForm1::RockingAngle(c.first), c.second) << c.first;
+  for (const auto& c : cases) EXPECT_FLOAT_EQ(gear::RockingAngle(c.first), c.second) << c.first;
   for (int i = 0; i <= 3600; ++i) {
     const float theta = static_cast<float>(i) / 10;
-    EXPECT_NEAR(TForm1::RockingAngle(theta), TForm1::RockingAngle(360 - theta), 4e-6f) << theta;
+    EXPECT_NEAR(gear::RockingAngle(theta), gear::RockingAngle(360 - theta), 4e-6f) << theta;
   }
 }
 
