@@ -119,6 +119,8 @@ TGlxConfig ChooseConfig(Display* Dpy, GdkScreen* Screen, const TOpenGLControl& C
 
 namespace {
 
+TGlFunctions gGl;  // filled by ResolveFramebufferFunctions
+
 bool HasExtension(const char* Extensions, const char* Name) {
   if (!Extensions) return false;
   const std::size_t n = std::strlen(Name);
@@ -186,13 +188,10 @@ TFramebufferSupport ProbeFramebufferSupport(Display* Dpy, int Screen) {
 
 }  // namespace
 
-const TGlFunctions& Gl() {
-  static TGlFunctions f;
-  return f;
-}
+const TGlFunctions& Gl() { return gGl; }
 
 bool ResolveFramebufferFunctions() {
-  auto& f = const_cast<TGlFunctions&>(Gl());
+  TGlFunctions& f = gGl;
   if (f.Resolved) return f.Complete;
   f.Resolved = true;
   auto get = [](const char* Name) { return glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(Name)); };
