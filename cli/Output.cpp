@@ -53,25 +53,18 @@ TOutput::TOutput(const std::string& Path) {
   }
 }
 
-TOutput::~TOutput() {
-  if (FDirect && !FCommitted) std::fclose(FFile);
-  if (FCommitted || FPath.empty()) return;
-  if (FFile) std::fclose(FFile);
+TOutput::~TOutput() { Discard(); }
+
+void TOutput::Discard() {
+  if (FCommitted) return;
+  FCommitted = true;
+  if (FFile && FFile != stdout) std::fclose(FFile);
+  FFile = nullptr;
   if (!FTemp.empty()) unlink(FTemp.c_str());
 }
 
 void TOutput::Fail(const char* What, int Error) {
-  if (FDirect) {
-    if (FFile && !FCommitted) std::fclose(FFile);
-    FFile = nullptr;
-    FCommitted = true;
-  } else if (!FPath.empty()) {
-    if (FFile) std::fclose(FFile);
-    FFile = nullptr;
-    if (!FTemp.empty()) unlink(FTemp.c_str());
-    FTemp.clear();
-    FCommitted = true;  // nothing left to clean up
-  }
+  Discard();
   throw TFailure(std::string(What) + " " + FName + ": " + std::strerror(Error));
 }
 

@@ -35,6 +35,8 @@ class TOutput {
   std::string FName;
   bool FCommitted = false;
   bool FDirect = false;  // a device or pipe named by path, written in place
+  /// Closes the file and removes the temporary one, unless committed.
+  void Discard();
   [[noreturn]] void Fail(const char* What, int Error);
 };
 
