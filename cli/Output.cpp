@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -101,6 +102,14 @@ void WriteFileAtomically(const std::string& Path, const void* Data, std::size_t 
   TOutput out(Path);
   out.Write(Data, Size);
   out.Commit();
+}
+
+bool EndsWithNoCase(const std::string& Text, const std::string& Tail) {
+  if (Text.size() < Tail.size()) return false;
+  for (std::size_t i = 0; i < Tail.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(Text[Text.size() - Tail.size() + i])) != Tail[i])
+      return false;
+  return true;
 }
 
 }  // namespace cli

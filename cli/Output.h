@@ -44,4 +44,8 @@ class TOutput {
 /// throws TFailure on any error and leaves nothing behind.
 void WriteFileAtomically(const std::string& Path, const void* Data, std::size_t Size);
 
+/// True when Text ends in Tail whatever the case of Text's letters: an
+/// output's extension (".png"). Tail is in lower case.
+bool EndsWithNoCase(const std::string& Text, const std::string& Tail);
+
 }  // namespace cli
