@@ -1,4 +1,5 @@
-// --design and --kinematics, shared by every command that computes the gear.
+// --design, --kinematics, --positions and -o, shared by the commands that
+// compute the gear.
 #include "DesignOption.h"
 
 #include <map>
@@ -12,6 +13,16 @@ void AddDesignOption(CLI::App* Sub, std::string& Path) {
   Sub->add_option("--design", Path,
                   "Design file (JSON) read over the built-in design; see `valvegear design`")
       ->type_name("FILE");
+}
+
+void AddPositionsOption(CLI::App* Sub, std::string& Positions, const std::string& Default) {
+  Sub->add_option("--positions", Positions,
+                  "Reverser positions: a list (-300,0,300) or FROM:TO:STEP (default " + Default + ")")
+      ->type_name("LIST");
+}
+
+void AddOutputOption(CLI::App* Sub, std::string& Path) {
+  Sub->add_option("-o,--output", Path, "Write to FILE instead of standard output")->type_name("FILE");
 }
 
 gear::TDesign LoadDesignOption(const std::string& Path) {
