@@ -2,7 +2,7 @@
 // compute the gear.
 #include "DesignOption.h"
 
-#include <map>
+#include <optional>
 
 #include "CommandLine.h"
 #include "DesignFile.h"
@@ -34,9 +34,27 @@ gear::TDesign LoadDesignOption(const std::string& Path) {
   }
 }
 
+namespace {
+
+std::optional<gear::TKinematics> KinematicsNamed(const std::string& Name) {
+  if (Name == "exact") return gear::TKinematics::Exact;
+  if (Name == "approximate") return gear::TKinematics::Approximate;
+  return std::nullopt;
+}
+
+std::string NeitherExactNorApproximate(const std::string& Name) {
+  return "'" + Name + "' is neither exact nor approximate";
+}
+
+}  // namespace
+
+gear::TKinematics ParseKinematics(const std::string& Name) {
+  const auto kinematics = KinematicsNamed(Name);
+  if (!kinematics) throw TUsageError("--kinematics: " + NeitherExactNorApproximate(Name));
+  return *kinematics;
+}
+
 void AddKinematicsOption(CLI::App* Sub, gear::TKinematics& Out, const std::string& DefaultName) {
-  static const std::map<std::string, gear::TKinematics> names = {
-      {"approximate", gear::TKinematics::Approximate}, {"exact", gear::TKinematics::Exact}};
   const std::string byDefault = DefaultName.empty() ? gear::KinematicsName(Out) : DefaultName;
   Sub->add_option("--kinematics", Out,
                   "exact: rigid rods solved exactly; approximate: the animation's own scheme, "
@@ -47,9 +65,9 @@ void AddKinematicsOption(CLI::App* Sub, gear::TKinematics& Out, const std::strin
       // numbers it maps them to ("--kinematics 1").
       ->transform(CLI::Validator(
           [](std::string& Value) {
-            const auto it = names.find(Value);
-            if (it == names.end()) return "'" + Value + "' is neither exact nor approximate";
-            Value = std::to_string(static_cast<int>(it->second));
+            const auto kinematics = KinematicsNamed(Value);
+            if (!kinematics) return NeitherExactNorApproximate(Value);
+            Value = std::to_string(static_cast<int>(*kinematics));
             return std::string();
           },
           ""));

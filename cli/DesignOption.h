@@ -28,6 +28,10 @@ void AddOutputOption(CLI::App* Sub, std::string& Path);
 /// and, where there is one, the key.
 gear::TDesign LoadDesignOption(const std::string& Path);
 
+/// Exact for "exact", Approximate for "approximate"; any other name is a
+/// TUsageError of --kinematics.
+gear::TKinematics ParseKinematics(const std::string& Name);
+
 /// Adds --kinematics exact|approximate to Sub; Out keeps its value when the
 /// flag is not given, and that value is the default the help names. Any
 /// other value is a usage error. DefaultName, when given, is named instead.
