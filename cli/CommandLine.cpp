@@ -4,13 +4,11 @@
 
 #include <cmath>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
 #include "Commands.h"
 #include "DesignOption.h"
-#include "Ranges.h"
 
 namespace cli {
 

@@ -1,5 +1,4 @@
 // `valvegear poses`: every joint of the gear over a turn, as CSV.
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -10,7 +9,6 @@
 #include "Motion.h"
 #include "Output.h"
 #include "PoseTable.h"
-#include "Ranges.h"
 
 namespace cli {
 

@@ -8,7 +8,6 @@
 #include "Commands.h"
 #include "Output.h"
 #include "Picture.h"
-#include "Ranges.h"
 
 namespace cli {
 namespace {
