@@ -54,12 +54,11 @@ gear::TKinematics ParseKinematics(const std::string& Name) {
   return *kinematics;
 }
 
-void AddKinematicsOption(CLI::App* Sub, gear::TKinematics& Out, const std::string& DefaultName) {
-  const std::string byDefault = DefaultName.empty() ? gear::KinematicsName(Out) : DefaultName;
+void AddKinematicsOption(CLI::App* Sub, gear::TKinematics& Out) {
   Sub->add_option("--kinematics", Out,
                   "exact: rigid rods solved exactly; approximate: the animation's own scheme, "
                   "built-in design only (default " +
-                      byDefault + ")")
+                      std::string(gear::KinematicsName(Out)) + ")")
       ->type_name("exact|approximate")
       // The names only: CLI11's CheckedTransformer would also take the
       // numbers it maps them to ("--kinematics 1").

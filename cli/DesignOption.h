@@ -34,9 +34,8 @@ gear::TKinematics ParseKinematics(const std::string& Name);
 
 /// Adds --kinematics exact|approximate to Sub; Out keeps its value when the
 /// flag is not given, and that value is the default the help names. Any
-/// other value is a usage error. DefaultName, when given, is named instead.
-void AddKinematicsOption(CLI::App* Sub, gear::TKinematics& Out,
-                         const std::string& DefaultName = "");
+/// other value is a usage error.
+void AddKinematicsOption(CLI::App* Sub, gear::TKinematics& Out);
 
 /// The approximate scheme is the built-in gear's: asking for it with any
 /// other design is a usage error that says so.
