@@ -78,23 +78,13 @@ void TOutput::Write(const void* Data, std::size_t Size) {
 
 void TOutput::Commit() {
   if (std::fflush(FFile) != 0) Fail("cannot write", errno);
-  if (FDirect) {
-    FCommitted = true;
-    if (std::fclose(FFile) != 0) {
-      FFile = nullptr;
-      Fail("cannot write", errno);
-    }
-    FFile = nullptr;
-    return;
-  }
-  if (FPath.empty()) return;
-  if (fsync(fileno(FFile)) != 0 && errno != EINVAL) Fail("cannot write", errno);
-  if (std::fclose(FFile) != 0) {
-    FFile = nullptr;
-    Fail("cannot write", errno);
-  }
+  if (FFile == stdout) return;
+  // A device or a pipe takes no fsync and stays where it is.
+  if (!FDirect && fsync(fileno(FFile)) != 0 && errno != EINVAL) Fail("cannot write", errno);
+  std::FILE* file = FFile;
   FFile = nullptr;
-  if (std::rename(FTemp.c_str(), FPath.c_str()) != 0) Fail("cannot rename into", errno);
+  if (std::fclose(file) != 0) Fail("cannot write", errno);
+  if (!FDirect && std::rename(FTemp.c_str(), FPath.c_str()) != 0) Fail("cannot rename into", errno);
   FCommitted = true;
 }
 
