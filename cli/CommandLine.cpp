@@ -4,12 +4,11 @@
 
 #include <cmath>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
 #include "Commands.h"
-#include "Ranges.h"
+#include "DesignOption.h"
 
 namespace cli {
 
@@ -54,12 +53,7 @@ void CheckWindowFlags(TWindowOptions& Options, const std::string& Kinematics) {
     throw TUsageError("--step: must be from 0.000001 to 360 degrees");
   if (Options.Samples && (*Options.Samples < 0 || *Options.Samples > 16))
     throw TUsageError("--samples: must be 0 to 16");
-  if (Kinematics == "exact")
-    Options.Kinematics = TKinematics::Exact;
-  else if (Kinematics == "approximate" || Kinematics.empty())
-    Options.Kinematics = TKinematics::Approximate;
-  else
-    throw TUsageError("--kinematics: '" + Kinematics + "' is neither exact nor approximate");
+  Options.Kinematics = Kinematics.empty() ? TKinematics::Approximate : ParseKinematics(Kinematics);
 }
 
 /// CLI11's "Could not convert: --samples = x" as the program says it. Every

@@ -25,8 +25,7 @@ void AddDesignCommand(CLI::App& App, TCommandList& Commands) {
   sub->footer(
       "Every dimension (mm) and angle (degrees), one key a line: the built-in design, or with "
       "--design a file read over it. A design file names only the keys it changes.");
-  sub->add_option("-o,--output", args->Output, "Write to FILE instead of standard output")
-      ->type_name("FILE");
+  AddOutputOption(sub, args->Output);
   AddDesignOption(sub, args->Design);
   Commands.push_back({sub, [args]() {
                         const gear::TDesign design = LoadDesignOption(args->Design);

@@ -1,7 +1,8 @@
-// --design and --kinematics, shared by every command that computes the gear.
+// --design, --kinematics, --positions and -o, shared by the commands that
+// compute the gear.
 #include "DesignOption.h"
 
-#include <map>
+#include <optional>
 
 #include "CommandLine.h"
 #include "DesignFile.h"
@@ -14,6 +15,16 @@ void AddDesignOption(CLI::App* Sub, std::string& Path) {
       ->type_name("FILE");
 }
 
+void AddPositionsOption(CLI::App* Sub, std::string& Positions, const std::string& Default) {
+  Sub->add_option("--positions", Positions,
+                  "Reverser positions: a list (-300,0,300) or FROM:TO:STEP (default " + Default + ")")
+      ->type_name("LIST");
+}
+
+void AddOutputOption(CLI::App* Sub, std::string& Path) {
+  Sub->add_option("-o,--output", Path, "Write to FILE instead of standard output")->type_name("FILE");
+}
+
 gear::TDesign LoadDesignOption(const std::string& Path) {
   if (Path.empty()) return gear::BuiltInDesign();
   try {
@@ -23,22 +34,39 @@ gear::TDesign LoadDesignOption(const std::string& Path) {
   }
 }
 
-void AddKinematicsOption(CLI::App* Sub, gear::TKinematics& Out, const std::string& DefaultName) {
-  static const std::map<std::string, gear::TKinematics> names = {
-      {"approximate", gear::TKinematics::Approximate}, {"exact", gear::TKinematics::Exact}};
-  const std::string byDefault = DefaultName.empty() ? gear::KinematicsName(Out) : DefaultName;
+namespace {
+
+std::optional<gear::TKinematics> KinematicsNamed(const std::string& Name) {
+  if (Name == "exact") return gear::TKinematics::Exact;
+  if (Name == "approximate") return gear::TKinematics::Approximate;
+  return std::nullopt;
+}
+
+std::string NeitherExactNorApproximate(const std::string& Name) {
+  return "'" + Name + "' is neither exact nor approximate";
+}
+
+}  // namespace
+
+gear::TKinematics ParseKinematics(const std::string& Name) {
+  const auto kinematics = KinematicsNamed(Name);
+  if (!kinematics) throw TUsageError("--kinematics: " + NeitherExactNorApproximate(Name));
+  return *kinematics;
+}
+
+void AddKinematicsOption(CLI::App* Sub, gear::TKinematics& Out) {
   Sub->add_option("--kinematics", Out,
                   "exact: rigid rods solved exactly; approximate: the animation's own scheme, "
                   "built-in design only (default " +
-                      byDefault + ")")
+                      std::string(gear::KinematicsName(Out)) + ")")
       ->type_name("exact|approximate")
       // The names only: CLI11's CheckedTransformer would also take the
       // numbers it maps them to ("--kinematics 1").
       ->transform(CLI::Validator(
           [](std::string& Value) {
-            const auto it = names.find(Value);
-            if (it == names.end()) return "'" + Value + "' is neither exact nor approximate";
-            Value = std::to_string(static_cast<int>(it->second));
+            const auto kinematics = KinematicsNamed(Value);
+            if (!kinematics) return NeitherExactNorApproximate(Value);
+            Value = std::to_string(static_cast<int>(*kinematics));
             return std::string();
           },
           ""));

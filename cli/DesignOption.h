@@ -1,5 +1,7 @@
-// The options that every command computing the gear shares: the design it
-// computes (--design FILE) and the kinematics (--kinematics exact|approximate).
+// The options that the commands computing the gear share: the design it
+// computes (--design FILE), the kinematics (--kinematics exact|approximate),
+// the reverser positions (--positions LIST) and where the result goes
+// (-o FILE).
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -13,16 +15,27 @@ namespace cli {
 /// Adds --design FILE to Sub; Path stays empty when it is not given.
 void AddDesignOption(CLI::App* Sub, std::string& Path);
 
+/// Adds --positions LIST to Sub, naming Default in the help; Positions
+/// keeps its value when the flag is not given.
+void AddPositionsOption(CLI::App* Sub, std::string& Positions, const std::string& Default);
+
+/// Adds -o,--output FILE to Sub for a result that goes to standard output
+/// unless a file is given (see TOutput).
+void AddOutputOption(CLI::App* Sub, std::string& Path);
+
 /// The built-in design when Path is empty; otherwise the file read over it
 /// and checked to assemble. Throws TFailure with one line naming the file
 /// and, where there is one, the key.
 gear::TDesign LoadDesignOption(const std::string& Path);
 
+/// Exact for "exact", Approximate for "approximate"; any other name is a
+/// TUsageError of --kinematics.
+gear::TKinematics ParseKinematics(const std::string& Name);
+
 /// Adds --kinematics exact|approximate to Sub; Out keeps its value when the
 /// flag is not given, and that value is the default the help names. Any
-/// other value is a usage error. DefaultName, when given, is named instead.
-void AddKinematicsOption(CLI::App* Sub, gear::TKinematics& Out,
-                         const std::string& DefaultName = "");
+/// other value is a usage error.
+void AddKinematicsOption(CLI::App* Sub, gear::TKinematics& Out);
 
 /// The approximate scheme is the built-in gear's: asking for it with any
 /// other design is a usage error that says so.

@@ -177,8 +177,7 @@ void AddEventsCommand(CLI::App& App, TCommandList& Commands) {
   AddValveOptions(sub, args->Valve, "-300:300:50");
   sub->add_option("--format", args->Format, "text (a table, default), csv or json")
       ->type_name("text|csv|json");
-  sub->add_option("-o,--output", args->Output, "Write to FILE instead of standard output")
-      ->type_name("FILE");
+  AddOutputOption(sub, args->Output);
   Commands.push_back({sub, [args] { return RunEvents(*args); }});
 }
 

@@ -6,6 +6,7 @@
 
 #include "CommandLine.h"
 #include "Commands.h"
+#include "DesignOption.h"
 #include "Fidelity.h"
 #include "Motion.h"
 #include "Output.h"
@@ -107,14 +108,11 @@ void AddFidelityCommand(CLI::App& App, TCommandList& Commands) {
       "fidelity",
       "How far the animation's scheme strays from rigid rods: the valve's top pin, its travel, "
       "the radius rod and the slot, per reverser position");
-  sub->add_option("--positions", args->Positions,
-                  "Reverser positions: a list (-300,0,300) or FROM:TO:STEP (default -300:300:50)")
-      ->type_name("LIST");
+  AddPositionsOption(sub, args->Positions, "-300:300:50");
   sub->add_option("--step", args->Step, "Crank degrees between poses (default 1)")
       ->type_name("DEG");
   sub->add_option("--format", args->Format, "text (default), csv or json")->type_name("text|csv|json");
-  sub->add_option("-o,--output", args->Output, "Write to FILE instead of standard output")
-      ->type_name("FILE");
+  AddOutputOption(sub, args->Output);
   Commands.push_back({sub, [args] { return RunFidelity(*args); }});
 }
 

@@ -21,7 +21,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -92,14 +91,6 @@ int CoreCount() {
   CPU_ZERO(&set);
   if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
   return std::max(1u, std::thread::hardware_concurrency());
-}
-
-bool EndsWithNoCase(const std::string& Text, const std::string& Tail) {
-  if (Text.size() < Tail.size()) return false;
-  for (std::size_t i = 0; i < Tail.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(Text[Text.size() - Tail.size() + i])) != Tail[i])
-      return false;
-  return true;
 }
 
 bool IsDirectory(const std::string& Path) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -53,25 +54,18 @@ TOutput::TOutput(const std::string& Path) {
   }
 }
 
-TOutput::~TOutput() {
-  if (FDirect && !FCommitted) std::fclose(FFile);
-  if (FCommitted || FPath.empty()) return;
-  if (FFile) std::fclose(FFile);
+TOutput::~TOutput() { Discard(); }
+
+void TOutput::Discard() {
+  if (FCommitted) return;
+  FCommitted = true;
+  if (FFile && FFile != stdout) std::fclose(FFile);
+  FFile = nullptr;
   if (!FTemp.empty()) unlink(FTemp.c_str());
 }
 
 void TOutput::Fail(const char* What, int Error) {
-  if (FDirect) {
-    if (FFile && !FCommitted) std::fclose(FFile);
-    FFile = nullptr;
-    FCommitted = true;
-  } else if (!FPath.empty()) {
-    if (FFile) std::fclose(FFile);
-    FFile = nullptr;
-    if (!FTemp.empty()) unlink(FTemp.c_str());
-    FTemp.clear();
-    FCommitted = true;  // nothing left to clean up
-  }
+  Discard();
   throw TFailure(std::string(What) + " " + FName + ": " + std::strerror(Error));
 }
 
@@ -84,23 +78,13 @@ void TOutput::Write(const void* Data, std::size_t Size) {
 
 void TOutput::Commit() {
   if (std::fflush(FFile) != 0) Fail("cannot write", errno);
-  if (FDirect) {
-    FCommitted = true;
-    if (std::fclose(FFile) != 0) {
-      FFile = nullptr;
-      Fail("cannot write", errno);
-    }
-    FFile = nullptr;
-    return;
-  }
-  if (FPath.empty()) return;
-  if (fsync(fileno(FFile)) != 0 && errno != EINVAL) Fail("cannot write", errno);
-  if (std::fclose(FFile) != 0) {
-    FFile = nullptr;
-    Fail("cannot write", errno);
-  }
+  if (FFile == stdout) return;
+  // A device or a pipe takes no fsync and stays where it is.
+  if (!FDirect && fsync(fileno(FFile)) != 0 && errno != EINVAL) Fail("cannot write", errno);
+  std::FILE* file = FFile;
   FFile = nullptr;
-  if (std::rename(FTemp.c_str(), FPath.c_str()) != 0) Fail("cannot rename into", errno);
+  if (std::fclose(file) != 0) Fail("cannot write", errno);
+  if (!FDirect && std::rename(FTemp.c_str(), FPath.c_str()) != 0) Fail("cannot rename into", errno);
   FCommitted = true;
 }
 
@@ -108,6 +92,14 @@ void WriteFileAtomically(const std::string& Path, const void* Data, std::size_t 
   TOutput out(Path);
   out.Write(Data, Size);
   out.Commit();
+}
+
+bool EndsWithNoCase(const std::string& Text, const std::string& Tail) {
+  if (Text.size() < Tail.size()) return false;
+  for (std::size_t i = 0; i < Tail.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(Text[Text.size() - Tail.size() + i])) != Tail[i])
+      return false;
+  return true;
 }
 
 }  // namespace cli

@@ -35,11 +35,17 @@ class TOutput {
   std::string FName;
   bool FCommitted = false;
   bool FDirect = false;  // a device or pipe named by path, written in place
+  /// Closes the file and removes the temporary one, unless committed.
+  void Discard();
   [[noreturn]] void Fail(const char* What, int Error);
 };
 
 /// Writes the whole of Data to Path through a temporary name and a rename;
 /// throws TFailure on any error and leaves nothing behind.
 void WriteFileAtomically(const std::string& Path, const void* Data, std::size_t Size);
+
+/// True when Text ends in Tail whatever the case of Text's letters: an
+/// output's extension (".png"). Tail is in lower case.
+bool EndsWithNoCase(const std::string& Text, const std::string& Tail);
 
 }  // namespace cli

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "DesignOption.h"
 #include "PlaneGeometry.h"
 #include "Ranges.h"
 
@@ -44,12 +45,7 @@ TPictureOptions TPictureFlags::Check() const {
   if (Samples != 1 && Samples != 2 && Samples != 4 && Samples != 8)
     throw TUsageError("--samples: " + std::to_string(Samples) + " is not 1, 2, 4 or 8");
   o.Samples = Samples;
-  if (Kinematics == "exact")
-    o.Kinematics = gear::TKinematics::Exact;
-  else if (Kinematics == "approximate")
-    o.Kinematics = gear::TKinematics::Approximate;
-  else
-    throw TUsageError("--kinematics: '" + Kinematics + "' is neither exact nor approximate");
+  o.Kinematics = ParseKinematics(Kinematics);
   if (Background == "transparent")
     o.Transparent = true;
   else if (Background != "gradient")

@@ -1,5 +1,4 @@
 // `valvegear poses`: every joint of the gear over a turn, as CSV.
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -10,7 +9,6 @@
 #include "Motion.h"
 #include "Output.h"
 #include "PoseTable.h"
-#include "Ranges.h"
 
 namespace cli {
 
@@ -59,14 +57,11 @@ void AddPosesCommand(CLI::App& App, TCommandList& Commands) {
   CLI::App* sub = App.add_subcommand(
       "poses", "Every joint of the gear over a turn of the crank, as CSV (header, then one row per pose)");
   AddKinematicsOption(sub, args->Kinematics);
-  sub->add_option("--positions", args->Positions,
-                  "Reverser positions: a list (-300,0,300) or FROM:TO:STEP (default 0)")
-      ->type_name("LIST");
+  AddPositionsOption(sub, args->Positions, "0");
   sub->add_option("--step", args->Step, "Crank degrees between poses, above 0 and at most 90 (default 1)")
       ->type_name("DEG");
   AddDesignOption(sub, args->Design);
-  sub->add_option("-o,--output", args->Output, "Write to FILE instead of standard output")
-      ->type_name("FILE");
+  AddOutputOption(sub, args->Output);
   Commands.push_back({sub, [args] { return RunPoses(*args); }});
 }
 

@@ -1,6 +1,5 @@
 // valvegear render: one frame of the mechanism's view as a PNG, drawn
 // offscreen (no display needed) exactly as the window shows that state.
-#include <cctype>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -9,7 +8,6 @@
 #include "Commands.h"
 #include "Output.h"
 #include "Picture.h"
-#include "Ranges.h"
 
 namespace cli {
 namespace {
@@ -21,17 +19,9 @@ struct TRenderArgs {
   TPictureFlags Picture;
 };
 
-bool EndsWith(const std::string& Text, const std::string& Tail) {
-  if (Text.size() < Tail.size()) return false;
-  for (std::size_t i = 0; i < Tail.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(Text[Text.size() - Tail.size() + i])) != Tail[i])
-      return false;
-  return true;
-}
-
 int RunRender(const TRenderArgs& Args) {
   const TPictureOptions options = Args.Picture.Check();
-  if (!EndsWith(Args.Output, ".png") || Args.Output.size() <= 4 || Args.Output.back() == '/')
+  if (!EndsWithNoCase(Args.Output, ".png") || Args.Output.size() <= 4 || Args.Output.back() == '/')
     throw TUsageError("-o: '" + Args.Output + "' does not name a .png file");
   if (!std::isfinite(Args.Angle)) throw TUsageError("--angle: not a finite number");
   if (!(Args.Position >= -300 && Args.Position <= 300))

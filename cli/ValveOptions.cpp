@@ -11,10 +11,7 @@ namespace cli {
 
 void AddValveOptions(CLI::App* App, TValveArgs& Args, const std::string& DefaultPositions) {
   Args.Positions = DefaultPositions;
-  App->add_option("--positions", Args.Positions,
-                  "Reverser positions: a list (-300,0,300) or FROM:TO:STEP (default " +
-                      DefaultPositions + ")")
-      ->type_name("LIST");
+  AddPositionsOption(App, Args.Positions, DefaultPositions);
   App->add_option("--lap", Args.Lap, "Steam lap of the valve, mm, 0 or more (default 53.5)")
       ->type_name("MM");
   App->add_option("--exhaust-lap", Args.ExhaustLap,

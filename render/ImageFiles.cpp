@@ -82,11 +82,15 @@ struct TMux {
   TMux& operator=(const TMux&) = delete;
 };
 
+/// Frees a WebPData's bytes.
+struct TDataClear {
+  WebPData& Data;
+  ~TDataClear() { WebPDataClear(&Data); }
+};
+
 /// Reads an animation, checking that its canvas is Width × Height; its
-/// frame count goes to Frames. With AllowStill a still picture passes too,
-/// as 0 frames.
-TMux ReadAnimation(const std::vector<std::uint8_t>& File, int Width, int Height, int& Frames,
-                   bool AllowStill = false) {
+/// frame count goes to Frames. A still picture passes too, as 0 frames.
+TMux ReadAnimation(const std::vector<std::uint8_t>& File, int Width, int Height, int& Frames) {
   const WebPData data{File.data(), File.size()};
   TMux in(WebPMuxCreate(&data, /*copy_data=*/0));
   if (!in.Mux) MuxError("not a WebP file");
@@ -97,7 +101,7 @@ TMux ReadAnimation(const std::vector<std::uint8_t>& File, int Width, int Height,
   int stills = 0;
   if (WebPMuxNumChunks(in.Mux, WEBP_CHUNK_ANMF, &Frames) != WEBP_MUX_OK ||
       WebPMuxNumChunks(in.Mux, WEBP_CHUNK_IMAGE, &stills) != WEBP_MUX_OK ||
-      (Frames < 1 && !(AllowStill && stills == 1)))
+      (Frames < 1 && stills != 1))
     MuxError("an animation without frames");
   return in;
 }
@@ -122,10 +126,7 @@ void CopyFrames(WebPMux* Source, int From, int Frames, WebPMux* Target, bool Fir
     WebPMuxFrameInfo frame;
     if (WebPMuxGetFrame(Source, static_cast<std::uint32_t>(n), &frame) != WEBP_MUX_OK)
       MuxError("cannot read a frame");
-    struct TClear {
-      WebPData& Data;
-      ~TClear() { WebPDataClear(&Data); }
-    } clear{frame.bitstream};
+    const TDataClear clear{frame.bitstream};
     if (n == From && FirstShowsAlone) {
       if (!CoversCanvas(frame, Width, Height))
         MuxError("an animation that does not start with a whole frame");
@@ -254,13 +255,10 @@ std::vector<std::uint8_t> TWebPAnimation::Finish(int EndMs) {
   // a still picture, whole.)
   const int width = FState->Width, height = FState->Height;
   int frames = 0;
-  TMux in = ReadAnimation(out, width, height, frames, /*AllowStill=*/true);
+  TMux in = ReadAnimation(out, width, height, frames);
   WebPMuxFrameInfo first;
   if (WebPMuxGetFrame(in.Mux, 1, &first) != WEBP_MUX_OK) MuxError("cannot read a frame");
-  struct TClear {
-    WebPData& Data;
-    ~TClear() { WebPDataClear(&Data); }
-  } clear{first.bitstream};
+  const TDataClear clear{first.bitstream};
   if (frames == 0 || CoversCanvas(first, width, height)) return out;
   TMux rebuilt(WebPMuxNew());
   if (!rebuilt.Mux) MuxError("out of memory");
@@ -292,7 +290,7 @@ TWebPJoin::~TWebPJoin() { WebPMuxDelete(FMux); }
 
 void TWebPJoin::Append(const std::vector<std::uint8_t>& Piece) {
   int frames = 0;
-  TMux in = ReadAnimation(Piece, FWidth, FHeight, frames, /*AllowStill=*/true);
+  TMux in = ReadAnimation(Piece, FWidth, FHeight, frames);
   if (frames == 0 || !FStill.empty()) {
     if (FFrames > 0) MuxError("a still picture among the frames of an animation");
     FStill = Piece;
