@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -15,6 +17,63 @@
 #include "CommandLine.h"
 
 namespace cli {
+
+namespace {
+
+// The temporary files open at this moment, so that a signal that ends the
+// program (Ctrl+C, SIGTERM, SIGHUP) removes them rather than leave
+// "PATH.tmp-XXXXXX" behind. Fixed slots and lock-free atomics: the handler
+// may only touch what is async-signal-safe, and the frames command's
+// encoder threads write files at the same time.
+constexpr int kTempSlots = 16;
+constexpr std::size_t kTempPathMax = 4096;
+enum : int { kFree, kClaimed, kOpen };
+std::atomic<int> gTempState[kTempSlots];
+char gTempPath[kTempSlots][kTempPathMax];
+
+extern "C" void RemoveTempFilesAndDie(int Signal) {
+  for (int i = 0; i < kTempSlots; ++i)
+    if (gTempState[i].load() == kOpen) unlink(gTempPath[i]);
+  std::signal(Signal, SIG_DFL);
+  std::raise(Signal);
+}
+
+/// Puts the handler in place for the signals that a user ends a program
+/// with, where nothing else handles them (a command with its own handling,
+/// such as frames, keeps it).
+void HandleEndingSignals() {
+  static std::atomic<bool> done{false};
+  if (done.exchange(true)) return;
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction current {};
+    if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+    struct sigaction action {};
+    action.sa_handler = RemoveTempFilesAndDie;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+  }
+}
+
+/// The slot that now holds Path, or -1 when none is free or the path is too
+/// long (the file is then only not removed by a signal).
+int RegisterTemp(const std::string& Path) {
+  if (Path.size() >= kTempPathMax) return -1;
+  HandleEndingSignals();
+  for (int i = 0; i < kTempSlots; ++i) {
+    int expected = kFree;
+    if (!gTempState[i].compare_exchange_strong(expected, kClaimed)) continue;
+    std::memcpy(gTempPath[i], Path.c_str(), Path.size() + 1);
+    gTempState[i].store(kOpen);
+    return i;
+  }
+  return -1;
+}
+
+void ReleaseTemp(int Slot) {
+  if (Slot >= 0) gTempState[Slot].store(kFree);
+}
+
+}  // namespace
 
 TOutput::TOutput(const std::string& Path) {
   if (Path.empty() || Path == "-") {
@@ -42,6 +101,7 @@ TOutput::TOutput(const std::string& Path) {
   const int fd = mkstemp(temp.data());
   if (fd < 0) Fail("cannot create", errno);
   FTemp = temp.data();
+  FTempSlot = RegisterTemp(FTemp);
   // mkstemp creates the file for its owner alone; give it the usual mode.
   const mode_t mask = umask(0);
   umask(mask);
@@ -62,6 +122,8 @@ void TOutput::Discard() {
   if (FFile && FFile != stdout) std::fclose(FFile);
   FFile = nullptr;
   if (!FTemp.empty()) unlink(FTemp.c_str());
+  ReleaseTemp(FTempSlot);
+  FTempSlot = -1;
 }
 
 void TOutput::Fail(const char* What, int Error) {
@@ -86,6 +148,8 @@ void TOutput::Commit() {
   if (std::fclose(file) != 0) Fail("cannot write", errno);
   if (!FDirect && std::rename(FTemp.c_str(), FPath.c_str()) != 0) Fail("cannot rename into", errno);
   FCommitted = true;
+  ReleaseTemp(FTempSlot);
+  FTempSlot = -1;
 }
 
 void WriteFileAtomically(const std::string& Path, const void* Data, std::size_t Size) {

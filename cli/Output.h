@@ -12,7 +12,9 @@ namespace cli {
 /// Commit(); destroyed without Commit() (an error, an exception) it removes
 /// the temporary file, so no half-written output is ever left. Without a path
 /// (empty or "-") it writes to standard output; a path that names a device or
-/// a pipe is written in place. Every failure (an unwritable
+/// a pipe is written in place. A signal that ends the program (SIGINT,
+/// SIGTERM, SIGHUP, where the command has no handler of its own) removes the
+/// temporary files still open before the program dies of it. Every failure (an unwritable
 /// directory, a full disk, a closed pipe) throws TFailure naming the path.
 class TOutput {
  public:
@@ -35,6 +37,7 @@ class TOutput {
   std::string FName;
   bool FCommitted = false;
   bool FDirect = false;  // a device or pipe named by path, written in place
+  int FTempSlot = -1;    // where a signal's handler finds FTemp
   /// Closes the file and removes the temporary one, unless committed.
   void Discard();
   [[noreturn]] void Fail(const char* What, int Error);

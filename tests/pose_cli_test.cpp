@@ -4,15 +4,20 @@
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -203,6 +208,38 @@ TEST(PosesOutput, FullDiskAndClosedPipeAreErrors) {
   close(pipeEnds[1]);
   EXPECT_EQ(onPipe.ExitCode, 1) << "killed by a signal, or a success reported";
   EXPECT_NE(onPipe.Err.find("standard output"), std::string::npos) << onPipe.Err;
+}
+
+// A signal that ends the program while it writes its table (Ctrl+C, kill,
+// a closed terminal) leaves neither the output nor its temporary file: the
+// program removes what it had begun and dies of the signal, as a program
+// killed by it does.
+TEST_F(CommandErrors, AnEndingSignalLeavesNoTemporaryFile) {
+  const std::string out = Dir + "/long.csv";
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    // Some 36 million rows: far longer than the test waits.
+    std::vector<std::string> argv = {VALVEGEAR_PROGRAM, "poses",          "--step", "0.01",
+                                     "--positions",     "-300:300:1", "-o",     out};
+    std::vector<char*> pointers;
+    for (std::string& a : argv) pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, pointers.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    // Once the temporary file is there the table is being written.
+    for (int i = 0; i < 2000 && Leftovers() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(Leftovers(), 1) << "no temporary file appeared";
+    kill(pid, signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
+    EXPECT_EQ(Leftovers(), 0) << "a file was left in " << Dir;
+  }
 }
 
 }  // namespace
