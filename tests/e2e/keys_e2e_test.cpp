@@ -193,7 +193,8 @@ TEST_F(KeysTest, F11TogglesFullScreen) {
   }
   EXPECT_TRUE(filled) << "the screen's corner reads " << Describe(corner.At(5, 5));
   PressKeys({"F11"});
-  ASSERT_TRUE(waitForGeometry("69,374", "1469x513"));
+  ASSERT_TRUE(waitForGeometry(std::to_string(layout::kWindowLeft) + "," + std::to_string(layout::kWindowTop),
+                              std::to_string(layout::kClientWidth) + "x" + std::to_string(layout::kClientHeight)));
 }
 
 struct QuitCase {
