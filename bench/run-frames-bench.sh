@@ -20,10 +20,10 @@ run() {  # label, frames per turn, size, then what goes before and after the com
   [[ $# -gt 0 ]] && shift
   post=("$@")
   rm -rf "$scratch/out" "$scratch/a.webp"
-  local out="$scratch/out/"
-  for a in "${post[@]}"; do [[ $a == webp ]] && out="$scratch/a.webp"; done
-  local args=()
-  for a in "${post[@]}"; do [[ $a != webp ]] && args+=("$a"); done
+  local out="$scratch/out/" args=()
+  for a in "${post[@]}"; do
+    if [[ $a == webp ]]; then out="$scratch/a.webp"; else args+=("$a"); fi
+  done
   local start end
   start=$(date +%s.%N)
   "${pre[@]}" "$program" frames -o "$out" --frames-per-turn "$perturn" --size "$size" "${args[@]}"

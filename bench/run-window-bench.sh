@@ -12,17 +12,18 @@ seconds=${1:-10}
 BUILD_DIR=$build "$root/scripts/build.sh" -DVALVEGEAR_BENCH=ON >/dev/null
 bench=$build/bench/window_bench
 
+# run CORES COMMAND...: on a fresh virtual display, on all cores or with
+# the X server and the command pinned to CORES.
 run() {
-  xvfb-run -a -s "-screen 0 2000x1600x24 -nolisten tcp" "$@"
+  local pin=()
+  [[ $1 == all ]] || pin=(taskset -c "$1")
+  shift
+  "${pin[@]}" xvfb-run -a -s "-screen 0 2000x1600x24 -nolisten tcp" "$@"
 }
 for cores in all 0,1; do
   for size in 1469x513 1920x1150; do
     # The machine may be shared: the load goes with the figures.
     echo "== cores $cores, $(date -u +%H:%M:%S) UTC, load average $(cut -d' ' -f1-3 /proc/loadavg)"
-    if [[ $cores == all ]]; then
-      run "$bench" "$seconds" full auto "$size"
-    else
-      taskset -c "$cores" xvfb-run -a -s "-screen 0 2000x1600x24 -nolisten tcp" "$bench" "$seconds" full auto "$size"
-    fi
+    run "$cores" "$bench" "$seconds" full auto "$size"
   done
 done

@@ -56,11 +56,13 @@ std::vector<std::vector<double>> CsvRows(const std::string& Text, std::string& H
 // --- The picture against the window -------------------------------------------
 
 /// The real window on the headless backend, drawing with the samples its
-/// layout asks for (4) the way a window's framebuffer is drawn.
+/// layout asks for (4) the way a window's framebuffer is drawn, or with one
+/// when Multisampled() says no.
 class WindowWithSamples : public formtest::TFormFixture {
  protected:
+  virtual bool Multisampled() const { return true; }
   void SetUp() override {
-    tk::headless::UseWindowMultisampling(true);
+    tk::headless::UseWindowMultisampling(Multisampled());
     TFormFixture::SetUp();
   }
   void TearDown() override {
@@ -135,16 +137,9 @@ INSTANTIATE_TEST_SUITE_P(
 // way up both ways: glReadPixels (rows from the bottom) and the top-down read
 // of the picture files agree, and the corners show the background's corner
 // colours (the window's view is covered by the mechanism nowhere near them).
-class UprightView : public formtest::TFormFixture, public ::testing::WithParamInterface<bool> {
+class UprightView : public WindowWithSamples, public ::testing::WithParamInterface<bool> {
  protected:
-  void SetUp() override {
-    tk::headless::UseWindowMultisampling(GetParam());
-    TFormFixture::SetUp();
-  }
-  void TearDown() override {
-    TFormFixture::TearDown();
-    tk::headless::UseWindowMultisampling(false);
-  }
+  bool Multisampled() const override { return GetParam(); }
 };
 
 TEST_P(UprightView, BothReadsSeeTheBackgroundsCorners) {

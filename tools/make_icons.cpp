@@ -19,7 +19,10 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr const char* kAppId = "io.github.valvegear.ValveGear";
+#ifndef VALVEGEAR_APP_ID
+#error "VALVEGEAR_APP_ID must name the application id that names the icons"
+#endif
+constexpr const char* kAppId = VALVEGEAR_APP_ID;
 constexpr int kSizes[] = {16, 32, 48, 64, 128, 256};
 
 // The main rod as the window draws it: 75 mm wide, eyes of the full width.

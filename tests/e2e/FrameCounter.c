@@ -23,12 +23,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-/* The layout the test's side (ProgramHarness.cpp) maps. */
-struct TFrameCounts {
-  uint64_t Begun;
-  uint64_t Shown;
-  int64_t TickUs; /* the timer deadline set last before the last swap begun */
-};
+#include "FrameCounts.h"
 
 /* The last deadline the program's timer set (monotonic microseconds). */
 static volatile int64_t LastDeadlineUs;

@@ -180,6 +180,23 @@ std::string MainRodEyeMismatch(const Screenshot& Shot, const ViewState& View, wo
   return s.str();
 }
 
+std::string DriveMismatches(const Screenshot& Shot, double Angle, const ViewState& View,
+                            std::initializer_list<double> Directions) {
+  static const char* const kWheel[] = {"driving", "middle", "rear"};
+  const double ppm = View.PixelsPerMm();
+  std::ostringstream out;
+  for (int w = 0; w < 3; ++w) {
+    const PointF axle = View.ToClient(world::AxleX(w), 0);
+    for (double dir : Directions) {
+      const TyreProbe t = ProbeTyre(Shot, axle, world::kTyreInner * ppm, world::kTyreOuter * ppm, dir);
+      if (!t.Ok) out << kWheel[w] << " wheel's tyre at " << dir << "°:" << t.Why << "\n";
+    }
+    const std::string pin = MainRodEyeMismatch(Shot, View, world::CrankPin(w, Angle));
+    if (!pin.empty()) out << kWheel[w] << " wheel's crank pin: " << pin << "\n";
+  }
+  return out.str();
+}
+
 double AngleDelta(double A, double B) {
   double d = std::fmod(B - A, 360.0);
   if (d <= -180.0) d += 360.0;

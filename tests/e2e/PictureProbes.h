@@ -2,6 +2,7 @@
 // locators for rod eyes, tyres and the crank's angle.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -63,6 +64,13 @@ std::optional<double> FindDrivingCrankAngle(const Screenshot& Shot, const ViewSt
 /// Whether the eye of a rod of the main drive (75 mm wide) stands at the
 /// world point (X, Y): an empty string, or what is wrong.
 std::string MainRodEyeMismatch(const Screenshot& Shot, const ViewState& View, world::Pt Where);
+
+/// What is wrong with the drive side in `Shot` for crank angle `Angle`
+/// under the view state `View`; empty when the tyres of all three wheels
+/// (each probed along every one of `Directions`, degrees) and their crank
+/// pins stand where they must.
+std::string DriveMismatches(const Screenshot& Shot, double Angle, const ViewState& View,
+                            std::initializer_list<double> Directions);
 
 /// Signed difference B − A of two angles, reduced to (−180, 180].
 double AngleDelta(double A, double B);

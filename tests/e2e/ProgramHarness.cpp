@@ -295,12 +295,8 @@ bool VirtualDisplay::SendDeleteWindow(unsigned long Win) const {
 // ---------------------------------------------------------------------------
 // The frame counter
 
-namespace {
-constexpr std::size_t kCounterBytes = 3 * sizeof(std::uint64_t);  // FrameCounter.c's TFrameCounts
-}
-
 FrameCounter::~FrameCounter() {
-  if (Counts) munmap(Counts, kCounterBytes);
+  if (Counts) munmap(Counts, sizeof(TFrameCounts));
 }
 
 bool FrameCounter::Create(const std::string& Path, std::string* Error) {
@@ -310,15 +306,15 @@ bool FrameCounter::Create(const std::string& Path, std::string* Error) {
     return false;
   }
   void* p = MAP_FAILED;
-  if (ftruncate(fd, static_cast<off_t>(kCounterBytes)) == 0)
-    p = mmap(nullptr, kCounterBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (ftruncate(fd, static_cast<off_t>(sizeof(TFrameCounts))) == 0)
+    p = mmap(nullptr, sizeof(TFrameCounts), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   const int err = errno;
   close(fd);
   if (p == MAP_FAILED) {
     *Error = "cannot map " + Path + ": " + std::strerror(err);
     return false;
   }
-  Counts = static_cast<std::uint64_t*>(p);
+  Counts = static_cast<TFrameCounts*>(p);
   FilePath = Path;
   return true;
 }
@@ -327,15 +323,15 @@ std::optional<std::uint64_t> FrameCounter::Settled() const {
   if (!Counts) return std::nullopt;
   // Begun first: a swap that begins between the two reads leaves them
   // unequal.
-  const std::uint64_t begun = __atomic_load_n(&Counts[0], __ATOMIC_SEQ_CST);
-  const std::uint64_t shown = __atomic_load_n(&Counts[1], __ATOMIC_SEQ_CST);
+  const std::uint64_t begun = __atomic_load_n(&Counts->Begun, __ATOMIC_SEQ_CST);
+  const std::uint64_t shown = __atomic_load_n(&Counts->Shown, __ATOMIC_SEQ_CST);
   if (begun != shown) return std::nullopt;
   return shown;
 }
 
 double FrameCounter::TickAt() const {
   if (!Counts) return 0;
-  return static_cast<double>(__atomic_load_n(&Counts[2], __ATOMIC_SEQ_CST)) * 1e-6;
+  return static_cast<double>(__atomic_load_n(&Counts->TickUs, __ATOMIC_SEQ_CST)) * 1e-6;
 }
 
 // ---------------------------------------------------------------------------

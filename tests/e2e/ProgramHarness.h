@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "FrameCounts.h"
 #include "Screenshot.h"
 #include "ViewGeometry.h"
 
@@ -108,7 +109,7 @@ class FrameCounter {
   double TickAt() const;
 
  private:
-  std::uint64_t* Counts = nullptr;  // begun, shown, tick deadline (µs)
+  TFrameCounts* Counts = nullptr;
   std::string FilePath;
 };
 

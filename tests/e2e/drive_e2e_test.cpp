@@ -1,8 +1,6 @@
 // End-to-end tests of the drive side in the real window: the three wheels'
 // tyres and crank pins where the view's mapping puts them at each angle
 // preset, and the picture following a left-button drag and the mouse wheel.
-#include <sstream>
-
 #include "PictureProbes.h"
 #include "ProgramHarness.h"
 
@@ -16,19 +14,7 @@ class DriveSideTest : public ProgramTest {
   /// (probed along directions that no rod crosses at the presets) and their
   /// crank pins stand where they must.
   static std::string DriveMismatches(const Screenshot& Shot, double Angle, const ViewState& View) {
-    static const char* const kWheel[] = {"driving", "middle", "rear"};
-    const double ppm = View.PixelsPerMm();
-    std::ostringstream out;
-    for (int w = 0; w < 3; ++w) {
-      const PointF axle = View.ToClient(world::AxleX(w), 0);
-      for (double dir : {45.0, 90.0, 135.0, 225.0, 270.0, 315.0}) {
-        const TyreProbe t = ProbeTyre(Shot, axle, world::kTyreInner * ppm, world::kTyreOuter * ppm, dir);
-        if (!t.Ok) out << kWheel[w] << " wheel's tyre at " << dir << "°:" << t.Why << "\n";
-      }
-      const std::string pin = MainRodEyeMismatch(Shot, View, world::CrankPin(w, Angle));
-      if (!pin.empty()) out << kWheel[w] << " wheel's crank pin: " << pin << "\n";
-    }
-    return out.str();
+    return e2e::DriveMismatches(Shot, Angle, View, {45.0, 90.0, 135.0, 225.0, 270.0, 315.0});
   }
 
   /// Waits until the drive side shows `Angle` under `View`; a failure with

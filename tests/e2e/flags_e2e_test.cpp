@@ -3,13 +3,14 @@
 // kinematics).
 #include <sys/wait.h>
 
-#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <thread>
 
 #include "PictureFiles.h"
 #include "PictureProbes.h"
 #include "ProgramHarness.h"
+#include "ViewPicture.h"
 
 namespace e2e {
 namespace {
@@ -76,20 +77,10 @@ class StartWithKinematicsTest : public ProgramTest, public ::testing::WithParamI
 
 /// Pixels of the view in `Shot` that differ from `Picture` by more than a
 /// fifth of the range in some channel (edges smoothed a little differently
-/// stay below that).
+/// stay below that); all of them when the sizes differ.
 long DifferingPixels(const Screenshot& Shot, const picturetest::TPicture& Picture) {
-  const Rect v = layout::kView;
-  if (Picture.Width != v.Width || Picture.Height != v.Height) return v.Width * v.Height;
-  long count = 0;
-  for (int y = 0; y < v.Height; ++y) {
-    for (int x = 0; x < v.Width; ++x) {
-      const Rgb s = Shot.At(v.Left + x, v.Top + y);
-      const std::uint8_t* p = Picture.At(x, y);
-      const int d = std::max({std::abs(s.R - p[0]), std::abs(s.G - p[1]), std::abs(s.B - p[2])});
-      if (d > 51) ++count;
-    }
-  }
-  return count;
+  const picturetest::TDifference d = picturetest::Compare(ViewOf(Shot), Picture, 51);
+  return std::lround((1 - d.WithinFraction) * layout::kView.Width * layout::kView.Height);
 }
 
 TEST_P(StartWithKinematicsTest, ShowsTheGearOfThoseKinematics) {

@@ -82,8 +82,8 @@ TEST_P(KeysWithFocusTest, ReverserKeysMoveTheScrollBarAndSetCaptionAndDirection)
     ASSERT_TRUE(WaitForCaption(std::to_string(s.Position)));
     if (!s.CheckDirection) continue;
     // Forward (the angle grows, counter-clockwise in the view) above 0 only.
-    // Only the sign is read: on a loaded machine frames are missed, and the
-    // measured step comes out too large.
+    // Only the sign is read: the size of the step is the concern of the
+    // speed keys' test below.
     const auto step = MeasureStepPerTick(Ms(400));
     ASSERT_TRUE(step.has_value());
     EXPECT_GT(std::abs(*step), 1.0);
@@ -121,9 +121,8 @@ TEST_P(KeysWithFocusTest, PlusAndMinusKeysScaleTheStepPerTick) {
   FocusOn(GetParam(), 0);
   // Each press multiplies or divides the step by 1.1: four presses of each
   // of the three "faster" keys make it 1.1^12 ≈ 3.14 times as large, and six
-  // of each of the two "slower" keys bring it back. Steps measured one after
-  // the other are compared, as frames missed on a busy machine inflate them
-  // alike.
+  // of each of the two "slower" keys bring it back: the ratios of the steps
+  // measured one after the other.
   const auto initial = MeasureStepPerTick(Ms(800));
   PressKeys({"plus", "plus", "plus", "plus", "equal", "equal", "equal", "equal", "KP_Add", "KP_Add", "KP_Add",
              "KP_Add"});
@@ -193,7 +192,8 @@ TEST_F(KeysTest, F11TogglesFullScreen) {
   }
   EXPECT_TRUE(filled) << "the screen's corner reads " << Describe(corner.At(5, 5));
   PressKeys({"F11"});
-  ASSERT_TRUE(waitForGeometry("69,374", "1469x513"));
+  ASSERT_TRUE(waitForGeometry(std::to_string(layout::kWindowLeft) + "," + std::to_string(layout::kWindowTop),
+                              std::to_string(layout::kClientWidth) + "x" + std::to_string(layout::kClientHeight)));
 }
 
 struct QuitCase {

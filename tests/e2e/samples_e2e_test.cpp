@@ -3,8 +3,6 @@
 // its edges are smooth (blended) where with 0 or 1 (both: none) they are
 // stepped; a paused picture has the smooth edges even where the moving ones
 // could not afford them.
-#include <sstream>
-
 #include "PictureProbes.h"
 #include "ProgramHarness.h"
 
@@ -22,19 +20,7 @@ class SamplesTest : public ProgramTest, public ::testing::WithParamInterface<int
 /// view: tyres of the three wheels and the crank pins' eyes; empty when all
 /// stand where they must.
 std::string DriveMismatches(const Screenshot& Shot, double Angle) {
-  const ViewState view;
-  const double ppm = view.PixelsPerMm();
-  std::ostringstream out;
-  for (int w = 0; w < 3; ++w) {
-    const PointF axle = view.ToClient(world::AxleX(w), 0);
-    for (double dir : {45.0, 135.0, 225.0, 315.0}) {
-      const TyreProbe t = ProbeTyre(Shot, axle, world::kTyreInner * ppm, world::kTyreOuter * ppm, dir);
-      if (!t.Ok) out << "wheel " << w << ", tyre at " << dir << "°: " << t.Why << "\n";
-    }
-    const std::string pin = MainRodEyeMismatch(Shot, view, world::CrankPin(w, Angle));
-    if (!pin.empty()) out << "wheel " << w << ", crank pin: " << pin << "\n";
-  }
-  return out.str();
+  return e2e::DriveMismatches(Shot, Angle, ViewState{}, {45.0, 135.0, 225.0, 315.0});
 }
 
 /// Of the pixels inside `Area` whose left and right neighbours differ
