@@ -1,4 +1,4 @@
-// The `events` and `plot` commands run through the program's parser: the
+// The `events` and `plot` commands run as the built program: the
 // table's formats agree with the analysis, pictures come out at their size,
 // and every bad input is one line, the right exit status and no file.
 #include <gtest/gtest.h>
@@ -13,35 +13,23 @@
 #include <fstream>
 #include <sstream>
 
-#include "CommandLine.h"
 #include "GearEvents.h"
+#include "RunProgram.h"
 
 namespace {
-
-/// Runs the program's parser on Args; the window must never start.
-int RunCommand(std::vector<std::string> Args) {
-  Args.insert(Args.begin(), "valvegear");
-  std::vector<char*> argv;
-  for (auto& a : Args) argv.push_back(a.data());
-  return cli::Run(static_cast<int>(argv.size()), argv.data(), [](const cli::TWindowOptions&) {
-    ADD_FAILURE() << "the window started";
-    return 99;
-  });
-}
 
 struct TRun {
   int Status;
   std::string Out, Err;
 };
 
+/// Runs the built program with Args, as a user would from a shell.
 TRun Capture(const std::vector<std::string>& Args) {
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  const int status = RunCommand(Args);
-  std::string out = testing::internal::GetCapturedStdout();
-  std::string err = testing::internal::GetCapturedStderr();
-  return {status, out, err};
+  const auto run = testing_support::RunProgram(VALVEGEAR_PROGRAM, Args);
+  return {run.ExitCode, run.Out, run.Err};
 }
+
+int RunCommand(const std::vector<std::string>& Args) { return Capture(Args).Status; }
 
 /// A fresh empty directory per test.
 class Commands : public ::testing::Test {
