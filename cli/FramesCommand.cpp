@@ -137,7 +137,7 @@ TPlan MakePlan(const TFramesArgs& Args) {
   const std::string& out = Args.Output;
   const std::size_t slash = out.find_last_of('/');
   const std::string last = slash == std::string::npos ? out : out.substr(slash + 1);
-  if (out.back() != '/' && EndsWithNoCase(out, ".webp") && last.size() > 5) {
+  if (NamesFileWithExtension(out, ".webp")) {
     plan.WebP = true;
     plan.Output = out;
   } else if (out.back() == '/' || IsDirectory(out) || last.find('.') == std::string::npos ||

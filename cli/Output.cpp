@@ -158,6 +158,12 @@ void WriteFileAtomically(const std::string& Path, const void* Data, std::size_t 
   out.Commit();
 }
 
+bool NamesFileWithExtension(const std::string& Path, const std::string& Tail) {
+  const std::size_t slash = Path.find_last_of('/');
+  const std::size_t name = slash == std::string::npos ? Path.size() : Path.size() - slash - 1;
+  return name > Tail.size() && EndsWithNoCase(Path, Tail);
+}
+
 bool EndsWithNoCase(const std::string& Text, const std::string& Tail) {
   if (Text.size() < Tail.size()) return false;
   for (std::size_t i = 0; i < Tail.size(); ++i)

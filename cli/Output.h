@@ -47,6 +47,12 @@ class TOutput {
 /// throws TFailure on any error and leaves nothing behind.
 void WriteFileAtomically(const std::string& Path, const void* Data, std::size_t Size);
 
+/// True when the last part of Path (after its last '/') is a name with the
+/// extension Tail before which something stands ("gear.png", not ".png" or
+/// "dir/.png"); the case of Path's letters does not matter. Tail is in lower
+/// case, with its dot.
+bool NamesFileWithExtension(const std::string& Path, const std::string& Tail);
+
 /// True when Text ends in Tail whatever the case of Text's letters: an
 /// output's extension (".png"). Tail is in lower case.
 bool EndsWithNoCase(const std::string& Text, const std::string& Tail);

@@ -45,7 +45,7 @@ int RunPlot(TPlotArgs Args) {
   if (Args.Output.empty()) throw TUsageError("plot: -o FILE.svg, FILE.png or FILE.pdf is required");
   const auto format = charts::FormatOfPath(Args.Output);
   if (!format)
-    throw TUsageError("-o: '" + Args.Output + "' does not end in .svg, .png or .pdf");
+    throw TUsageError("-o: '" + Args.Output + "' does not name a .svg, .png or .pdf file");
   int width = 0, height = 0;
   ParseSize(Args.Size, kMaxSide, width, height);
   const analysis::TValveSettings settings = ParseValveSettings(Args.Valve);

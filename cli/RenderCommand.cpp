@@ -21,7 +21,7 @@ struct TRenderArgs {
 
 int RunRender(const TRenderArgs& Args) {
   const TPictureOptions options = Args.Picture.Check();
-  if (!EndsWithNoCase(Args.Output, ".png") || Args.Output.size() <= 4 || Args.Output.back() == '/')
+  if (!NamesFileWithExtension(Args.Output, ".png"))
     throw TUsageError("-o: '" + Args.Output + "' does not name a .png file");
   if (!std::isfinite(Args.Angle)) throw TUsageError("--angle: not a finite number");
   if (!(Args.Position >= -300 && Args.Position <= 300))
