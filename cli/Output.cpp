@@ -3,6 +3,7 @@
 #include "Output.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,7 +59,6 @@ void HandleEndingSignals() {
 /// long (the file is then only not removed by a signal).
 int RegisterTemp(const std::string& Path) {
   if (Path.size() >= kTempPathMax) return -1;
-  HandleEndingSignals();
   for (int i = 0; i < kTempSlots; ++i) {
     int expected = kFree;
     if (!gTempState[i].compare_exchange_strong(expected, kClaimed)) continue;
@@ -98,10 +98,19 @@ TOutput::TOutput(const std::string& Path) {
   std::vector<char> temp(Path.begin(), Path.end());
   const char suffix[] = ".tmp-XXXXXX";
   temp.insert(temp.end(), suffix, suffix + sizeof suffix);  // with the terminating zero
+  // The ending signals wait while the file is made and registered, so that
+  // none can come between and leave it behind.
+  HandleEndingSignals();
+  sigset_t ending, before;
+  sigemptyset(&ending);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, signal);
+  pthread_sigmask(SIG_BLOCK, &ending, &before);
   const int fd = mkstemp(temp.data());
-  if (fd < 0) Fail("cannot create", errno);
+  const int error = errno;
+  if (fd >= 0) FTempSlot = RegisterTemp(temp.data());
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (fd < 0) Fail("cannot create", error);
   FTemp = temp.data();
-  FTempSlot = RegisterTemp(FTemp);
   // mkstemp creates the file for its owner alone; give it the usual mode.
   const mode_t mask = umask(0);
   umask(mask);
