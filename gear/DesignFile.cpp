@@ -259,14 +259,14 @@ TDesign DesignFromJson(const std::string& Text, const std::string& File, const T
         Fail(File, key,
              "must be a whole number, not " +
                  (value.is_number() ? Number(value.get<double>()) : TypeName(value)));
+      // Unsigned first: a count beyond the signed range would wrap.
       const bool inRange =
           value.is_number_unsigned()
-              ? value.get<std::uint64_t>() <= kMostSpokes
+              ? value.get<std::uint64_t>() >= 1 && value.get<std::uint64_t>() <= kMostSpokes
               : value.get<std::int64_t>() >= 1 && value.get<std::int64_t>() <= kMostSpokes;
-      if (!inRange || value.get<std::int64_t>() < 1)
+      if (!inRange)
         Fail(File, key, "must be 1 to " + std::to_string(kMostSpokes) + ", not " + value.dump());
-      const int count = value.get<int>();
-      design.*field->Whole = static_cast<int>(count);
+      design.*field->Whole = value.get<int>();
     } else {
       if (!value.is_object())
         Fail(File, key, "must be an object {\"x\": ..., \"y\": ...}, not " + TypeName(value));
