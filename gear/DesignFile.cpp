@@ -229,6 +229,20 @@ TDesignError::TDesignError(const std::string& File_, const std::string& Key_,
       File(File_),
       Key(Key_) {}
 
+// With the field table, so that a field added to the file cannot be left out
+// of the comparison.
+bool IsBuiltIn(const TDesign& Design) {
+  const TDesign& builtIn = BuiltInDesign();
+  for (const TField& f : Fields()) {
+    const bool same = f.Number  ? Design.*f.Number == builtIn.*f.Number
+                      : f.Whole ? Design.*f.Whole == builtIn.*f.Whole
+                                : (Design.*f.Point).X == (builtIn.*f.Point).X &&
+                                      (Design.*f.Point).Y == (builtIn.*f.Point).Y;
+    if (!same) return false;
+  }
+  return true;
+}
+
 std::string DesignToJson(const TDesign& Design) {
   nlohmann::ordered_json out = nlohmann::ordered_json::object();
   for (const TField& f : Fields()) {
