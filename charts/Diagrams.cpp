@@ -56,22 +56,32 @@ std::string LapNote(const analysis::TValveSettings& Settings) {
   return "lap " + Number(Settings.Lap) + " mm, exhaust lap " + Number(Settings.ExhaustLap) + " mm";
 }
 
+/// Every curve's valve displacement against one of its abscissae (crank
+/// angle or piston travel), with the ports' edges.
+TPanel DisplacementPanel(const std::vector<analysis::TValveCurve>& Curves,
+                         std::vector<double> analysis::TValveCurve::*X, TAxis XAxis,
+                         const analysis::TValveSettings& Settings, int Sign) {
+  TPanel panel;
+  panel.X = std::move(XAxis);
+  panel.Y.Label = "valve displacement s (mm)";
+  for (std::size_t i = 0; i < Curves.size(); ++i) {
+    TSeries series = Styled(i, PositionName(Curves[i].Position));
+    series.X = Curves[i].*X;
+    series.Y = Curves[i].DisplacementMm;
+    panel.Series.push_back(std::move(series));
+  }
+  AddEdges(panel, Settings, Sign);
+  return panel;
+}
+
 }  // namespace
 
 TChart TravelChart(const std::vector<analysis::TValveCurve>& Curves,
                    const analysis::TValveSettings& Settings, const TGearNote& Note) {
   TChart chart;
   chart.Title = "Valve travel: " + Note.Text + ", " + LapNote(Settings);
-  TPanel panel;
-  panel.X = {"crank angle (\u00b0)", 0.0, 360.0};
-  panel.Y.Label = "valve displacement s (mm)";
-  for (std::size_t i = 0; i < Curves.size(); ++i) {
-    TSeries series = Styled(i, PositionName(Curves[i].Position));
-    series.X = Curves[i].CrankDeg;
-    series.Y = Curves[i].DisplacementMm;
-    panel.Series.push_back(std::move(series));
-  }
-  AddEdges(panel, Settings, Note.ValveSign);
+  TPanel panel = DisplacementPanel(Curves, &analysis::TValveCurve::CrankDeg,
+                                   {"crank angle (\u00b0)", 0.0, 360.0}, Settings, Note.ValveSign);
   const TColour dead{0.2, 0.2, 0.2};
   panel.Lines.push_back({true, 0, "front dead centre (0\u00b0, 360\u00b0)", dead, TDash::Solid});
   panel.Lines.push_back({true, 360, "", dead, TDash::Solid});
@@ -84,17 +94,10 @@ TChart EllipseChart(const std::vector<analysis::TValveCurve>& Curves,
                     const analysis::TValveSettings& Settings, const TGearNote& Note) {
   TChart chart;
   chart.Title = "Valve ellipse: " + Note.Text + ", " + LapNote(Settings);
-  TPanel panel;
-  panel.X = {"piston travel from the front dead centre (% of stroke)", 0.0, 100.0};
-  panel.Y.Label = "valve displacement s (mm)";
-  for (std::size_t i = 0; i < Curves.size(); ++i) {
-    TSeries series = Styled(i, PositionName(Curves[i].Position));
-    series.X = Curves[i].PistonPct;
-    series.Y = Curves[i].DisplacementMm;
-    panel.Series.push_back(std::move(series));
-  }
-  AddEdges(panel, Settings, Note.ValveSign);
-  chart.Panels.push_back(std::move(panel));
+  chart.Panels.push_back(DisplacementPanel(
+      Curves, &analysis::TValveCurve::PistonPct,
+      {"piston travel from the front dead centre (% of stroke)", 0.0, 100.0}, Settings,
+      Note.ValveSign));
   return chart;
 }
 
@@ -113,15 +116,21 @@ TChart NotchingChart(const std::vector<TNotchingSet>& Sets, const analysis::TVal
   for (std::size_t s = 0; s < Sets.size(); ++s) {
     const TNotchingSet& set = Sets[s];
     const std::string suffix = several ? " (" + set.Kinematics + ")" : "";
+    // Front port solid, back dashed; the first set thick, the others thin with dots.
+    auto styled = [&](std::string Label, TColour Colour, bool Front) {
+      TSeries series;
+      series.Label = std::move(Label);
+      series.Colour = Colour;
+      series.Dash = Front ? TDash::Solid : TDash::Dashed;
+      series.Width = s == 0 ? 2 : 1.2;
+      series.Markers = s > 0;
+      return series;
+    };
     for (const bool front : {true, false}) {
       const std::string port = front ? "front" : "back";
       for (int e = 0; e < 3; ++e) {
-        TSeries series;
-        series.Label = std::string(eventNames[e]) + ", " + port + suffix;
-        series.Colour = eventColours[e];
-        series.Dash = front ? TDash::Solid : TDash::Dashed;
-        series.Width = s == 0 ? 2 : 1.2;
-        series.Markers = s > 0;
+        TSeries series =
+            styled(std::string(eventNames[e]) + ", " + port + suffix, eventColours[e], front);
         for (const auto& at : set.Events) {
           const auto& p = front ? at.Front : at.Back;
           series.X.push_back(at.Position);
@@ -129,12 +138,7 @@ TChart NotchingChart(const std::vector<TNotchingSet>& Sets, const analysis::TVal
         }
         events.Series.push_back(std::move(series));
       }
-      TSeries series;
-      series.Label = "lead, " + port + suffix;
-      series.Colour = kPalette[3];
-      series.Dash = front ? TDash::Solid : TDash::Dashed;
-      series.Width = s == 0 ? 2 : 1.2;
-      series.Markers = s > 0;
+      TSeries series = styled("lead, " + port + suffix, kPalette[3], front);
       for (const auto& at : set.Events) {
         series.X.push_back(at.Position);
         series.Y.push_back((front ? at.Front : at.Back).LeadMm);

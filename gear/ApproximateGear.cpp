@@ -32,9 +32,13 @@ float RockingAngle(float CrankAngle) {
   return CrankAngle < 180 ? CrankAngle / 10 : 18 - (CrankAngle / 10 - 18);
 }
 
-void SolveReverser(const TDesign& D, float Position, float& ShaftAngle, TPointF& ArmEnd) {
+float ReverserShaftAngle(const TDesign& D, float Position) {
   const float k = F(D.ShaftTurn) / F(D.ReverserMin);
-  ShaftAngle = k * Position;
+  return k * Position;
+}
+
+void SolveReverser(const TDesign& D, float Position, float& ShaftAngle, TPointF& ArmEnd) {
+  ShaftAngle = ReverserShaftAngle(D, Position);
   ArmEnd = Trigo.Polar((180.0f + ShaftAngle) + F(D.ArmOffset), F(D.LiftingArm)) +
            MakePoint(F(D.LiftingShaft.X), F(D.LiftingShaft.Y));
 }
@@ -132,7 +136,7 @@ void PoseFromJoints(const TDesign& D, float CrankAngle, float Position, const TJ
   Pose.ValvePosition = Pose.LeverTopX - F(D.MainRod) - 2 * F(D.ReturnCrankRadius);
   Pose.RadiusRodPin = PointF(J.RadiusRodPin);
   Pose.RadiusRodAngle = Direction(J.RadiusRodPin, J.TailEnd);
-  SolveReverser(D, Position, Pose.ShaftAngle, Pose.ArmEnd);
+  Pose.ShaftAngle = ReverserShaftAngle(D, Position);
   Pose.ArmEnd = PointF(J.LiftingArmEnd);
   Pose.HangerAngle = Direction(J.LiftingArmEnd, J.TailEnd);
 }

@@ -67,7 +67,8 @@ inline const TDesign& BuiltInDesign() {
   return design;
 }
 
-/// True when every field equals the built-in design's.
+/// True when every field equals the built-in design's (defined beside the
+/// design file's table of fields).
 bool IsBuiltIn(const TDesign& Design);
 
 }  // namespace gear

@@ -229,6 +229,20 @@ TDesignError::TDesignError(const std::string& File_, const std::string& Key_,
       File(File_),
       Key(Key_) {}
 
+// With the field table, so that a field added to the file cannot be left out
+// of the comparison.
+bool IsBuiltIn(const TDesign& Design) {
+  const TDesign& builtIn = BuiltInDesign();
+  for (const TField& f : Fields()) {
+    const bool same = f.Number  ? Design.*f.Number == builtIn.*f.Number
+                      : f.Whole ? Design.*f.Whole == builtIn.*f.Whole
+                                : (Design.*f.Point).X == (builtIn.*f.Point).X &&
+                                      (Design.*f.Point).Y == (builtIn.*f.Point).Y;
+    if (!same) return false;
+  }
+  return true;
+}
+
 std::string DesignToJson(const TDesign& Design) {
   nlohmann::ordered_json out = nlohmann::ordered_json::object();
   for (const TField& f : Fields()) {
@@ -259,14 +273,14 @@ TDesign DesignFromJson(const std::string& Text, const std::string& File, const T
         Fail(File, key,
              "must be a whole number, not " +
                  (value.is_number() ? Number(value.get<double>()) : TypeName(value)));
+      // Unsigned first: a count beyond the signed range would wrap.
       const bool inRange =
           value.is_number_unsigned()
-              ? value.get<std::uint64_t>() <= kMostSpokes
+              ? value.get<std::uint64_t>() >= 1 && value.get<std::uint64_t>() <= kMostSpokes
               : value.get<std::int64_t>() >= 1 && value.get<std::int64_t>() <= kMostSpokes;
-      if (!inRange || value.get<std::int64_t>() < 1)
+      if (!inRange)
         Fail(File, key, "must be 1 to " + std::to_string(kMostSpokes) + ", not " + value.dump());
-      const int count = value.get<int>();
-      design.*field->Whole = static_cast<int>(count);
+      design.*field->Whole = value.get<int>();
     } else {
       if (!value.is_object())
         Fail(File, key, "must be an object {\"x\": ..., \"y\": ...}, not " + TypeName(value));

@@ -52,6 +52,19 @@ constexpr double kRad = kPi / 180;
 
 double Cross(double Ax, double Ay, double Bx, double By) { return Ax * By - Ay * Bx; }
 
+/// Where the circle of radius A about P meets the circle of radius B about
+/// Q, on the right of the line from P to Q; false when the circles miss.
+bool MeetOnTheRight(const TXY& P, const TXY& Q, double A, double B, TXY& Out) {
+  const double kx = Q.X - P.X, ky = Q.Y - P.Y;
+  const double dist = std::sqrt(kx * kx + ky * ky);
+  if (!(dist > 0) || dist > A + B || dist < std::fabs(A - B)) return false;
+  const double along = (dist * dist + A * A - B * B) / (2 * dist);
+  const double h = std::sqrt(std::max(0.0, A * A - along * along));
+  const double ux = kx / dist, uy = ky / dist;
+  Out = {P.X + along * ux + h * uy, P.Y + along * uy - h * ux};
+  return true;
+}
+
 void RequireFinite(double Value, const char* Name) {
   if (!std::isfinite(Value)) throw std::invalid_argument(std::string(Name) + " is not finite");
 }
@@ -120,17 +133,10 @@ bool TExactGear::SolveClosedLoops(double CrankDeg, double Position, TJoints& Out
   const double ret = (CrankDeg + D.ReturnCrankAngle) * kRad;
   const TXY r{D.ReturnCrankRadius * std::cos(ret), D.ReturnCrankRadius * std::sin(ret)};
   Out.ReturnCrankPin = r;
-  const double kx = D.LinkPivot.X - r.X, ky = D.LinkPivot.Y - r.Y;
-  const double dist = std::sqrt(kx * kx + ky * ky);
-  const double a = D.EccentricRod, b = D.LinkArm;
-  if (!(dist > 0) || dist > a + b || dist < std::fabs(a - b)) {
+  if (!MeetOnTheRight(r, {D.LinkPivot.X, D.LinkPivot.Y}, D.EccentricRod, D.LinkArm, Out.LinkFoot)) {
     Loop = kLinkLoop;
     return false;
   }
-  const double along = (dist * dist + a * a - b * b) / (2 * dist);
-  const double h = std::sqrt(std::max(0.0, a * a - along * along));
-  const double ux = kx / dist, uy = ky / dist;
-  Out.LinkFoot = {r.X + along * ux + h * uy, r.Y + along * uy - h * ux};
 
   // The arc's centre: the link arm's direction turned 90° counter-clockwise.
   const double k = D.SlotRadius / D.LinkArm;
@@ -267,16 +273,9 @@ bool TExactGear::Guess(const TValveInputs& In, TValveState& S) const {
   // about the arm's foot, on the right of the line from that foot to the top
   // pin; straight down when they cannot meet.
   auto leverAngle = [&](double x) {
-    const double px = x - In.ArmFoot.X, py = v - In.ArmFoot.Y;
-    const double dist = std::hypot(px, py);
-    const double a = D.UnionLink, b = D.Lever;
-    if (!(dist > 0) || dist > a + b || dist < std::fabs(a - b)) return -kPi / 2;
-    const double along = (dist * dist + a * a - b * b) / (2 * dist);
-    const double h = std::sqrt(std::max(0.0, a * a - along * along));
-    const double ux = px / dist, uy = py / dist;
-    const double gx = In.ArmFoot.X + along * ux + h * uy;
-    const double gy = In.ArmFoot.Y + along * uy - h * ux;
-    return std::atan2(gy - v, gx - x);
+    TXY foot;
+    if (!MeetOnTheRight(In.ArmFoot, {x, v}, D.UnionLink, D.Lever, foot)) return -kPi / 2;
+    return std::atan2(foot.Y - v, foot.X - x);
   };
   // The die block at the slot's middle, the radius rod from it forward to a
   // pin on a lever that stands at the angle the union link gives it.
