@@ -12,10 +12,10 @@ namespace cli {
 void AddValveOptions(CLI::App* App, TValveArgs& Args, const std::string& DefaultPositions) {
   Args.Positions = DefaultPositions;
   AddPositionsOption(App, Args.Positions, DefaultPositions);
-  App->add_option("--lap", Args.Lap, "Steam lap of the valve, mm, 0 or more (default 53.5)")
+  App->add_option("--lap", Args.Lap, "Steam lap of the valve, mm, 0 to " + std::to_string(kLongestLap) + " (default 53.5)")
       ->type_name("MM");
   App->add_option("--exhaust-lap", Args.ExhaustLap,
-                  "Exhaust lap of the valve, mm, 0 or more (default 0)")
+                  "Exhaust lap of the valve, mm, 0 to " + std::to_string(kLongestLap) + " (default 0)")
       ->type_name("MM");
   AddDesignOption(App, Args.Design);
 }
@@ -24,8 +24,13 @@ analysis::TValveSettings ParseValveSettings(const TValveArgs& Args) {
   analysis::TValveSettings settings;
   settings.Lap = ParseNumber(Args.Lap, "--lap");
   settings.ExhaustLap = ParseNumber(Args.ExhaustLap, "--exhaust-lap");
-  if (settings.Lap < 0) throw TUsageError("--lap: " + Args.Lap + " is negative");
-  if (settings.ExhaustLap < 0) throw TUsageError("--exhaust-lap: " + Args.ExhaustLap + " is negative");
+  const auto check = [&](double Lap, const char* Flag) {
+    if (!(Lap >= 0 && Lap <= kLongestLap))
+      throw TUsageError(std::string(Flag) + ": must be from 0 to " + std::to_string(kLongestLap) +
+                        " mm");
+  };
+  check(settings.Lap, "--lap");
+  check(settings.ExhaustLap, "--exhaust-lap");
   return settings;
 }
 

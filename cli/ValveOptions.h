@@ -14,6 +14,9 @@
 
 namespace cli {
 
+/// The longest lap, mm: a longer one has no meaning for a locomotive's valve.
+constexpr int kLongestLap = 1000;
+
 struct TValveArgs {
   std::string Positions;
   std::string Lap = "53.5";
@@ -25,7 +28,7 @@ struct TValveArgs {
 /// --exhaust-lap and --design.
 void AddValveOptions(CLI::App* App, TValveArgs& Args, const std::string& DefaultPositions);
 
-/// The laps: each a finite number, 0 or more; TUsageError otherwise.
+/// The laps: each a number from 0 to kLongestLap mm; TUsageError otherwise.
 analysis::TValveSettings ParseValveSettings(const TValveArgs& Args);
 
 /// The events of Positions; an assembly failure is TFailure, a kinematics
