@@ -32,6 +32,7 @@ enum class TKind {
   Negative,    // below 0 (the reverser's backward end)
   Positive,    // above 0 (the reverser's forward end)
   Count,       // a positive whole number
+  Lap,         // 0 or more mm
   Point,       // {"x": coordinate, "y": coordinate}
 };
 
@@ -41,6 +42,7 @@ struct TField {
   double TDesign::*Number = nullptr;
   int TDesign::*Whole = nullptr;
   TFixedPoint TDesign::*Point = nullptr;
+  bool Port = false;  // the valve's ports, not the gear: the approximate scheme ignores it
 };
 
 TField Num(const char* Key, TKind Kind, double TDesign::*Member) { return {Key, Kind, Member}; }
@@ -77,6 +79,8 @@ const std::vector<TField>& Fields() {
       Num("union_link", TKind::Length, &TDesign::UnionLink),
       Num("crosshead_arm", TKind::Length, &TDesign::CrossheadArm),
       Num("valve_cylinder_radius", TKind::Length, &TDesign::ValveCylinderRadius),
+      {"lap", TKind::Lap, &TDesign::Lap, nullptr, nullptr, true},
+      {"exhaust_lap", TKind::Lap, &TDesign::ExhaustLap, nullptr, nullptr, true},
   };
   return fields;
 }
@@ -143,6 +147,10 @@ double ReadNumber(const json& Value, TKind Kind, const std::string& File, const 
     case TKind::Coordinate:
       if (std::fabs(v) > kLargest)
         Fail(File, Key, "must lie within 1000000 mm of the axle, not " + Number(v));
+      break;
+    case TKind::Lap:
+      if (!(v >= 0)) Fail(File, Key, "must be 0 or more mm, not " + Number(v));
+      if (v > kLargest) Fail(File, Key, "must be at most 1000000 mm, not " + Number(v));
       break;
     case TKind::Negative:
       if (!(v < 0)) Fail(File, Key, "must be below 0, not " + Number(v));
@@ -229,11 +237,14 @@ TDesignError::TDesignError(const std::string& File_, const std::string& Key_,
       File(File_),
       Key(Key_) {}
 
+namespace {
+
 // With the field table, so that a field added to the file cannot be left out
 // of the comparison.
-bool IsBuiltIn(const TDesign& Design) {
+bool SameAsBuiltIn(const TDesign& Design, bool WithPorts) {
   const TDesign& builtIn = BuiltInDesign();
   for (const TField& f : Fields()) {
+    if (f.Port && !WithPorts) continue;
     const bool same = f.Number  ? Design.*f.Number == builtIn.*f.Number
                       : f.Whole ? Design.*f.Whole == builtIn.*f.Whole
                                 : (Design.*f.Point).X == (builtIn.*f.Point).X &&
@@ -242,6 +253,12 @@ bool IsBuiltIn(const TDesign& Design) {
   }
   return true;
 }
+
+}  // namespace
+
+bool IsBuiltIn(const TDesign& Design) { return SameAsBuiltIn(Design, true); }
+
+bool HasBuiltInGear(const TDesign& Design) { return SameAsBuiltIn(Design, false); }
 
 std::string DesignToJson(const TDesign& Design) {
   nlohmann::ordered_json out = nlohmann::ordered_json::object();
