@@ -54,6 +54,10 @@ struct TDesign {
   double CrossheadArm = 195;       ///< crosshead straight down to the arm's foot
   double ValveCylinderRadius = 100;  ///< half the height of the valve chest drawn
 
+  // The cylinder as the steam sees it (drawn with CylinderRadius regardless).
+  double CylinderBore = 400;       ///< the piston's diameter
+  double ClearancePct = 8;         ///< clearance volume of one end, % of the swept volume
+
   // The valve's ports: what the valve covers at mid travel. They shape no
   // part of the gear's motion or its picture, only the valve events.
   double Lap = 53.5;               ///< steam lap, 0 or more
@@ -76,8 +80,9 @@ inline const TDesign& BuiltInDesign() {
 /// design file's table of fields).
 bool IsBuiltIn(const TDesign& Design);
 
-/// True when every field of the gear itself (all but the ports' laps)
-/// equals the built-in design's: the approximate scheme is made for that
+/// True when every field of the gear itself (all but what the steam meets:
+/// the ports' laps, the cylinder's bore and clearance) equals the built-in
+/// design's: the approximate scheme is made for that
 /// gear alone.
 bool HasBuiltInGear(const TDesign& Design);
 

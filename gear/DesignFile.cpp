@@ -33,6 +33,7 @@ enum class TKind {
   Positive,    // above 0 (the reverser's forward end)
   Count,       // a positive whole number
   Lap,         // 0 or more mm
+  Percent,     // 0 or more and below 100
   Point,       // {"x": coordinate, "y": coordinate}
 };
 
@@ -42,10 +43,14 @@ struct TField {
   double TDesign::*Number = nullptr;
   int TDesign::*Whole = nullptr;
   TFixedPoint TDesign::*Point = nullptr;
-  bool Port = false;  // the valve's ports, not the gear: the approximate scheme ignores it
+  // What the steam meets (the ports, the cylinder's volume), not the gear:
+  // the approximate scheme does not read it.
+  bool Steam = false;
 };
 
-TField Num(const char* Key, TKind Kind, double TDesign::*Member) { return {Key, Kind, Member}; }
+TField Num(const char* Key, TKind Kind, double TDesign::*Member, bool Steam = false) {
+  return {Key, Kind, Member, nullptr, nullptr, Steam};
+}
 
 // Every field of the record, in its order.
 const std::vector<TField>& Fields() {
@@ -79,8 +84,10 @@ const std::vector<TField>& Fields() {
       Num("union_link", TKind::Length, &TDesign::UnionLink),
       Num("crosshead_arm", TKind::Length, &TDesign::CrossheadArm),
       Num("valve_cylinder_radius", TKind::Length, &TDesign::ValveCylinderRadius),
-      {"lap", TKind::Lap, &TDesign::Lap, nullptr, nullptr, true},
-      {"exhaust_lap", TKind::Lap, &TDesign::ExhaustLap, nullptr, nullptr, true},
+      Num("cylinder_bore", TKind::Length, &TDesign::CylinderBore, true),
+      Num("clearance_pct", TKind::Percent, &TDesign::ClearancePct, true),
+      Num("lap", TKind::Lap, &TDesign::Lap, true),
+      Num("exhaust_lap", TKind::Lap, &TDesign::ExhaustLap, true),
   };
   return fields;
 }
@@ -157,6 +164,9 @@ double ReadNumber(const json& Value, TKind Kind, const std::string& File, const 
       break;
     case TKind::Positive:
       if (!(v > 0)) Fail(File, Key, "must be above 0, not " + Number(v));
+      break;
+    case TKind::Percent:
+      if (!(v >= 0 && v < 100)) Fail(File, Key, "must be 0 or more and below 100, not " + Number(v));
       break;
     case TKind::Angle:
     case TKind::Count:
@@ -241,10 +251,10 @@ namespace {
 
 // With the field table, so that a field added to the file cannot be left out
 // of the comparison.
-bool SameAsBuiltIn(const TDesign& Design, bool WithPorts) {
+bool SameAsBuiltIn(const TDesign& Design, bool WithSteam) {
   const TDesign& builtIn = BuiltInDesign();
   for (const TField& f : Fields()) {
-    if (f.Port && !WithPorts) continue;
+    if (f.Steam && !WithSteam) continue;
     const bool same = f.Number  ? Design.*f.Number == builtIn.*f.Number
                       : f.Whole ? Design.*f.Whole == builtIn.*f.Whole
                                 : (Design.*f.Point).X == (builtIn.*f.Point).X &&

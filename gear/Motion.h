@@ -40,7 +40,8 @@ class TMotion {
 };
 
 /// The approximate scheme is made for the built-in gear only: throws
-/// std::invalid_argument for it with any other gear (the laps may differ).
+/// std::invalid_argument for it with any other gear (see
+/// HasBuiltInGear).
 /// Every place that builds a motion or a picture asks this.
 void CheckKinematicsFits(TKinematics Kinematics, const TDesign& Design);
 

@@ -50,9 +50,10 @@ TEST(DesignFile, APartialFileChangesOnlyTheKeysItNames) {
   expected.SpokeCount = 12;
   EXPECT_EQ(gear::DesignToJson(d), gear::DesignToJson(expected));
   EXPECT_TRUE(gear::IsBuiltIn(gear::DesignFromJson("{}", "empty", gear::BuiltInDesign())));
-  // Angles and coordinates may be zero or negative, and so may the laps be 0.
-  EXPECT_NO_THROW(gear::DesignFromJson(R"({"arm_offset": 0, "link_pivot": {"x": -5}})", "f",
-                                       gear::BuiltInDesign()));
+  // Angles and coordinates may be zero or negative; a cylinder with no clearance is ideal.
+  EXPECT_NO_THROW(gear::DesignFromJson(R"({"arm_offset": 0, "link_pivot": {"x": -5}, "clearance_pct": 0})",
+                                       "f", gear::BuiltInDesign()));
+  // The laps may be 0.
   EXPECT_NO_THROW(gear::DesignFromJson(R"({"lap": 0})", "f", gear::BuiltInDesign()));
   // A file written before the ports were design keys keeps its meaning: the
   // laps it does not name are the ones the commands always assumed.
@@ -62,12 +63,14 @@ TEST(DesignFile, APartialFileChangesOnlyTheKeysItNames) {
 }
 
 TEST(DesignFile, OnlyTheGearItselfDecidesWhetherTheApproximateSchemeFits) {
-  // The ports shape the valve events, not the motion: a design that changes
-  // only them still has the built-in gear, and any other field makes it a
-  // gear of its own.
+  // The ports and the cylinder's volume shape what the steam does, not the
+  // motion: a design that changes only them still has the built-in gear,
+  // and any other field makes it a gear of its own.
   TDesign ports = gear::BuiltInDesign();
   ports.Lap = 40;
   ports.ExhaustLap = 2;
+  ports.CylinderBore = 420;
+  ports.ClearancePct = 10;
   EXPECT_FALSE(gear::IsBuiltIn(ports));
   EXPECT_TRUE(gear::HasBuiltInGear(ports));
   EXPECT_NO_THROW(gear::CheckKinematicsFits(gear::TKinematics::Approximate, ports));
@@ -117,6 +120,12 @@ TEST(DesignFile, RefusesEveryBadValueWithOneLineNamingFileAndKey) {
        "d.json: \"exhaust_lap\" must be at most 1000000 mm, not 2000000"},
       {R"({"reverser_max": -1})", "reverser_max",
        "d.json: \"reverser_max\" must be above 0, not -1"},
+      {R"({"clearance_pct": -0.5})", "clearance_pct",
+       "d.json: \"clearance_pct\" must be 0 or more and below 100, not -0.5"},
+      {R"({"clearance_pct": 100})", "clearance_pct",
+       "d.json: \"clearance_pct\" must be 0 or more and below 100, not 100"},
+      {R"({"cylinder_bore": 0})", "cylinder_bore",
+       "d.json: \"cylinder_bore\" must be a positive length in mm, not 0"},
       {R"({"link_pivot": [1890, 500]})", "link_pivot",
        "d.json: \"link_pivot\" must be an object {\"x\": ..., \"y\": ...}, not a list"},
       {R"({"link_pivot": {"z": 1}})", "link_pivot.z",
