@@ -1,6 +1,7 @@
 // Parsing and computing shared by the valve-event commands.
 #include "ValveOptions.h"
 
+#include <cstdio>
 #include <stdexcept>
 
 #include "CommandLine.h"
@@ -9,28 +10,41 @@
 
 namespace cli {
 
+namespace {
+
+std::string Number(double Value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", Value);
+  return text;
+}
+
+}  // namespace
+
 void AddValveOptions(CLI::App* App, TValveArgs& Args, const std::string& DefaultPositions) {
-  Args.Positions = DefaultPositions;
   AddPositionsOption(App, Args.Positions, DefaultPositions);
-  App->add_option("--lap", Args.Lap, "Steam lap of the valve, mm, 0 to " + std::to_string(kLongestLap) + " (default 53.5)")
+  App->add_option("--lap", Args.Lap,
+                  "Steam lap of the valve, mm, 0 to " + std::to_string(kLongestLap) +
+                      " (default: the design's \"lap\", " + Number(gear::BuiltInDesign().Lap) +
+                      " in the built-in design)")
       ->type_name("MM");
   App->add_option("--exhaust-lap", Args.ExhaustLap,
-                  "Exhaust lap of the valve, mm, 0 to " + std::to_string(kLongestLap) + " (default 0)")
+                  "Exhaust lap of the valve, mm, 0 to " + std::to_string(kLongestLap) +
+                      " (default: the design's \"exhaust_lap\", " + Number(gear::BuiltInDesign().ExhaustLap) +
+                      " in the built-in design)")
       ->type_name("MM");
   AddDesignOption(App, Args.Design);
 }
 
-analysis::TValveSettings ParseValveSettings(const TValveArgs& Args) {
-  analysis::TValveSettings settings;
-  settings.Lap = ParseNumber(Args.Lap, "--lap");
-  settings.ExhaustLap = ParseNumber(Args.ExhaustLap, "--exhaust-lap");
-  const auto check = [&](double Lap, const char* Flag) {
-    if (!(Lap >= 0 && Lap <= kLongestLap))
-      throw TUsageError(std::string(Flag) + ": must be from 0 to " + std::to_string(kLongestLap) +
-                        " mm");
+analysis::TValveSettings ParseValveSettings(const TValveArgs& Args, const gear::TDesign& Design) {
+  analysis::TValveSettings settings = analysis::PortsOf(Design);
+  auto lap = [](const std::string& Text, const std::string& Flag) {
+    const double value = ParseNumber(Text, Flag);
+    if (!(value >= 0 && value <= kLongestLap))
+      throw TUsageError(Flag + ": must be from 0 to " + std::to_string(kLongestLap) + " mm");
+    return value;
   };
-  check(settings.Lap, "--lap");
-  check(settings.ExhaustLap, "--exhaust-lap");
+  if (Args.Lap) settings.Lap = lap(*Args.Lap, "--lap");
+  if (Args.ExhaustLap) settings.ExhaustLap = lap(*Args.ExhaustLap, "--exhaust-lap");
   return settings;
 }
 
