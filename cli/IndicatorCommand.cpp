@@ -103,11 +103,12 @@ std::string CylinderNote(const analysis::TCylinder& Cylinder) {
 int RunIndicator(const TIndicatorArgs& Args) {
   if (Args.Format != "text" && Args.Format != "csv" && Args.Format != "json")
     throw TUsageError("--format: '" + Args.Format + "' is not text, csv or json");
-  const analysis::TValveSettings settings = ParseValveSettings(Args.Valve);
   const analysis::TSteamSettings steam = ParseSteamSettings(Args.Steam);
   const gear::TDesign design = LoadDesignOption(Args.Valve.Design);
+  const analysis::TValveSettings settings = ParseValveSettings(Args.Valve, design);
   CheckKinematicsForDesign(Args.Kinematics, design);
-  const std::vector<double> positions = ParsePositions(Args.Valve.Positions, design);
+  const std::vector<double> positions =
+      PositionsOr(Args.Valve.Positions, design, RangePositions(design, kRangeSteps));
   const auto cards = ComputeCards(Args.Kinematics, design, positions, settings, steam);
 
   std::string text;
@@ -144,7 +145,9 @@ void AddIndicatorCommand(CLI::App& App, TCommandList& Commands) {
                   "in that sense. ") +
       kIdealCardNote);
   AddKinematicsOption(sub, args->Kinematics);
-  AddValveOptions(sub, args->Valve, "-300:300:50");
+  AddValveOptions(sub, args->Valve,
+                  "the design's range at a round step, at most " + std::to_string(kRangeSteps) +
+                      " steps: -300:300:50 in the built-in design");
   AddSteamOptions(sub, args->Steam);
   sub->add_option("--format", args->Format, "text (a table, default), csv or json")
       ->type_name("text|csv|json");

@@ -1,5 +1,6 @@
 // `valvegear plot`: the valve-travel curve, the valve ellipse or the
 // notching chart of the gear, as SVG, PNG or PDF by the output's extension.
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -19,12 +20,13 @@ namespace cli {
 namespace {
 
 constexpr int kMaxSide = 8000;  // px; a PNG of 8000 × 8000 is 256 MB while drawn
+/// Steps across the reverser range of a notching chart when no --positions is given.
+constexpr int kNotchingSteps = 60;
 
 struct TPlotArgs {
   std::string Chart;
   std::string Kinematics = "exact";
   TValveArgs Valve;
-  bool PositionsGiven = false;
   TSteamArgs Steam;
   std::vector<CLI::Option*> SteamOptions;
   std::string Size = "1000x700";
@@ -58,18 +60,18 @@ int RunPlot(TPlotArgs Args) {
     throw TUsageError("-o: '" + Args.Output + "' does not name a .svg, .png or .pdf file");
   int width = 0, height = 0;
   ParseSize(Args.Size, kMaxSide, width, height);
-  const analysis::TValveSettings settings = ParseValveSettings(Args.Valve);
-  if (!Args.PositionsGiven)
-    Args.Valve.Positions = notching || effort ? "-300:300:10"
-                           : indicator        ? "-300,-150,150,300"
-                                              : "-300,-150,0,150,300";
   const analysis::TSteamSettings steam = ParseSteamSettings(Args.Steam);
   const gear::TDesign design = LoadDesignOption(Args.Valve.Design);
+  const analysis::TValveSettings settings = ParseValveSettings(Args.Valve, design);
   for (const TKinematics kind : kinds) {
     // Both kinematics only where the design allows the approximate scheme.
     CheckKinematicsForDesign(kind, design);
   }
-  const std::vector<double> positions = ParsePositions(Args.Valve.Positions, design);
+  std::vector<double> halves = RangeHalves(design);
+  if (indicator) halves.erase(std::remove(halves.begin(), halves.end(), 0.0), halves.end());
+  const std::vector<double> positions =
+      PositionsOr(Args.Valve.Positions, design,
+                  notching || effort ? RangePositions(design, kNotchingSteps) : halves);
   // One legend entry per curve: more than this would not be read.
   const std::size_t maxPositions = notching || effort ? 10001 : indicator ? charts::kPaletteSize : 24;
   if (positions.size() > maxPositions)
@@ -127,8 +129,10 @@ void AddPlotCommand(CLI::App& App, TCommandList& Commands) {
                   "exact (default), approximate, or both (notching chart only)")
       ->type_name("exact|approximate|both");
   AddValveOptions(sub, args->Valve,
-                  "-300,-150,0,150,300; notching and effort -300:300:10; indicator -300,-150,150,300");
-  sub->get_option("--positions")->each([args](const std::string&) { args->PositionsGiven = true; });
+                  "both ends of the design's range, their halves and 0: -300,-150,0,150,300 in "
+                  "the built-in design; indicator: the same without 0; notching and effort: the "
+                  "range at a round step, at most " +
+                      std::to_string(kNotchingSteps) + " steps, -300:300:10");
   args->SteamOptions = AddSteamOptions(sub, args->Steam);
   sub->add_option("--size", args->Size, "Picture size, px (default 1000x700)")->type_name("WxH");
   sub->add_option("-o,--output", args->Output, "The picture: FILE.svg, FILE.png or FILE.pdf")
