@@ -8,6 +8,7 @@
 #include "Commands.h"
 #include "Output.h"
 #include "Picture.h"
+#include "Running.h"
 
 namespace cli {
 namespace {
@@ -52,7 +53,7 @@ void AddRenderCommand(CLI::App& App, TCommandList& Commands) {
   cmd->add_option("-o,--output", args->Output, "The PNG file to write")->type_name("FILE")->required();
   cmd->add_option("--angle", args->Angle, "Crank angle, degrees (default 0)")->type_name("DEG");
   cmd->add_option("--position", args->Position,
-                  "Reverser position, -300 (full backward) to 300 (full forward); default 0")
+                  "Reverser position, " + gear::ReverserRangeText() + "; default 0")
       ->type_name("P");
   args->Picture.Add(*cmd, true);
   Commands.push_back({cmd, [args] { return RunRender(*args); }});
