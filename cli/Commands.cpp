@@ -11,6 +11,7 @@ void AddAllCommands(CLI::App& App, TCommandList& Commands) {
   AddPlotCommand(App, Commands);
   AddRenderCommand(App, Commands);
   AddFramesCommand(App, Commands);
+  AddGltfCommand(App, Commands);
 }
 
 }  // namespace cli
