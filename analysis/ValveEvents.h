@@ -40,6 +40,17 @@ struct TValveReference {
 /// Xc and d from the valve motion at position 0.
 TValveReference ReferenceOf(TValveMotion& MidGear);
 
+/// A port's openings (mm, positive: open) with the valve's top pin at
+/// ValveX: the one rule of the table above.
+struct TOpenings {
+  double Steam = 0, Exhaust = 0;
+};
+inline TOpenings OpeningsOf(bool Front, double ValveX, const TValveReference& Reference,
+                            const TValveSettings& Settings) {
+  const double s = (Front ? Reference.Sign : -Reference.Sign) * (ValveX - Reference.CentreX);
+  return {s - Settings.Lap, -s - Settings.ExhaustLap};
+}
+
 /// The events of one port at one position.
 struct TPortEvents {
   double LeadMm = 0;                       ///< steam opening at the dead centre; negative: still lapped

@@ -54,6 +54,10 @@ struct TDesign {
   double CrossheadArm = 195;       ///< crosshead straight down to the arm's foot
   double ValveCylinderRadius = 100;  ///< half the height of the valve chest drawn
 
+  // The cylinder as the steam sees it (drawn with CylinderRadius regardless).
+  double CylinderBore = 400;       ///< the piston's diameter
+  double ClearancePct = 8;         ///< clearance volume of one end, % of the swept volume
+
   /// Total length of the radius rod from its pin on the lever to the tail end.
   double RadiusRodTotal() const { return RadiusRod + RadiusRodTail; }
   /// The shaft angle (degrees) at reverser position P: ShaftTurn at ReverserMin,

@@ -32,6 +32,7 @@ enum class TKind {
   Negative,    // below 0 (the reverser's backward end)
   Positive,    // above 0 (the reverser's forward end)
   Count,       // a positive whole number
+  Percent,     // 0 or more and below 100
   Point,       // {"x": coordinate, "y": coordinate}
 };
 
@@ -77,6 +78,8 @@ const std::vector<TField>& Fields() {
       Num("union_link", TKind::Length, &TDesign::UnionLink),
       Num("crosshead_arm", TKind::Length, &TDesign::CrossheadArm),
       Num("valve_cylinder_radius", TKind::Length, &TDesign::ValveCylinderRadius),
+      Num("cylinder_bore", TKind::Length, &TDesign::CylinderBore),
+      Num("clearance_pct", TKind::Percent, &TDesign::ClearancePct),
   };
   return fields;
 }
@@ -149,6 +152,9 @@ double ReadNumber(const json& Value, TKind Kind, const std::string& File, const 
       break;
     case TKind::Positive:
       if (!(v > 0)) Fail(File, Key, "must be above 0, not " + Number(v));
+      break;
+    case TKind::Percent:
+      if (!(v >= 0 && v < 100)) Fail(File, Key, "must be 0 or more and below 100, not " + Number(v));
       break;
     case TKind::Angle:
     case TKind::Count:

@@ -50,9 +50,9 @@ TEST(DesignFile, APartialFileChangesOnlyTheKeysItNames) {
   expected.SpokeCount = 12;
   EXPECT_EQ(gear::DesignToJson(d), gear::DesignToJson(expected));
   EXPECT_TRUE(gear::IsBuiltIn(gear::DesignFromJson("{}", "empty", gear::BuiltInDesign())));
-  // Angles and coordinates may be zero or negative.
-  EXPECT_NO_THROW(gear::DesignFromJson(R"({"arm_offset": 0, "link_pivot": {"x": -5}})", "f",
-                                       gear::BuiltInDesign()));
+  // Angles and coordinates may be zero or negative; a cylinder with no clearance is ideal.
+  EXPECT_NO_THROW(gear::DesignFromJson(R"({"arm_offset": 0, "link_pivot": {"x": -5}, "clearance_pct": 0})",
+                                       "f", gear::BuiltInDesign()));
 }
 
 TEST(DesignFile, RefusesEveryBadValueWithOneLineNamingFileAndKey) {
@@ -87,6 +87,12 @@ TEST(DesignFile, RefusesEveryBadValueWithOneLineNamingFileAndKey) {
       {R"({"reverser_min": 0})", "reverser_min", "d.json: \"reverser_min\" must be below 0, not 0"},
       {R"({"reverser_max": -1})", "reverser_max",
        "d.json: \"reverser_max\" must be above 0, not -1"},
+      {R"({"clearance_pct": -0.5})", "clearance_pct",
+       "d.json: \"clearance_pct\" must be 0 or more and below 100, not -0.5"},
+      {R"({"clearance_pct": 100})", "clearance_pct",
+       "d.json: \"clearance_pct\" must be 0 or more and below 100, not 100"},
+      {R"({"cylinder_bore": 0})", "cylinder_bore",
+       "d.json: \"cylinder_bore\" must be a positive length in mm, not 0"},
       {R"({"link_pivot": [1890, 500]})", "link_pivot",
        "d.json: \"link_pivot\" must be an object {\"x\": ..., \"y\": ...}, not a list"},
       {R"({"link_pivot": {"z": 1}})", "link_pivot.z",

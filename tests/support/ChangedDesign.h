@@ -38,6 +38,8 @@ inline gear::TDesign EveryFieldChanged() {
   d.UnionLink = 441.5;
   d.CrossheadArm = 195.5;
   d.ValveCylinderRadius = 101.1;
+  d.CylinderBore = 401.5;
+  d.ClearancePct = 8.25;
   return d;
 }
 
