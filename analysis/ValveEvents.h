@@ -21,14 +21,16 @@
 #include <optional>
 #include <vector>
 
+#include "Design.h"
 #include "ValveMotion.h"
 
 namespace analysis {
 
-/// The port geometry, which the gear itself does not fix.
+/// The port geometry, which the gear itself does not fix; the built-in
+/// design's by default.
 struct TValveSettings {
-  double Lap = 53.5;        ///< steam lap, mm, ≥ 0
-  double ExhaustLap = 0;    ///< exhaust lap, mm, ≥ 0 (negative would be exhaust clearance)
+  double Lap = gear::TDesign{}.Lap;               ///< steam lap, mm, ≥ 0
+  double ExhaustLap = gear::TDesign{}.ExhaustLap; ///< exhaust lap, mm, ≥ 0 (negative would be exhaust clearance)
 };
 
 /// What position 0 fixes: the valve's centre and which side is the front.
