@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -29,7 +30,7 @@ struct TGltfArgs {
   std::string Output;
   std::string Design;
   gear::TKinematics Kinematics = gear::TKinematics::Exact;
-  std::string Positions = "-300:300:100";
+  std::optional<std::string> Positions;  ///< none: seven across the design's range
   int FramesPerTurn = kWindowFramesPerTurn;
   int Turns = 1;
   std::string Sides = "right";
@@ -83,7 +84,10 @@ int RunGltf(const TGltfArgs& Args) {
     throw TUsageError("--turns: must be 1 to " + std::to_string(kMaxTurns));
   const gear::TDesign design = LoadDesignOption(Args.Design);
   CheckKinematicsForDesign(Args.Kinematics, design);
-  const std::vector<double> positions = ParsePositions(Args.Positions, design);
+  std::vector<double> seven;
+  for (int i = 0; i <= 6; ++i)
+    seven.push_back(design.ReverserMin + (design.ReverserMax - design.ReverserMin) * i / 6);
+  const std::vector<double> positions = PositionsOr(Args.Positions, design, seven);
   std::set<double> seen;
   for (double p : positions)
     if (!seen.insert(p + 0.0).second)
@@ -156,7 +160,8 @@ void AddGltfCommand(CLI::App& App, TCommandList& Commands) {
       ->required();
   AddDesignOption(cmd, args->Design);
   AddKinematicsOption(cmd, args->Kinematics);
-  AddPositionsOption(cmd, args->Positions, "-300:300:100, seven positions");
+  AddPositionsOption(cmd, args->Positions,
+                     "seven across the design's range, -300:300:100 for the built-in one");
   cmd->add_option("--frames-per-turn", args->FramesPerTurn,
                   "Keys per crank turn (default 116, the window's frames; the keys are timed "
                   "at the window's crank speed)")
