@@ -9,6 +9,7 @@
 
 #include "GearEvents.h"
 #include "Roots.h"
+#include "Running.h"
 
 namespace analysis {
 
@@ -329,7 +330,7 @@ TPositionCard CardOf(TValveMotion& Motion, double Position, const TValveReferenc
 
   std::vector<TValveSample> turn(kCells);
   for (int j = 0; j < kCells; ++j) turn[j] = Motion.At(j * kCell);
-  const int direction = RunsForward(Position) ? 1 : -1;
+  const int direction = gear::CrankSense(Position);
   out.Front = CardOfPort(Motion, turn, true, direction, Reference, Valve, out.Cylinder, Steam,
                          out.Events.Front);
   out.Back = CardOfPort(Motion, turn, false, direction, Reference, Valve, out.Cylinder, Steam,

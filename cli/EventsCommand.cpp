@@ -171,7 +171,9 @@ void AddEventsCommand(CLI::App& App, TCommandList& Commands) {
       "events",
       "Valve events per reverser position and port: lead, cut-off, release, compression");
   sub->footer(
-      "Also the admission angle, the widest steam opening and the valve's travel. Cut-off and "
+      "Also the admission angle, the widest steam opening and the valve's travel. Admission (°) is "
+      "the crank angle at which the port opens before its dead centre; a negative one opens after "
+      "it, as the crank turns (the lead is then negative too). Cut-off and "
       "release are piston travel from the port's dead centre (% of stroke), compression the "
       "return stroke done; an event that does not happen is empty (CSV), null (JSON) or a dash.");
   AddKinematicsOption(sub, args->Kinematics);
