@@ -14,6 +14,7 @@
 #include "Motion.h"
 #include "Output.h"
 #include "PoseTable.h"
+#include "Running.h"
 
 namespace cli {
 namespace {

@@ -28,11 +28,6 @@ struct TAssemblyError : std::runtime_error {
   double Position;
 };
 
-/// The way the crank turns at reverser Position, as the window turns it: +1
-/// (the angle growing, anticlockwise in the side view) above 0, -1 at 0 and
-/// below.
-inline int CrankSense(double Position) { return Position > 0 ? 1 : -1; }
-
 /// A source of poses. Not thread-safe: an exact motion warm-starts from its
 /// last pose, so give each thread its own.
 class TMotion {
