@@ -12,6 +12,7 @@
 #include "DesignOption.h"
 #include "Output.h"
 #include "PoseTable.h"
+#include "Table.h"
 #include "ValveOptions.h"
 
 namespace cli {
@@ -38,20 +39,6 @@ std::vector<std::optional<double>> Figures(const TPositionEvents& At, const TPor
           Port.CompressionPct, Port.MaxOpeningMm, At.ValveTravelMm};
 }
 
-std::string Fixed(double Value, int Decimals) {
-  const double scale = std::pow(10.0, Decimals);
-  if (std::fabs(Value) * scale < 0.5) Value = 0;  // no "-0.000"
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", Decimals, Value);
-  return text;
-}
-
-std::string PositionText(double Position) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.10g", Position == 0 ? 0.0 : Position);
-  return text;
-}
-
 std::string Csv(const std::vector<TPositionEvents>& Events) {
   std::string out;
   for (const char* column : kColumns) out += std::string(out.empty() ? "" : ",") + column;
@@ -72,33 +59,16 @@ std::string Json(const std::vector<TPositionEvents>& Events) {
   for (const auto& at : Events) {
     for (const bool front : {true, false}) {
       nlohmann::ordered_json row;
-      if (at.Position == std::trunc(at.Position) && std::fabs(at.Position) < 1e15)
-        row[kColumns[0]] = static_cast<long long>(at.Position);
-      else
-        row[kColumns[0]] = at.Position;
+      row[kColumns[0]] = PositionJson(at.Position);
       row[kColumns[1]] = front ? "front" : "back";
       const auto figures = Figures(at, front ? at.Front : at.Back);
       for (std::size_t i = 0; i < figures.size(); ++i) {
-        // Rounded to a millionth, as the CSV, so the numbers read the same.
-        row[kColumns[i + 2]] = figures[i] ? nlohmann::ordered_json(std::stod(Fixed(*figures[i], 6)))
-                                          : nlohmann::ordered_json(nullptr);
+        row[kColumns[i + 2]] = figures[i] ? FigureJson(*figures[i]) : nlohmann::ordered_json(nullptr);
       }
       rows.push_back(std::move(row));
     }
   }
   return rows.dump(2) + "\n";
-}
-
-/// Code points, for padding columns that hold "—" and "°".
-std::size_t Width(const std::string& Text) {
-  std::size_t n = 0;
-  for (const unsigned char c : Text) n += (c & 0xC0) != 0x80;
-  return n;
-}
-
-std::string Pad(const std::string& Text, std::size_t To, bool Left) {
-  const std::string fill(To > Width(Text) ? To - Width(Text) : 0, ' ');
-  return Left ? Text + fill : fill + Text;
 }
 
 std::string Text(const std::vector<TPositionEvents>& Events, const std::string& Note) {
@@ -113,30 +83,9 @@ std::string Text(const std::vector<TPositionEvents>& Events, const std::string& 
       rows.push_back(std::move(row));
     }
   }
-  std::vector<std::size_t> widths;
-  for (const auto& h : header) widths.push_back(Width(h));
-  for (const auto& row : rows) {
-    for (std::size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], Width(row[i]));
-  }
-  auto line = [&](const std::vector<std::string>& Cells) {
-    std::string out;
-    for (std::size_t i = 0; i < Cells.size(); ++i) {
-      if (i) out += "  ";
-      out += Pad(Cells[i], widths[i], i == 1);
-    }
-    return out + "\n";
-  };
   std::string out = "Valve events: " + Note + ". Cut-off and release are piston travel from the port's "
                     "dead centre, compression the return stroke done; — does not happen.\n\n";
-  out += line(header);
-  for (const auto& row : rows) out += line(row);
-  return out;
-}
-
-std::string Lengths(const analysis::TValveSettings& Settings) {
-  char text[96];
-  std::snprintf(text, sizeof text, "lap %g mm, exhaust lap %g mm", Settings.Lap, Settings.ExhaustLap);
-  return text;
+  return out + AlignedTable(header, rows, 1);
 }
 
 int RunEvents(const TEventsArgs& Args) {
@@ -156,7 +105,7 @@ int RunEvents(const TEventsArgs& Args) {
     text = Json(events);
   else
     text = Text(events, std::string(gear::KinematicsName(Args.Kinematics)) + " kinematics, " +
-                            DesignNote(Args.Valve.Design) + ", " + Lengths(settings));
+                            DesignNote(Args.Valve.Design) + ", " + LapsNote(settings));
   TOutput out(Args.Output);
   out.Write(text);
   out.Commit();
