@@ -65,8 +65,9 @@ TChart CardChart(const std::vector<analysis::TPositionCard>& Cards, const std::s
       }
     }
     panel.Series.push_back(std::move(events));
-    panel.Legend.push_back({PositionLabel(card.Position) + ": MEP " + Figure(card.Front.MepBar, 2) +
-                                " / " + Figure(card.Back.MepBar, 2) + " bar",
+    panel.Legend.push_back({PositionLabel(card.Position) + ": MEP front " +
+                                Figure(card.Front.MepBar, 2) + ", back " + Figure(card.Back.MepBar, 2) +
+                                " bar",
                             colour});
   }
   panel.Legend.push_back({"front end", kGrey, TDash::Solid});

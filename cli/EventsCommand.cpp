@@ -29,63 +29,27 @@ struct TEventsArgs {
 using analysis::TPortEvents;
 using analysis::TPositionEvents;
 
-const char* const kColumns[] = {"position",       "port",           "lead_mm",
-                                "admission_deg",  "cutoff_pct",     "release_pct",
-                                "compression_pct", "max_opening_mm", "valve_travel_mm"};
+const std::vector<std::string> kColumns = {"position",       "port",           "lead_mm",
+                                           "admission_deg",  "cutoff_pct",     "release_pct",
+                                           "compression_pct", "max_opening_mm", "valve_travel_mm"};
 
-/// The seven figures of a row after position and port, absent ones empty.
-std::vector<std::optional<double>> Figures(const TPositionEvents& At, const TPortEvents& Port) {
-  return {Port.LeadMm,         Port.AdmissionDeg, Port.CutoffPct,   Port.ReleasePct,
-          Port.CompressionPct, Port.MaxOpeningMm, At.ValveTravelMm};
-}
-
-std::string Csv(const std::vector<TPositionEvents>& Events) {
-  std::string out;
-  for (const char* column : kColumns) out += std::string(out.empty() ? "" : ",") + column;
-  out += "\n";
-  for (const auto& at : Events) {
-    for (const bool front : {true, false}) {
-      out += PositionText(at.Position) + (front ? ",front" : ",back");
-      for (const auto& v : Figures(at, front ? at.Front : at.Back)) out += "," + (v ? Fixed(*v, 6) : "");
-      out += "\n";
-    }
-  }
-  return out;
-}
-
-std::string Json(const std::vector<TPositionEvents>& Events) {
-  // Keys in the CSV's column order.
-  nlohmann::ordered_json rows = nlohmann::ordered_json::array();
-  for (const auto& at : Events) {
-    for (const bool front : {true, false}) {
-      nlohmann::ordered_json row;
-      row[kColumns[0]] = PositionJson(at.Position);
-      row[kColumns[1]] = front ? "front" : "back";
-      const auto figures = Figures(at, front ? at.Front : at.Back);
-      for (std::size_t i = 0; i < figures.size(); ++i) {
-        row[kColumns[i + 2]] = figures[i] ? FigureJson(*figures[i]) : nlohmann::ordered_json(nullptr);
-      }
-      rows.push_back(std::move(row));
-    }
-  }
-  return rows.dump(2) + "\n";
+/// Each position's rows: the seven figures after position and port, absent ones empty.
+std::vector<TPortRow> Rows(const std::vector<TPositionEvents>& Events) {
+  return PortRows(Events, [](const TPositionEvents& At, bool Front) {
+    const TPortEvents& port = Front ? At.Front : At.Back;
+    return std::vector<std::optional<double>>{port.LeadMm,         port.AdmissionDeg, port.CutoffPct,
+                                              port.ReleasePct,     port.CompressionPct,
+                                              port.MaxOpeningMm,   At.ValveTravelMm};
+  });
 }
 
 std::string Text(const std::vector<TPositionEvents>& Events, const std::string& Note) {
   const std::vector<std::string> header = {"position",      "port",           "lead (mm)",
                                            "admission (°)", "cut-off (%)",    "release (%)",
                                            "compression (%)", "max opening (mm)", "valve travel (mm)"};
-  std::vector<std::vector<std::string>> rows;
-  for (const auto& at : Events) {
-    for (const bool front : {true, false}) {
-      std::vector<std::string> row = {PositionText(at.Position), front ? "front" : "back"};
-      for (const auto& v : Figures(at, front ? at.Front : at.Back)) row.push_back(v ? Fixed(*v, 2) : "—");
-      rows.push_back(std::move(row));
-    }
-  }
   std::string out = "Valve events: " + Note + ". Cut-off and release are piston travel from the port's "
                     "dead centre, compression the return stroke done; — does not happen.\n\n";
-  return out + AlignedTable(header, rows, 1);
+  return out + AlignedTable(header, PortRowsText(Rows(Events), std::vector<int>(7, 2)), 1);
 }
 
 int RunEvents(const TEventsArgs& Args) {
@@ -100,9 +64,9 @@ int RunEvents(const TEventsArgs& Args) {
 
   std::string text;
   if (Args.Format == "csv")
-    text = Csv(events);
+    text = PortRowsCsv(kColumns, Rows(events));
   else if (Args.Format == "json")
-    text = Json(events);
+    text = PortRowsJson(kColumns, Rows(events));
   else
     text = Text(events, std::string(gear::KinematicsName(Args.Kinematics)) + " kinematics, " +
                             DesignNote(Args.Valve.Design) + ", " + LapsNote(settings));

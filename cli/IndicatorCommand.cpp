@@ -33,45 +33,18 @@ struct TIndicatorArgs {
 using analysis::TPortCard;
 using analysis::TPositionCard;
 
-const char* const kColumns[] = {"position",    "port",    "cutoff_pct",
-                                "mep_bar",     "work_kj", "release_bar",
-                                "compression_peak_bar",   "power_kw", "tractive_effort_kn"};
+const std::vector<std::string> kColumns = {
+    "position", "port",        "cutoff_pct",           "mep_bar",  "work_kj",
+    "release_bar", "compression_peak_bar", "power_kw", "tractive_effort_kn"};
 
-/// The seven figures of a row after position and port, absent ones empty.
-std::vector<std::optional<double>> Figures(const TPositionCard& At, const TPortCard& Port) {
-  return {Port.CutoffPct,  Port.MepBar,  Port.WorkJ / 1000, Port.ReleaseBar, Port.CompressionPeakBar,
-          At.PowerKw, At.TractiveEffortKn};
-}
-
-std::string Csv(const std::vector<TPositionCard>& Cards) {
-  std::string out;
-  for (const char* column : kColumns) out += std::string(out.empty() ? "" : ",") + column;
-  out += "\n";
-  for (const auto& at : Cards) {
-    for (const bool front : {true, false}) {
-      out += PositionText(at.Position) + (front ? ",front" : ",back");
-      for (const auto& v : Figures(at, front ? at.Front : at.Back)) out += "," + (v ? Fixed(*v, 6) : "");
-      out += "\n";
-    }
-  }
-  return out;
-}
-
-std::string Json(const std::vector<TPositionCard>& Cards) {
-  // Keys in the CSV's column order.
-  nlohmann::ordered_json rows = nlohmann::ordered_json::array();
-  for (const auto& at : Cards) {
-    for (const bool front : {true, false}) {
-      nlohmann::ordered_json row;
-      row[kColumns[0]] = PositionJson(at.Position);
-      row[kColumns[1]] = front ? "front" : "back";
-      const auto figures = Figures(at, front ? at.Front : at.Back);
-      for (std::size_t i = 0; i < figures.size(); ++i)
-        row[kColumns[i + 2]] = figures[i] ? FigureJson(*figures[i]) : nlohmann::ordered_json(nullptr);
-      rows.push_back(std::move(row));
-    }
-  }
-  return rows.dump(2) + "\n";
+/// Each position's rows: the seven figures after position and port, absent ones empty.
+std::vector<TPortRow> Rows(const std::vector<TPositionCard>& Cards) {
+  return PortRows(Cards, [](const TPositionCard& At, bool Front) {
+    const TPortCard& port = Front ? At.Front : At.Back;
+    return std::vector<std::optional<double>>{port.CutoffPct,  port.MepBar,     port.WorkJ / 1000,
+                                              port.ReleaseBar, port.CompressionPeakBar,
+                                              At.PowerKw,      At.TractiveEffortKn};
+  });
 }
 
 std::string Text(const std::vector<TPositionCard>& Cards, const std::string& Note) {
@@ -79,20 +52,9 @@ std::string Text(const std::vector<TPositionCard>& Cards, const std::string& Not
       "position",         "port",          "cut-off (%)",
       "MEP (bar)",        "work (kJ)",     "release (bar)",
       "compression peak (bar)", "power (kW)", "tractive effort (kN)"};
-  const int decimals[] = {1, 3, 2, 3, 3, 1, 2};
-  std::vector<std::vector<std::string>> rows;
-  for (const auto& at : Cards) {
-    for (const bool front : {true, false}) {
-      std::vector<std::string> row = {PositionText(at.Position), front ? "front" : "back"};
-      const auto figures = Figures(at, front ? at.Front : at.Back);
-      for (std::size_t i = 0; i < figures.size(); ++i)
-        row.push_back(figures[i] ? Fixed(*figures[i], decimals[i]) : "—");
-      rows.push_back(std::move(row));
-    }
-  }
   return "Indicator: " + Note + ". Work is per end and turn, positive where the steam drives the "
          "piston; power and effort are the engine's, both ends of every cylinder. " +
-         kIdealCardNote + "\n\n" + AlignedTable(header, rows, 1);
+         kIdealCardNote + "\n\n" + AlignedTable(header, PortRowsText(Rows(Cards), {1, 3, 2, 3, 3, 1, 2}), 1);
 }
 
 std::string CylinderNote(const analysis::TCylinder& Cylinder) {
@@ -113,9 +75,9 @@ int RunIndicator(const TIndicatorArgs& Args) {
 
   std::string text;
   if (Args.Format == "csv")
-    text = Csv(cards);
+    text = PortRowsCsv(kColumns, Rows(cards));
   else if (Args.Format == "json")
-    text = Json(cards);
+    text = PortRowsJson(kColumns, Rows(cards));
   else
     text = Text(cards, std::string(gear::KinematicsName(Args.Kinematics)) + " kinematics, " +
                            DesignNote(Args.Valve.Design) + ", " + LapsNote(settings) + ", " +

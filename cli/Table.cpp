@@ -66,4 +66,41 @@ std::string AlignedTable(const std::vector<std::string>& Header,
   return out;
 }
 
+std::string PortRowsCsv(const std::vector<std::string>& Columns, const std::vector<TPortRow>& Rows) {
+  std::string out;
+  for (const auto& column : Columns) out += (out.empty() ? "" : ",") + column;
+  out += "\n";
+  for (const auto& row : Rows) {
+    out += PositionText(row.Position) + (row.Front ? ",front" : ",back");
+    for (const auto& v : row.Figures) out += "," + (v ? Fixed(*v, 6) : "");
+    out += "\n";
+  }
+  return out;
+}
+
+std::string PortRowsJson(const std::vector<std::string>& Columns, const std::vector<TPortRow>& Rows) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const auto& row : Rows) {
+    nlohmann::ordered_json object;
+    object[Columns[0]] = PositionJson(row.Position);
+    object[Columns[1]] = row.Front ? "front" : "back";
+    for (std::size_t i = 0; i < row.Figures.size() && i + 2 < Columns.size(); ++i)
+      object[Columns[i + 2]] = row.Figures[i] ? FigureJson(*row.Figures[i]) : nlohmann::ordered_json(nullptr);
+    list.push_back(std::move(object));
+  }
+  return list.dump(2) + "\n";
+}
+
+std::vector<std::vector<std::string>> PortRowsText(const std::vector<TPortRow>& Rows,
+                                                   const std::vector<int>& Decimals) {
+  std::vector<std::vector<std::string>> cells;
+  for (const auto& row : Rows) {
+    std::vector<std::string> line = {PositionText(row.Position), row.Front ? "front" : "back"};
+    for (std::size_t i = 0; i < row.Figures.size(); ++i)
+      line.push_back(row.Figures[i] ? Fixed(*row.Figures[i], Decimals.at(i)) : "—");
+    cells.push_back(std::move(line));
+  }
+  return cells;
+}
+
 }  // namespace cli

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,36 @@ nlohmann::ordered_json PositionJson(double Position);
 /// A figure for JSON, rounded to a millionth as the CSV writes it, so that
 /// both read the same.
 nlohmann::ordered_json FigureJson(double Value);
+
+/// One row of a table per position and port: the figures after the
+/// position and the port's name, absent ones empty.
+struct TPortRow {
+  double Position = 0;
+  bool Front = true;
+  std::vector<std::optional<double>> Figures;
+};
+
+/// Both ports' rows of every one of Items (front first), FiguresOf(Item,
+/// Front) giving a row's figures.
+template <typename T, typename F>
+std::vector<TPortRow> PortRows(const std::vector<T>& Items, F&& FiguresOf) {
+  std::vector<TPortRow> rows;
+  for (const T& item : Items) {
+    for (const bool front : {true, false}) rows.push_back({item.Position, front, FiguresOf(item, front)});
+  }
+  return rows;
+}
+
+/// The rows as CSV under a header of Columns (position, port, then one per
+/// figure): figures to a millionth, absent ones empty.
+std::string PortRowsCsv(const std::vector<std::string>& Columns, const std::vector<TPortRow>& Rows);
+/// The rows as a JSON list of objects, keyed by Columns in their order, the
+/// same numbers as the CSV; absent figures null.
+std::string PortRowsJson(const std::vector<std::string>& Columns, const std::vector<TPortRow>& Rows);
+/// The rows' cells for AlignedTable: figure i with Decimals[i] decimals,
+/// absent ones "—".
+std::vector<std::vector<std::string>> PortRowsText(const std::vector<TPortRow>& Rows,
+                                                   const std::vector<int>& Decimals);
 
 /// Header and rows in columns two spaces apart, each line ending in a
 /// newline: column LeftColumn aligned left, the others right. Widths count
