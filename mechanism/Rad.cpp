@@ -1,6 +1,8 @@
 // Compiling and drawing the driving wheel.
 #include "Rad.h"
 
+#include "Design.h"
+
 TTreibRad::TTreibRad(float Radius, float CrankRadius, float ReturnCrankRadius, int SpokeCount)
     : Radius(Radius),
       ReturnCrankRadius(ReturnCrankRadius),
@@ -43,7 +45,7 @@ void TTreibRad::Compile(int SpokeCount) {
   Mesh->Ring(0, Radius * 0.25f);
   Mesh->Color1 = RGBColor(0.7f, 0.7f, 0.7f);  // tyre
   Mesh->Color2 = RGBColor(0.5f, 0.5f, 0.5f);
-  Mesh->Ring(Radius, static_cast<float>(Radius * 1.05L));
+  Mesh->Ring(Radius, static_cast<float>(Radius * static_cast<long double>(gear::TDesign::kTyreOverRim)));
 
   glTranslatef(0, 0, -0.01f);
   Mesh->Color1 = RGBColor(0, 0, 0);  // hexagonal axle nut

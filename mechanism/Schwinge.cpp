@@ -8,7 +8,8 @@ TSchwinge::TSchwinge(float ArcRadius, float ReturnCrankAngle, float ReturnCrankR
     : ArcRadius(ArcRadius),
       ReturnCrankAngle(ReturnCrankAngle),
       ReturnCrankRadius(ReturnCrankRadius),
-      Pivot(Pivot) {
+      Pivot(Pivot),
+      SlotHalfAngle(static_cast<float>(Design.SlotHalfAngle)) {
   Mesh.reset(new TMesh());
   EccentricRod.reset(new TStange(50, static_cast<float>(Design.EccentricRod), RGBColor(0.2f, 1, 0.2f)));
   LinkArm.reset(new TStange(41.666668f, static_cast<float>(Design.LinkArm), RGBColor(0.2f, 0.2f, 1)));
@@ -41,7 +42,7 @@ void TSchwinge::DrawSolved(const TKurbelSchwinge& Solved) {
   // Move to the arc's centre of curvature; +x then points back to the pivot.
   glRotatef(-90, 0, 0, 1);
   glTranslatef(-ArcRadius, 0, 0);
-  Mesh->SlottedArc(ArcRadius - 50, ArcRadius + 50, -10, 10);
+  Mesh->SlottedArc(ArcRadius - 50, ArcRadius + 50, -SlotHalfAngle, SlotHalfAngle);
   Mesh->Ring(10, 20);
   glLoadIdentity();
 }
