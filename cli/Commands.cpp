@@ -12,6 +12,7 @@ void AddAllCommands(CLI::App& App, TCommandList& Commands) {
   AddPlotCommand(App, Commands);
   AddRenderCommand(App, Commands);
   AddFramesCommand(App, Commands);
+  AddGltfCommand(App, Commands);
 }
 
 }  // namespace cli
