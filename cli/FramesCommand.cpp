@@ -1,5 +1,6 @@
 // valvegear frames: a sequence of frames of the mechanism, as numbered PNG
-// files with a table of every frame's pose, or as one looping animated WebP.
+// files with a table of every frame's pose, as one looping animated WebP
+// (lossless or lossy), or as a VP9 video in a WebM file.
 //
 // The software rasteriser shares one set of threads between all contexts of
 // a process, so threads in one process barely draw faster than one; the
@@ -742,10 +743,10 @@ void AddFramesCommand(CLI::App& App, TCommandList& Commands) {
   CLI::App* cmd = App.add_subcommand(
       "frames",
       "Draw a sequence of frames without a display: numbered PNG files and poses.csv in a "
-      "directory, or one looping animated WebP");
+      "directory, one looping animated WebP, or a WebM video");
   cmd->add_option("-o,--output", args->Output,
-                  "A directory (created if missing; frame_00000.png … and poses.csv) or a "
-                  ".webp file")
+                  "A directory (created if missing; frame_00000.png … and poses.csv), a "
+                  ".webp file or a .webm file")
       ->type_name("PATH")
       ->required();
   cmd->add_option("--turns", args->Turns, "Crank turns (default 1)");
