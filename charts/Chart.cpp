@@ -2,6 +2,7 @@
 // then frames, grid, labels, curves and legend, drawn the same on every
 // cairo surface.
 #include "Chart.h"
+#include "TextLayout.h"
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
@@ -46,57 +47,6 @@ double TickStep(double Min, double Max, int MaxCount) {
 namespace {
 
 constexpr double kGapFactor = 1.2;  // space between panels, in base text sizes
-
-/// Text measured and drawn with pango at absolute pixel sizes, with metrics
-/// that do not depend on the surface (so every format gets the same layout).
-class TText {
- public:
-  explicit TText(cairo_t* Cr) : FCr(Cr), FLayout(pango_cairo_create_layout(Cr)) {
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    pango_cairo_context_set_font_options(pango_layout_get_context(FLayout), options);
-    cairo_font_options_destroy(options);
-    pango_layout_context_changed(FLayout);
-  }
-  ~TText() { g_object_unref(FLayout); }
-  TText(const TText&) = delete;
-  TText& operator=(const TText&) = delete;
-
-  void Set(const std::string& Text, double Size, bool Bold = false) {
-    PangoFontDescription* font = pango_font_description_from_string("DejaVu Sans, Sans");
-    pango_font_description_set_absolute_size(font, Size * PANGO_SCALE);
-    pango_font_description_set_weight(font, Bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    pango_layout_set_font_description(FLayout, font);
-    pango_font_description_free(font);
-    pango_layout_set_text(FLayout, Text.c_str(), -1);
-  }
-  double Width() const { return Extent().first; }
-  double Height() const { return Extent().second; }
-
-  /// Draws the text set last with its box's point (AnchorX, AnchorY) — 0 left
-  /// or top, 1 right or bottom — at (X, Y), turned by Turns quarter turns
-  /// counter-clockwise.
-  void Draw(double X, double Y, double AnchorX, double AnchorY, int Turns = 0) {
-    const auto [w, h] = Extent();
-    cairo_save(FCr);
-    cairo_translate(FCr, X, Y);
-    cairo_rotate(FCr, -Turns * M_PI / 2);
-    cairo_move_to(FCr, -AnchorX * w, -AnchorY * h);
-    pango_cairo_update_layout(FCr, FLayout);
-    pango_cairo_show_layout(FCr, FLayout);
-    cairo_restore(FCr);
-  }
-
- private:
-  std::pair<double, double> Extent() const {
-    PangoRectangle logical;
-    pango_layout_get_extents(FLayout, nullptr, &logical);
-    return {logical.width / double(PANGO_SCALE), logical.height / double(PANGO_SCALE)};
-  }
-  cairo_t* FCr;
-  PangoLayout* FLayout;
-};
 
 struct TPanelPlan {
   TFrame Frame;
@@ -380,8 +330,10 @@ void DrawPanel(cairo_t* Cr, TText& Text, const TPanel& Panel, const TPanelPlan& 
   }
 }
 
+}  // namespace
+
 /// The one drawing function behind every format.
-void Draw(cairo_t* Cr, const TChart& Chart, int Width, int Height) {
+void DrawChart(cairo_t* Cr, const TChart& Chart, int Width, int Height) {
   TMeasure measure;
   TText measuring(measure.Cr);
   const TPlan plan = MakePlan(Chart, Width, Height, measuring);
@@ -403,6 +355,8 @@ void Draw(cairo_t* Cr, const TChart& Chart, int Width, int Height) {
     DrawPanel(Cr, text, Chart.Panels[i], plan.Panels[i], plan.Font);
 }
 
+namespace {
+
 cairo_status_t Append(void* Closure, const unsigned char* Data, unsigned int Length) {
   static_cast<std::string*>(Closure)->append(reinterpret_cast<const char*>(Data), Length);
   return CAIRO_STATUS_SUCCESS;
@@ -418,7 +372,7 @@ cairo_surface_t* DrawImage(const TChart& Chart, int Width, int Height) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Width, Height);
   Check(cairo_surface_status(surface));
   cairo_t* cr = cairo_create(surface);
-  Draw(cr, Chart, Width, Height);
+  DrawChart(cr, Chart, Width, Height);
   const cairo_status_t status = cairo_status(cr);
   cairo_destroy(cr);
   cairo_surface_flush(surface);
@@ -454,7 +408,7 @@ std::string Render(const TChart& Chart, TFormat Format, int Width, int Height) {
                              : cairo_pdf_surface_create_for_stream(Append, &bytes, Width, Height);
   if (Format == TFormat::Svg) cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PX);
   cairo_t* cr = cairo_create(surface);
-  Draw(cr, Chart, Width, Height);
+  DrawChart(cr, Chart, Width, Height);
   cairo_status_t status = cairo_status(cr);
   cairo_destroy(cr);
   cairo_surface_finish(surface);

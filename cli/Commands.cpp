@@ -9,6 +9,9 @@ void AddAllCommands(CLI::App& App, TCommandList& Commands) {
   AddFidelityCommand(App, Commands);
   AddEventsCommand(App, Commands);
   AddPlotCommand(App, Commands);
+  AddTuneCommand(App, Commands);
+  AddSensitivityCommand(App, Commands);
+  AddReportCommand(App, Commands);
   AddRenderCommand(App, Commands);
   AddFramesCommand(App, Commands);
 }

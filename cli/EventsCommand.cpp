@@ -133,12 +133,6 @@ std::string Text(const std::vector<TPositionEvents>& Events, const std::string& 
   return out;
 }
 
-std::string Lengths(const analysis::TValveSettings& Settings) {
-  char text[96];
-  std::snprintf(text, sizeof text, "lap %g mm, exhaust lap %g mm", Settings.Lap, Settings.ExhaustLap);
-  return text;
-}
-
 int RunEvents(const TEventsArgs& Args) {
   if (Args.Format != "text" && Args.Format != "csv" && Args.Format != "json")
     throw TUsageError("--format: '" + Args.Format + "' is not text, csv or json");
@@ -155,7 +149,7 @@ int RunEvents(const TEventsArgs& Args) {
     text = Json(events);
   else
     text = Text(events, std::string(gear::KinematicsName(Args.Kinematics)) + " kinematics, " +
-                            DesignNote(Args.Valve.Design) + ", " + Lengths(settings));
+                            DesignNote(Args.Valve.Design) + ", " + LapsNote(settings));
   TOutput out(Args.Output);
   out.Write(text);
   out.Commit();

@@ -37,6 +37,8 @@ std::vector<std::string> Split(const std::string& Text, char Separator) {
 
 }  // namespace
 
+std::vector<std::string> SplitText(const std::string& Text, char Separator) { return Split(Text, Separator); }
+
 std::vector<double> ParseNumberList(const std::string& Text, const std::string& What) {
   if (Text.empty()) throw TUsageError(What + ": the list is empty");
   if (Text.find(':') != std::string::npos) {

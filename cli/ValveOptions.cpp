@@ -1,6 +1,7 @@
 // Parsing and computing shared by the valve-event commands.
 #include "ValveOptions.h"
 
+#include <cstdio>
 #include <stdexcept>
 
 #include "CommandLine.h"
@@ -61,6 +62,12 @@ std::string DesignNote(const std::string& DesignPath) {
   if (DesignPath.empty()) return "built-in design";
   const auto slash = DesignPath.rfind('/');
   return "design " + (slash == std::string::npos ? DesignPath : DesignPath.substr(slash + 1));
+}
+
+std::string LapsNote(const analysis::TValveSettings& Settings) {
+  char text[96];
+  std::snprintf(text, sizeof text, "lap %g mm, exhaust lap %g mm", Settings.Lap, Settings.ExhaustLap);
+  return text;
 }
 
 }  // namespace cli

@@ -40,6 +40,9 @@ analysis::TGearCurves ComputeCurves(TKinematics Kinematics, const gear::TDesign&
                                     const std::vector<double>& Positions,
                                     const analysis::TValveSettings& Settings);
 
+/// "lap 53.5 mm, exhaust lap 0 mm", for titles and reports.
+std::string LapsNote(const analysis::TValveSettings& Settings);
+
 /// "built-in design" or "design FILE" (its last path component), for titles.
 std::string DesignNote(const std::string& DesignPath);
 

@@ -42,6 +42,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace gear {
 
@@ -390,16 +391,9 @@ void TExactGear::Solve(double CrankDeg, double Position, TJoints& Out) {
   FLastPosition = Position;
 }
 
-void CheckAssembly(const TDesign& Design, double StepDeg, int Positions) {
-  if (!(StepDeg > 0) || Positions < 2)
-    throw std::invalid_argument("CheckAssembly: a positive step and two positions at least");
-  TExactGear gear(Design);
-  TJoints joints;
-  const int steps = static_cast<int>(std::ceil(360 / StepDeg));
-  auto turn = [&](double Position) {
-    gear.Reset();
-    for (int i = 0; i < steps; ++i) gear.Solve(i * StepDeg, Position, joints);
-  };
+std::vector<double> AssemblyCheckPositions(const TDesign& Design, int Positions) {
+  if (Positions < 2) throw std::invalid_argument("AssemblyCheckPositions: two positions at least");
+  std::vector<double> out;
   bool midGear = false;
   for (int i = 0; i < Positions; ++i) {
     const double position =
@@ -407,9 +401,22 @@ void CheckAssembly(const TDesign& Design, double StepDeg, int Positions) {
             ? Design.ReverserMax
             : Design.ReverserMin + (Design.ReverserMax - Design.ReverserMin) * i / (Positions - 1);
     midGear = midGear || position == 0;
-    turn(position);
+    out.push_back(position);
   }
-  if (!midGear) turn(0);
+  if (!midGear) out.push_back(0);
+  return out;
+}
+
+void CheckAssembly(const TDesign& Design, double StepDeg, int Positions) {
+  if (!(StepDeg > 0) || Positions < 2)
+    throw std::invalid_argument("CheckAssembly: a positive step and two positions at least");
+  TExactGear gear(Design);
+  TJoints joints;
+  const int steps = static_cast<int>(std::ceil(360 / StepDeg));
+  for (const double position : AssemblyCheckPositions(Design, Positions)) {
+    gear.Reset();
+    for (int i = 0; i < steps; ++i) gear.Solve(i * StepDeg, position, joints);
+  }
 }
 
 }  // namespace gear

@@ -19,6 +19,8 @@ run_packages=(
   libgtk2.0-dev libgl-dev libegl-dev libx11-dev libpng-dev libwebp-dev
   libcli11-dev nlohmann-json3-dev
   libcairo2-dev libpango1.0-dev
+  # the optimiser of `valvegear tune`
+  libnlopt-cxx-dev
   # the manual page from --help
   help2man
   # Mesa's GLX and EGL drivers (software rendering where there is no GPU)
@@ -34,6 +36,8 @@ test_packages=(
   xvfb xauth xdotool x11-utils imagemagick valgrind
   # tests of the installation and the Debian package
   desktop-file-utils appstream man-db file dpkg-dev lintian
+  # the text and pages of the printed sheet (pdftotext, pdfinfo)
+  poppler-utils
 )
 
 usage() { echo "usage: setup-deps.sh [--run | --test]"; }
