@@ -162,8 +162,8 @@ void AddTuneCommand(CLI::App& App, TCommandList& Commands) {
   sub->footer(
       "Goals:" + goals +
       ". A goal takes a weight after it (equal-leads=2, lead=5=0.5); the search minimises the "
-      "weighted sum of the squared misses, in exact kinematics, with NLopt (BOBYQA, or COBYLA "
-      "with in-slot). Default bounds: ±10 % of a length, ±20 mm of a coordinate, ±10° of an "
+      "weighted sum of the squared misses, in exact kinematics, with NLopt (BOBYQA; an augmented "
+      "Lagrangian over it with in-slot). Default bounds: ±10 % of a length, ±20 mm of a coordinate, ±10° of an "
       "angle. The design written passes the assembly check of design files; the same command "
       "gives the same design. The report (objective, fields, events before and after) goes to "
       "standard output.");

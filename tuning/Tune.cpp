@@ -179,10 +179,20 @@ TTuneResult Tune(const TTuneRequest& Request) {
     start[i] = (gear::GetNumericField(Request.Start, *f.Field) - f.Min) / (f.Max - f.Min);
   }
 
-  // BOBYQA's quadratic models need two variables at least; COBYLA takes
-  // constraints and any number.
-  const bool cobyla = Request.Goals.InSlot || n < 2;
-  nlopt::opt opt(cobyla ? nlopt::LN_COBYLA : nlopt::LN_BOBYQA, static_cast<unsigned>(n));
+  // BOBYQA's quadratic models need two variables at least; the slot's
+  // constraint goes to an augmented Lagrangian over BOBYQA, which converges
+  // in far fewer designs than COBYLA. COBYLA takes one variable, with or
+  // without the constraint.
+  const bool cobyla = n < 2;
+  const bool auglag = Request.Goals.InSlot && !cobyla;
+  nlopt::opt opt(auglag ? nlopt::AUGLAG : cobyla ? nlopt::LN_COBYLA : nlopt::LN_BOBYQA,
+                 static_cast<unsigned>(n));
+  if (auglag) {
+    nlopt::opt local(nlopt::LN_BOBYQA, static_cast<unsigned>(n));
+    local.set_xtol_abs(kStepTolerance);
+    local.set_maxeval(kMostEvaluations);
+    opt.set_local_optimizer(local);
+  }
   opt.set_lower_bounds(std::vector<double>(n, 0.0));
   opt.set_upper_bounds(std::vector<double>(n, 1.0));
   opt.set_min_objective(ObjectiveThunk, &search);
@@ -246,7 +256,7 @@ TTuneResult Tune(const TTuneRequest& Request) {
   result.ObjectiveAfter = tuning::Objective(Request.Goals, result.After);
   result.Evaluations = static_cast<int>(search.Trials.size());
   result.Improved = chosen != &search.Trials.front() && result.ObjectiveAfter < result.ObjectiveBefore;
-  result.Method = cobyla ? "COBYLA" : "BOBYQA";
+  result.Method = auglag ? "augmented Lagrangian over BOBYQA" : cobyla ? "COBYLA" : "BOBYQA";
   return result;
 }
 

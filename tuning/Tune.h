@@ -1,5 +1,6 @@
 // Tuning a design: a derivative-free search (NLopt's BOBYQA within bounds,
-// COBYLA when the die block must also stay in its slot) over a few design
+// under an augmented Lagrangian when the die block must also stay in its
+// slot; COBYLA for a single field) over a few design
 // fields for the goals asked for, in exact kinematics. The result is always a
 // design that passes the design files' assembly check.
 #pragma once
