@@ -21,14 +21,16 @@
 #include <optional>
 #include <vector>
 
+#include "Design.h"
 #include "ValveMotion.h"
 
 namespace analysis {
 
-/// The port geometry, which the gear itself does not fix.
+/// The port geometry, which the gear itself does not fix; the built-in
+/// design's by default.
 struct TValveSettings {
-  double Lap = 53.5;        ///< steam lap, mm, ≥ 0
-  double ExhaustLap = 0;    ///< exhaust lap, mm, ≥ 0 (negative would be exhaust clearance)
+  double Lap = gear::TDesign{}.Lap;               ///< steam lap, mm, ≥ 0
+  double ExhaustLap = gear::TDesign{}.ExhaustLap; ///< exhaust lap, mm, ≥ 0 (negative would be exhaust clearance)
 };
 
 /// What position 0 fixes: the valve's centre and which side is the front.
@@ -39,6 +41,17 @@ struct TValveReference {
 
 /// Xc and d from the valve motion at position 0.
 TValveReference ReferenceOf(TValveMotion& MidGear);
+
+/// A port's openings (mm, positive: open) with the valve's top pin at
+/// ValveX: the one rule of the table above.
+struct TOpenings {
+  double Steam = 0, Exhaust = 0;
+};
+inline TOpenings OpeningsOf(bool Front, double ValveX, const TValveReference& Reference,
+                            const TValveSettings& Settings) {
+  const double s = (Front ? Reference.Sign : -Reference.Sign) * (ValveX - Reference.CentreX);
+  return {s - Settings.Lap, -s - Settings.ExhaustLap};
+}
 
 /// The events of one port at one position.
 struct TPortEvents {

@@ -144,11 +144,13 @@ void TForm1::FormCreate(tk::TObject* /*Sender*/) {
   OpenGLControl1->MakeCurrent();
   Scale = TViewState{}.Scale;
   CreateMechanism();
-  ReverseMin = -300;
-  ReverseMax = 300;
+  ReverseMin = static_cast<float>(Design.ReverserMin);
+  ReverseMax = static_cast<float>(Design.ReverserMax);
   ReversePosition = 0;
-  ScrollBar1->SetMin(static_cast<int>(std::lround(ReverseMin)));
-  ScrollBar1->SetMax(static_cast<int>(std::lround(ReverseMax)));
+  // The scroll bar's whole steps within the range: -300 to 300 for the
+  // built-in design.
+  ScrollBar1->SetMin(static_cast<int>(std::ceil(Design.ReverserMin)));
+  ScrollBar1->SetMax(static_cast<int>(std::floor(Design.ReverserMax)));
   ScrollBar1->SetPosition(static_cast<int>(std::lround(ReversePosition)));
   ScrollBar1Change(ScrollBar1);
   Trigo.Degrees = true;
@@ -164,7 +166,7 @@ void TForm1::FormCreate(tk::TObject* /*Sender*/) {
 }
 
 void TForm1::CreateMechanism() {
-  Scene.reset(new TGearScene(gear::BuiltInDesign(), Kinematics));
+  Scene.reset(new TGearScene(Design, Kinematics));
   TGearParts& p = Scene->Parts();
   Wheel = p.Wheel.get();
   AxleSpacing = p.AxleSpacing;
