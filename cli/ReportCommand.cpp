@@ -13,11 +13,11 @@
 #include "DesignOption.h"
 #include "Diagrams.h"
 #include "Output.h"
-#include "PoseTable.h"
 #include "Sensitivity.h"
 #include "Sheet.h"
 #include "SlotMotion.h"
 #include "TextTable.h"
+#include "TuningOptions.h"
 #include "ValveOptions.h"
 
 namespace cli {
@@ -135,9 +135,9 @@ int RunReport(const TReportArgs& Args) {
   if (Args.Output.empty()) throw TUsageError("report: -o FILE.pdf is required");
   if (!NamesFileWithExtension(Args.Output, ".pdf"))
     throw TUsageError("-o: '" + Args.Output + "' does not name a .pdf file");
-  const analysis::TValveSettings settings = ParseValveSettings(Args.Valve);
-  const gear::TDesign design = LoadDesignOption(Args.Valve.Design);
-  const std::vector<double> positions = ParsePositions(Args.Valve.Positions, design);
+  const gear::TDesign design = LoadDesignWithPorts(Args.Valve);
+  const analysis::TValveSettings settings = analysis::PortsOf(design);
+  const std::vector<double> positions = TuningPositions(Args.Valve, design);
   if (positions.size() > 8) throw TUsageError("--positions: the sheet takes at most 8 positions");
 
   const auto events = ComputeEvents(gear::TKinematics::Exact, design, positions, settings);
@@ -154,11 +154,11 @@ int RunReport(const TReportArgs& Args) {
       leadsAndCutoffs.push_back(&e);
   try {
     motion = tuning::SlotMotionOf(design, positions);
-    sensitivity = tuning::SensitivityOf(design, positions, settings, tuning::AllFields(), leadsAndCutoffs);
+    sensitivity = tuning::SensitivityOf(design, positions, tuning::AllFields(), leadsAndCutoffs);
   } catch (const gear::TAssemblyError& e) {
     throw TFailure(e.what());
   }
-  const auto advice = tuning::EqualiseLeads(design, settings, sensitivity);
+  const auto advice = tuning::EqualiseLeads(design, sensitivity);
 
   const std::string name = DesignNote(Args.Valve.Design);
   charts::TGearNote note{"exact kinematics, " + name, curves.Reference.Sign};
@@ -219,7 +219,7 @@ void AddReportCommand(CLI::App& App, TCommandList& Commands) {
       "the valve-travel, ellipse and notching charts, the sensitivity of the leads and cut-offs and "
       "the change of one dimension that would equalise the leads; exact kinematics. Pages are "
       "numbered; the footer names the design file and the program's version.");
-  AddValveOptions(sub, args->Valve, "-300,-150,150,300");
+  AddValveOptions(sub, args->Valve, kTuningPositionsHelp);
   sub->add_option("-o,--output", args->Output, "The sheet: FILE.pdf")->type_name("FILE");
   Commands.push_back({sub, [args] { return RunReport(*args); }});
 }

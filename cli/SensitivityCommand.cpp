@@ -11,10 +11,10 @@
 #include "Commands.h"
 #include "DesignOption.h"
 #include "Output.h"
-#include "PoseTable.h"
 #include "Ranges.h"
 #include "Sensitivity.h"
 #include "TextTable.h"
+#include "TuningOptions.h"
 #include "ValveOptions.h"
 
 namespace cli {
@@ -111,7 +111,6 @@ std::string Text(const tuning::TSensitivity& S, const std::string& Note) {
 int RunSensitivity(const TSensitivityArgs& Args) {
   if (Args.Format != "text" && Args.Format != "csv" && Args.Format != "json")
     throw TUsageError("--format: '" + Args.Format + "' is not text, csv or json");
-  const analysis::TValveSettings settings = ParseValveSettings(Args.Valve);
   std::vector<const gear::TNumericField*> fields = tuning::AllFields();
   if (!Args.Fields.empty()) {
     fields.clear();
@@ -123,11 +122,11 @@ int RunSensitivity(const TSensitivityArgs& Args) {
       fields.push_back(field);
     }
   }
-  const gear::TDesign design = LoadDesignOption(Args.Valve.Design);
-  const std::vector<double> positions = ParsePositions(Args.Valve.Positions, design);
+  const gear::TDesign design = LoadDesignWithPorts(Args.Valve);
+  const std::vector<double> positions = TuningPositions(Args.Valve, design);
   tuning::TSensitivity sensitivity;
   try {
-    sensitivity = tuning::SensitivityOf(design, positions, settings, fields, tuning::AllEvents());
+    sensitivity = tuning::SensitivityOf(design, positions, fields, tuning::AllEvents());
   } catch (const gear::TAssemblyError& e) {
     throw TFailure(e.what());
   }
@@ -137,7 +136,7 @@ int RunSensitivity(const TSensitivityArgs& Args) {
   else if (Args.Format == "json")
     text = Json(sensitivity);
   else
-    text = Text(sensitivity, "exact kinematics, " + DesignNote(Args.Valve.Design) + ", " + LapsNote(settings));
+    text = Text(sensitivity, "exact kinematics, " + DesignNote(Args.Valve.Design) + ", " + LapsNote(analysis::PortsOf(design)));
   TOutput out(Args.Output);
   out.Write(text);
   out.Commit();
@@ -155,7 +154,7 @@ void AddSensitivityCommand(CLI::App& App, TCommandList& Commands) {
       "openings, per mm of a length or coordinate, per degree of an angle: central differences "
       "in exact kinematics, each step halved until two steps agree (the linear range). The text "
       "puts the largest effects first.");
-  AddValveOptions(sub, args->Valve, "-300,-150,150,300");
+  AddValveOptions(sub, args->Valve, kTuningPositionsHelp);
   sub->add_option("--fields", args->Fields, "Only these design fields (default every one)")
       ->type_name("NAME[,NAME...]");
   sub->add_option("--format", args->Format, "text (tables, default), csv or json")

@@ -9,10 +9,10 @@
 #include "DesignFile.h"
 #include "DesignOption.h"
 #include "Output.h"
-#include "PoseTable.h"
 #include "Ranges.h"
 #include "TextTable.h"
 #include "Tune.h"
+#include "TuningOptions.h"
 #include "ValveOptions.h"
 
 namespace cli {
@@ -122,14 +122,12 @@ int RunTune(const TTuneArgs& Args) {
   } catch (const std::invalid_argument& e) {
     throw TUsageError(std::string("--goal: ") + e.what());
   }
-  const analysis::TValveSettings settings = ParseValveSettings(Args.Valve);
-  const gear::TDesign start = LoadDesignOption(Args.Valve.Design);
+  const gear::TDesign start = LoadDesignWithPorts(Args.Valve);
   tuning::TTuneRequest request;
   request.Start = start;
   request.Free = ParseFree(Args, start);
   request.Goals = goals;
-  request.Positions = ParsePositions(Args.Valve.Positions, start);
-  request.Settings = settings;
+  request.Positions = TuningPositions(Args.Valve, start);
 
   tuning::TTuneResult result;
   try {
@@ -143,7 +141,7 @@ int RunTune(const TTuneArgs& Args) {
     design.Commit();
   }
   TOutput out("");
-  out.Write(Report(request, result, Args.Goal, DesignNote(Args.Valve.Design) + ", " + LapsNote(settings)));
+  out.Write(Report(request, result, Args.Goal, DesignNote(Args.Valve.Design) + ", " + LapsNote(analysis::PortsOf(start))));
   out.Commit();
   return 0;
 }
@@ -175,7 +173,7 @@ void AddTuneCommand(CLI::App& App, TCommandList& Commands) {
       ->type_name("NAME=MIN:MAX");
   sub->add_option("--goal", args->Goal, "What to aim at (default equal-leads); see below")
       ->type_name("GOAL[,GOAL...]");
-  AddValveOptions(sub, args->Valve, "-300,-150,150,300");
+  AddValveOptions(sub, args->Valve, kTuningPositionsHelp);
   sub->add_option("-o,--output", args->Output, "Write the tuned design (JSON) to FILE")->type_name("FILE");
   Commands.push_back({sub, [args] { return RunTune(*args); }});
 }

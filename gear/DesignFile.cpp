@@ -354,6 +354,12 @@ const std::vector<TNumericField>& NumericFields() {
         case TKind::Count:
           out.push_back({f.Key, TFieldUnit::Count, i, 0});
           break;
+        case TKind::Lap:
+          out.push_back({f.Key, TFieldUnit::Lap, i, 0});
+          break;
+        case TKind::Percent:
+          out.push_back({f.Key, TFieldUnit::Percent, i, 0});
+          break;
       }
     }
     return out;

@@ -40,6 +40,8 @@ enum class TFieldUnit {
   Angle,       ///< degrees
   Coordinate,  ///< mm, any sign
   Reverser,    ///< a reverser position (an end of the range)
+  Lap,         ///< mm, 0 or more
+  Percent,     ///< %, 0 or more
   Count,       ///< a whole number
 };
 

@@ -116,6 +116,25 @@ TEST_F(TuningCommands, TheTunedBuiltInDesignHasEqualLeadsThatEventsConfirms) {
   EXPECT_EQ(ReadWhole(Path("again.json")), ReadWhole(Path("tuned.json")));
 }
 
+TEST_F(TuningCommands, TheLapsOfTheCommandLineGoIntoTheTunedDesign) {
+  // With --lap the tuning measures that lap, and the design it writes carries
+  // it: its events need no --lap to come out as tune printed them.
+  const TProgramRun run = Valvegear({"tune", "--free", "eccentric_rod", "--lap", "40", "--exhaust-lap", "2",
+                                     "--positions", "300", "-o", Path("tuned.json")});
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  const auto tuned = nlohmann::json::parse(ReadWhole(Path("tuned.json")));
+  EXPECT_EQ(tuned["lap"], 40);
+  EXPECT_EQ(tuned["exhaust_lap"], 2);
+  EXPECT_NE(run.Out.find("lap 40 mm, exhaust lap 2 mm"), std::string::npos) << run.Out;
+  const auto table = AfterTable(run.Out);
+  const TProgramRun events = Valvegear({"events", "--design", Path("tuned.json"), "--positions", "300", "--format", "json"});
+  ASSERT_EQ(events.ExitCode, 0) << events.Err;
+  const auto rows = nlohmann::json::parse(events.Out);
+  ASSERT_EQ(rows.size(), 2u);
+  for (const auto& row : rows)
+    EXPECT_NEAR(table.at({300, row["port"].get<std::string>()})[1], row["cutoff_pct"].get<double>(), 0.005 + 1e-9);
+}
+
 /// The largest |slot_deg| of a pose table, and its number of rows.
 double WorstSlotDeg(const std::string& Csv, std::size_t& Rows) {
   std::stringstream csv(Csv);

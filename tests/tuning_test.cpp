@@ -289,7 +289,7 @@ TEST(Sensitivity, AgreesWithDifferencesTakenHereWithAnotherStep) {
   for (const auto& e : tuning::EventKinds())
     if (std::string(e.Key) == "front_lead" || std::string(e.Key) == "back_cutoff") events.push_back(&e);
   ASSERT_EQ(events.size(), 2u);
-  const auto s = tuning::SensitivityOf(gear::BuiltInDesign(), positions, {}, fields, events);
+  const auto s = tuning::SensitivityOf(gear::BuiltInDesign(), positions, fields, events);
 
   for (std::size_t f = 0; f < 2; ++f) {
     // A step of 0.3 mm or 0.03°, unlike any the command takes.
@@ -318,9 +318,8 @@ TEST(Sensitivity, AgreesWithDifferencesTakenHereWithAnotherStep) {
 
 TEST(Sensitivity, TheAdviceToEqualiseTheLeadsHoldsOnTheChangedDesign) {
   const std::vector<double> positions = {-300, -150, 150, 300};
-  const auto s = tuning::SensitivityOf(gear::BuiltInDesign(), positions, {}, tuning::AllFields(),
-                                       tuning::AllEvents());
-  const auto advice = tuning::EqualiseLeads(gear::BuiltInDesign(), {}, s);
+  const auto s = tuning::SensitivityOf(gear::BuiltInDesign(), positions, tuning::AllFields(), tuning::AllEvents());
+  const auto advice = tuning::EqualiseLeads(gear::BuiltInDesign(), s);
   ASSERT_TRUE(advice);
   gear::TDesign changed = gear::BuiltInDesign();
   const double before = gear::GetNumericField(changed, *advice->Field);

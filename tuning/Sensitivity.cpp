@@ -31,11 +31,11 @@ using TEvents = std::optional<std::vector<TPositionEvents>>;
 /// The events with Field set to Value; absent where the design file would
 /// not take the value or the gear cannot be assembled at the positions.
 TEvents EventsWith(const gear::TDesign& Design, const gear::TNumericField& Field, double Value,
-                   const std::vector<double>& Positions, const analysis::TValveSettings& Settings) {
+                   const std::vector<double>& Positions) {
   gear::TDesign changed = Design;
   if (!gear::SetNumericField(changed, Field, Value).empty()) return std::nullopt;
   try {
-    return analysis::GearEvents(gear::TKinematics::Exact, changed, Positions, Settings);
+    return analysis::GearEvents(gear::TKinematics::Exact, changed, Positions, analysis::PortsOf(changed));
   } catch (const gear::TAssemblyError&) {
   } catch (const std::invalid_argument&) {
   }
@@ -66,6 +66,8 @@ std::string ChangeText(const gear::TNumericField& Field, double Change) {
   switch (Field.Unit) {
     case gear::TFieldUnit::Length:
       return std::string(up ? "lengthen " : "shorten ") + name + " by " + amount + " mm";
+    case gear::TFieldUnit::Lap:
+      return std::string(up ? "increase " : "decrease ") + name + " by " + amount + " mm";
     case gear::TFieldUnit::Angle:
       return std::string(up ? "increase " : "decrease ") + name + " by " + amount + "°";
     case gear::TFieldUnit::Coordinate:
@@ -74,6 +76,7 @@ std::string ChangeText(const gear::TNumericField& Field, double Change) {
       return std::string(up ? "increase " : "decrease ") + name + " by " + amount + " mm";
     case gear::TFieldUnit::Reverser:
     case gear::TFieldUnit::Count:
+    case gear::TFieldUnit::Percent:
       break;
   }
   return std::string(up ? "increase " : "decrease ") + name + " by " + amount;
@@ -108,9 +111,12 @@ const char* UnitName(gear::TFieldUnit Unit) {
   switch (Unit) {
     case gear::TFieldUnit::Length:
     case gear::TFieldUnit::Coordinate:
+    case gear::TFieldUnit::Lap:
       return "mm";
     case gear::TFieldUnit::Angle:
       return "°";
+    case gear::TFieldUnit::Percent:
+      return "%";
     case gear::TFieldUnit::Reverser:
       return "position";
     case gear::TFieldUnit::Count:
@@ -123,6 +129,8 @@ double FirstStep(gear::TFieldUnit Unit) {
   switch (Unit) {
     case gear::TFieldUnit::Length:
     case gear::TFieldUnit::Coordinate:
+    case gear::TFieldUnit::Lap:
+    case gear::TFieldUnit::Percent:
       return 0.5;
     case gear::TFieldUnit::Angle:
       return 0.05;
@@ -147,14 +155,13 @@ std::vector<const TEventKind*> AllEvents() {
 }
 
 TSensitivity SensitivityOf(const gear::TDesign& Design, const std::vector<double>& Positions,
-                           const analysis::TValveSettings& Settings,
                            const std::vector<const gear::TNumericField*>& Fields,
                            const std::vector<const TEventKind*>& Events) {
   TSensitivity out;
   out.Positions = Positions;
   out.Fields = Fields;
   out.Events = Events;
-  out.Base = analysis::GearEvents(gear::TKinematics::Exact, Design, Positions, Settings);
+  out.Base = analysis::GearEvents(gear::TKinematics::Exact, Design, Positions, analysis::PortsOf(Design));
   out.Slopes.resize(Positions.size() * Fields.size() * Events.size());
   const std::size_t nP = Positions.size(), nE = Events.size();
 
@@ -165,8 +172,8 @@ TSensitivity SensitivityOf(const gear::TDesign& Design, const std::vector<double
     // The central difference of every event at every position with step H.
     auto differences = [&](double H) {
       std::vector<std::optional<double>> d(nP * nE);
-      const TEvents plus = EventsWith(Design, field, value + H, Positions, Settings);
-      const TEvents minus = EventsWith(Design, field, value - H, Positions, Settings);
+      const TEvents plus = EventsWith(Design, field, value + H, Positions);
+      const TEvents minus = EventsWith(Design, field, value - H, Positions);
       if (!plus || !minus) return std::optional<decltype(d)>();
       for (std::size_t p = 0; p < nP; ++p)
         for (std::size_t e = 0; e < nE; ++e) {
@@ -209,9 +216,7 @@ TSensitivity SensitivityOf(const gear::TDesign& Design, const std::vector<double
   return out;
 }
 
-std::optional<TLeadAdvice> EqualiseLeads(const gear::TDesign& Design,
-                                         const analysis::TValveSettings& Settings,
-                                         const TSensitivity& Sensitivity) {
+std::optional<TLeadAdvice> EqualiseLeads(const gear::TDesign& Design, const TSensitivity& Sensitivity) {
   std::size_t front = Sensitivity.Events.size(), back = front;
   for (std::size_t e = 0; e < Sensitivity.Events.size(); ++e) {
     if (std::string(Sensitivity.Events[e]->Key) == "front_lead") front = e;
@@ -260,8 +265,8 @@ std::optional<TLeadAdvice> EqualiseLeads(const gear::TDesign& Design,
       continue;
     try {
       gear::CheckAssembly(changed);
-      const auto events =
-          analysis::GearEvents(gear::TKinematics::Exact, changed, Sensitivity.Positions, Settings);
+      const auto events = analysis::GearEvents(gear::TKinematics::Exact, changed, Sensitivity.Positions,
+                                               analysis::PortsOf(changed));
       const double worst = WorstLeadGap(events);
       if (!best || worst < best->WorstAfter) {
         best = TLeadAdvice{&field, c.Change, WorstLeadGap(Sensitivity.Base), worst,

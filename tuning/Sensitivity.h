@@ -27,7 +27,7 @@ struct TEventKind {
 const std::vector<TEventKind>& EventKinds();
 
 /// The unit of a field's number as a sensitivity's "per" names it: "mm",
-/// "°", "position" or "count".
+/// "°", "%", "position" or "count".
 const char* UnitName(gear::TFieldUnit Unit);
 
 /// The first step of a field's difference, in its own unit.
@@ -59,11 +59,11 @@ constexpr int kMostHalvings = 5;
 constexpr double kSlopeAgreement = 2e-3;
 constexpr double kSlopeNoise = 1e-6;
 
-/// The slopes of Events to Fields at Positions, exact kinematics. A field
+/// The slopes of Events to Fields at Positions, exact kinematics, each
+/// design with its own laps (so that the laps are fields like any other). A field
 /// whose step makes a design that cannot be assembled there has no figures
 /// (absent). Throws gear::TAssemblyError where Design itself cannot.
 TSensitivity SensitivityOf(const gear::TDesign& Design, const std::vector<double>& Positions,
-                           const analysis::TValveSettings& Settings,
                            const std::vector<const gear::TNumericField*>& Fields,
                            const std::vector<const TEventKind*>& Events);
 
@@ -85,8 +85,6 @@ struct TLeadAdvice {
 /// angle and coordinate that equalises the leads; of those, the few best
 /// predicted are made on the design and the best that assembles is kept.
 /// Absent where no field can move the leads apart or no change assembles.
-std::optional<TLeadAdvice> EqualiseLeads(const gear::TDesign& Design,
-                                         const analysis::TValveSettings& Settings,
-                                         const TSensitivity& Sensitivity);
+std::optional<TLeadAdvice> EqualiseLeads(const gear::TDesign& Design, const TSensitivity& Sensitivity);
 
 }  // namespace tuning

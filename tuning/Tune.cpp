@@ -58,7 +58,7 @@ class TSearch {
       if (p < Design.ReverserMin || p > Design.ReverserMax) return std::nullopt;
     try {
       return analysis::GearEvents(gear::TKinematics::Exact, Design, FRequest.Positions,
-                                  FRequest.Settings);
+                                  analysis::PortsOf(Design));
     } catch (const gear::TAssemblyError&) {
     } catch (const std::invalid_argument&) {
     }
@@ -135,7 +135,11 @@ TFreeField DefaultBounds(const gear::TNumericField& Field, double Value) {
       half = 20;
       break;
     case gear::TFieldUnit::Angle:
+    case gear::TFieldUnit::Lap:
       half = 10;
+      break;
+    case gear::TFieldUnit::Percent:
+      half = 5;
       break;
     case gear::TFieldUnit::Count:
       break;

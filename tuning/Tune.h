@@ -22,7 +22,8 @@ struct TFreeField {
 };
 
 /// The bounds a free field gets when none are given: ±10 % of a length or a
-/// reverser end, ±20 mm of a coordinate, ±10° of an angle, each end moved in
+/// reverser end, ±20 mm of a coordinate, ±10° of an angle, ±10 mm of a lap,
+/// ±5 points of a percentage, each end moved in
 /// towards Value as far as the field needs to stay a value a design file
 /// takes (a half angle above 0).
 TFreeField DefaultBounds(const gear::TNumericField& Field, double Value);
@@ -35,8 +36,7 @@ struct TTuneRequest {
   gear::TDesign Start;
   std::vector<TFreeField> Free;
   TGoals Goals;
-  std::vector<double> Positions;
-  analysis::TValveSettings Settings;
+  std::vector<double> Positions;  ///< each design's events with its own laps
 };
 
 struct TTuneResult {
