@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "Roots.h"
+#include "Running.h"
 
 namespace analysis {
 
@@ -161,7 +162,7 @@ TPositionEvents EventsOf(TValveMotion& Motion, double Position, const TValveRefe
   events.Position = Position;
   events.ValveTravelMm = valve.Max - valve.Min;
   events.StrokeMm = crosshead.Max - crosshead.Min;
-  const int direction = RunsForward(Position) ? 1 : -1;
+  const int direction = gear::CrankSense(Position);
   const double frontDeadX = turn[0].CrossheadX, backDeadX = turn[kCells / 2].CrossheadX;
 
   auto port = [&](bool Front) {

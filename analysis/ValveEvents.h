@@ -9,9 +9,9 @@
 //   back steam opening    = −d·s − lap      back exhaust opening  =  d·s − exhaust lap
 // A positive opening is an open port, millimetres. The front port's dead
 // centre is crank 0 (crosshead furthest forward), the back port's crank 180.
-// The engine runs with the crank angle increasing for positions above 0 and
-// decreasing otherwise; each port's events are read going one turn from its
-// dead centre in that direction. An event that does not happen within that
+// The crank turns as the window turns it (gear::CrankSense: the angle
+// increasing for positions above 0, decreasing otherwise); each port's
+// events are read going one turn from its dead centre in that direction. An event that does not happen within that
 // turn (a port that never opens) is absent, never 0.
 //
 // Crossings are bracketed on a half-degree grid of the turn and then found
@@ -73,9 +73,6 @@ struct TPositionEvents {
   double StrokeMm = 0;       ///< the crosshead's full travel over the turn
   TPortEvents Front, Back;
 };
-
-/// True where the engine runs with the crank angle increasing.
-inline bool RunsForward(double Position) { return Position > 0; }
 
 /// The events at Position, whose valve motion is Motion.
 TPositionEvents EventsOf(TValveMotion& Motion, double Position, const TValveReference& Reference,

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "Running.h"
+
 TForm1* Form1 = nullptr;
 
 namespace {
@@ -56,8 +58,9 @@ const tk::TLayout& Form1Layout() {
       {"TScrollBar", "ScrollBar1", "Panel1",
        {{"Left", "320"}, {"Top", "10"}, {"Width", "353"}, {"Height", "14"}, {"PageSize", "0"},
         {"SmallChange", "1"}, {"LargeChange", "1"}, {"TabOrder", "3"},
-        {"Hint", "Reversing position: Left/Right by 1, Page Up/Page Down by 50, "
-                 "Home/End full gear backward/forward, 0 mid gear"},
+        {"Hint", "Reversing position: Left/Right by 1, Page Up/Page Down by 50, Home/End " +
+                     gear::FullGearName(gear::BuiltInDesign().ReverserMin) + " / " +
+                     gear::FullGearName(gear::BuiltInDesign().ReverserMax) + ", 0 mid gear"},
         {"OnChange", "ScrollBar1Change"}}},
       {"TOpenGLControl", "OpenGLControl1", "Form1",
        {{"Align", "alClient"}, {"Top", "74"}, {"Width", "1469"}, {"Height", "439"},
@@ -298,7 +301,7 @@ void TForm1::ScrollBar1Change(tk::TObject* /*Sender*/) {
   if (Reverser) Reverser->SetReverser(ReverseMin, ReverseMax, static_cast<float>(position));
   SetCaption(std::to_string(position));
   ReversePosition = static_cast<float>(position);
-  Forward = ReversePosition > 0 ? 1 : 0;
+  Forward = gear::CrankSense(ReversePosition) > 0 ? 1 : 0;
 }
 
 // --- Keys --------------------------------------------------------------------

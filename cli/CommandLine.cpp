@@ -10,6 +10,8 @@
 #include "Commands.h"
 #include "DesignOption.h"
 #include "PoseTable.h"
+#include "Running.h"
+#include "WindowKeys.h"
 
 namespace cli {
 
@@ -27,8 +29,8 @@ void AddWindowFlags(CLI::App& App, TWindowOptions& Options, std::string& Kinemat
   App.add_option("--angle", Options.Angle, "Crank angle at start, degrees (default 0)")
       ->type_name("DEG");
   App.add_option("--position", Options.Position,
-                 "Reverser position at start, within the design's reverser range (-300 to 300 in "
-                 "the built-in design; default 0, mid gear)")
+                 "Reverser position at start, within the design's reverser range (" +
+                     gear::ReverserRangeText() + " in the built-in design; default 0, mid gear)")
       ->type_name("P");
   App.add_flag("--paused", Options.Paused, "Start with the animation paused");
   App.add_option("--step", Options.Step, "Crank degrees per tick (default 3.10344)")
@@ -93,7 +95,7 @@ int Run(int argc, char** argv, const std::function<int(const TWindowOptions&)>& 
   // A closed pipe is reported by the write that meets it, not by a signal.
   std::signal(SIGPIPE, SIG_IGN);
 
-  CLI::App app(kDescription, "valvegear");
+  CLI::App app(std::string(kDescription) + " " + gear::RunningDirectionsText(), "valvegear");
   app.set_version_flag("--version", VersionLine());
   app.require_subcommand(0, 1);
   app.fallthrough(false);
@@ -104,6 +106,8 @@ int Run(int argc, char** argv, const std::function<int(const TWindowOptions&)>& 
 
   TCommandList commands;
   AddAllCommands(app, commands);
+  // After the commands, which would inherit it: only the top help ends with the keys.
+  app.footer(WindowKeysHelp());
 
   try {
     app.parse(argc, argv);

@@ -8,6 +8,7 @@ void AddAllCommands(CLI::App& App, TCommandList& Commands) {
   AddPosesCommand(App, Commands);
   AddFidelityCommand(App, Commands);
   AddEventsCommand(App, Commands);
+  AddIndicatorCommand(App, Commands);
   AddPlotCommand(App, Commands);
   AddTuneCommand(App, Commands);
   AddSensitivityCommand(App, Commands);

@@ -31,6 +31,8 @@ void AddPosesCommand(CLI::App& App, TCommandList& Commands);
 void AddFidelityCommand(CLI::App& App, TCommandList& Commands);
 /// `valvegear events`: the valve events at each position and port.
 void AddEventsCommand(CLI::App& App, TCommandList& Commands);
+/// `valvegear indicator`: MEP, work, power and effort of the ideal card.
+void AddIndicatorCommand(CLI::App& App, TCommandList& Commands);
 /// `valvegear plot`: the valve-travel, ellipse and notching charts.
 void AddPlotCommand(CLI::App& App, TCommandList& Commands);
 /// `valvegear tune`: a design improved for goals on its valve events.

@@ -43,6 +43,7 @@
 #include "Motion.h"
 #include "Output.h"
 #include "Picture.h"
+#include "Running.h"
 #include "PoseTable.h"
 #include "Ranges.h"
 
@@ -180,8 +181,8 @@ TPlan MakePlan(const TFramesArgs& Args) {
   for (double p : {from, to})
     CheckPosition(p, plan.Picture.Design, Args.Positions.empty() ? "--position" : "--positions");
 
-  // The crank turns as the window turns it: forward (the angle growing) in
-  // forward gear, backward in mid and backward gear.
+  // The crank turns as the window turns it: the angle growing above
+  // position 0, falling at 0 and below.
   const double direction = from > 0 ? 1 : -1;
   for (long i = 0; i < count; ++i) {
     const double position =
@@ -717,8 +718,8 @@ void AddFramesCommand(CLI::App& App, TCommandList& Commands) {
                   "Frames a second of the animation (default 50, as the window); the crank "
                   "turns at the window's speed");
   cmd->add_option("--position", args->Position,
-                  "Reverser position, within the design's range (-300 to 300 in the built-in "
-                  "design; default 0)");
+                  "Reverser position, within the design's range (" + gear::ReverserRangeText() +
+                      " in the built-in design; default 0)");
   cmd->add_option("--positions", args->Positions,
                   "FROM:TO: sweep the reverser linearly over the sequence")
       ->type_name("FROM:TO");

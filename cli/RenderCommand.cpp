@@ -9,6 +9,7 @@
 #include "Output.h"
 #include "Picture.h"
 #include "PoseTable.h"
+#include "Running.h"
 
 namespace cli {
 namespace {
@@ -52,8 +53,8 @@ void AddRenderCommand(CLI::App& App, TCommandList& Commands) {
   cmd->add_option("-o,--output", args->Output, "The PNG file to write")->type_name("FILE")->required();
   cmd->add_option("--angle", args->Angle, "Crank angle, degrees (default 0)")->type_name("DEG");
   cmd->add_option("--position", args->Position,
-                  "Reverser position, within the design's range (-300, full backward, to 300, "
-                  "full forward, in the built-in design); default 0")
+                  "Reverser position, within the design's range (" + gear::ReverserRangeText() +
+                      " in the built-in design); default 0")
       ->type_name("P");
   args->Picture.Add(*cmd, true);
   Commands.push_back({cmd, [args] { return RunRender(*args); }});

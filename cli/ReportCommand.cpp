@@ -16,7 +16,7 @@
 #include "Sensitivity.h"
 #include "Sheet.h"
 #include "SlotMotion.h"
-#include "TextTable.h"
+#include "Table.h"
 #include "TuningOptions.h"
 #include "ValveOptions.h"
 
@@ -34,7 +34,7 @@ constexpr int kNotchingSteps = 60;
 /// Fields shown in each sensitivity table: those with the largest effect.
 constexpr std::size_t kSensitivityRows = 8;
 
-std::string Optional(const std::optional<double>& Value) { return Value ? FixedText(*Value, 2) : "—"; }
+std::string Optional(const std::optional<double>& Value) { return Value ? Fixed(*Value, 2) : "—"; }
 
 sheet::TTable DimensionsTable(const gear::TDesign& Design) {
   const auto& fields = gear::NumericFields();
@@ -44,7 +44,7 @@ sheet::TTable DimensionsTable(const gear::TDesign& Design) {
     if (i >= fields.size()) return Row.insert(Row.end(), {"", "", ""}), void();
     const double v = gear::GetNumericField(Design, fields[i]);
     const char* unit = tuning::UnitName(fields[i].Unit);
-    Row.insert(Row.end(), {fields[i].Name, ShortText(v),
+    Row.insert(Row.end(), {fields[i].Name, ValueText(v),
                            fields[i].Unit == gear::TFieldUnit::Count ||
                                    fields[i].Unit == gear::TFieldUnit::Reverser
                                ? ""
@@ -67,10 +67,10 @@ sheet::TTable EventsTable(const std::vector<analysis::TPositionEvents>& Events) 
   for (const auto& at : Events)
     for (const bool front : {true, false}) {
       const auto& port = front ? at.Front : at.Back;
-      table.Rows.push_back({ShortText(at.Position), front ? "front" : "back", FixedText(port.LeadMm, 2),
+      table.Rows.push_back({PositionText(at.Position), front ? "front" : "back", Fixed(port.LeadMm, 2),
                             Optional(port.AdmissionDeg), Optional(port.CutoffPct), Optional(port.ReleasePct),
                             Optional(port.CompressionPct), Optional(port.MaxOpeningMm),
-                            FixedText(at.ValveTravelMm, 2)});
+                            Fixed(at.ValveTravelMm, 2)});
     }
   return table;
 }
@@ -81,9 +81,9 @@ sheet::TTable SlotTable(const std::vector<tuning::TSlotMotion>& Motion, const ge
                       "r",
                       {}};
   for (const auto& m : Motion)
-    table.Rows.push_back({ShortText(m.Position), FixedText(m.DieSlipMm, 1), FixedText(m.LinkSwingDeg, 2),
-                          FixedText(m.HangerSwingDeg, 2),
-                          FixedText(m.WorstSlotDeg, 2) + (m.WorstSlotDeg > Design.SlotHalfAngle ? " (beyond the slot)" : "")});
+    table.Rows.push_back({PositionText(m.Position), Fixed(m.DieSlipMm, 1), Fixed(m.LinkSwingDeg, 2),
+                          Fixed(m.HangerSwingDeg, 2),
+                          Fixed(m.WorstSlotDeg, 2) + (m.WorstSlotDeg > Design.SlotHalfAngle ? " (beyond the slot)" : "")});
   return table;
 }
 
@@ -97,7 +97,7 @@ sheet::TTable SlopeTable(const tuning::TSensitivity& S, const std::string& Front
   }
   sheet::TTable table{{"field", "unit"}, "ll", {}};
   for (const double p : S.Positions) {
-    table.Header.push_back(ShortText(p) + " front");
+    table.Header.push_back(PositionText(p) + " front");
     table.Header.push_back("back");
   }
   std::vector<std::pair<double, std::size_t>> order;
@@ -116,7 +116,7 @@ sheet::TTable SlopeTable(const tuning::TSensitivity& S, const std::string& Front
     for (std::size_t p = 0; p < S.Positions.size(); ++p)
       for (const std::size_t e : {ef, eb}) {
         const tuning::TSlope& slope = S.At(p, f, e);
-        row.push_back(slope.PerUnit ? FixedText(*slope.PerUnit, 3) + (slope.Linear ? "" : "*") : "—");
+        row.push_back(slope.PerUnit ? Fixed(*slope.PerUnit, 3) + (slope.Linear ? "" : "*") : "—");
       }
     table.Rows.push_back(std::move(row));
   }
@@ -126,8 +126,8 @@ sheet::TTable SlopeTable(const tuning::TSensitivity& S, const std::string& Front
 std::string AdviceText(const std::optional<tuning::TLeadAdvice>& Advice) {
   if (!Advice) return "No single dimension within reach moves the front and back leads together.";
   std::string text = "To equalise the leads, " + Advice->Text + ": the front and back leads then differ by at most " +
-                     FixedText(Advice->WorstAfter, 2) + " mm at the positions above (now " +
-                     FixedText(Advice->WorstBefore, 2) + " mm). Computed from the sensitivity of the leads";
+                     Fixed(Advice->WorstAfter, 2) + " mm at the positions above (now " +
+                     Fixed(Advice->WorstBefore, 2) + " mm). Computed from the sensitivity of the leads";
   return text + ", then checked on the changed gear; valvegear tune changes several dimensions at once.";
 }
 

@@ -13,7 +13,7 @@
 #include "Output.h"
 #include "Ranges.h"
 #include "Sensitivity.h"
-#include "TextTable.h"
+#include "Table.h"
 #include "TuningOptions.h"
 #include "ValveOptions.h"
 
@@ -42,9 +42,9 @@ std::string Csv(const tuning::TSensitivity& S) {
     for (std::size_t f = 0; f < S.Fields.size(); ++f)
       for (std::size_t e = 0; e < S.Events.size(); ++e) {
         const tuning::TSlope& slope = S.At(p, f, e);
-        out += ShortText(S.Positions[p]) + "," + S.Events[e]->Key + "," + S.Fields[f]->Name + "," +
-               (slope.PerUnit ? FixedText(*slope.PerUnit, 9) : "") + "," + UnitOf(*S.Events[e], *S.Fields[f]) +
-               "," + ShortText(slope.Step) + "," + (slope.Linear ? "true" : "false") + "\n";
+        out += PositionText(S.Positions[p]) + "," + S.Events[e]->Key + "," + S.Fields[f]->Name + "," +
+               (slope.PerUnit ? Fixed(*slope.PerUnit, 9) : "") + "," + UnitOf(*S.Events[e], *S.Fields[f]) +
+               "," + ValueText(slope.Step) + "," + (slope.Linear ? "true" : "false") + "\n";
       }
   return out;
 }
@@ -77,8 +77,8 @@ std::string Text(const tuning::TSensitivity& S, const std::string& Note) {
                     "range, — an event that does not happen.\n";
   for (std::size_t e = 0; e < S.Events.size(); ++e) {
     std::vector<std::string> header = {S.Events[e]->Heading, "unit"};
-    for (const double p : S.Positions) header.push_back(ShortText(p));
-    TTextTable table(header, "ll");
+    for (const double p : S.Positions) header.push_back(PositionText(p));
+    std::vector<std::vector<std::string>> table;
     std::vector<std::pair<double, std::size_t>> order;
     std::string none;
     for (std::size_t f = 0; f < S.Fields.size(); ++f) {
@@ -98,11 +98,11 @@ std::string Text(const tuning::TSensitivity& S, const std::string& Note) {
       std::vector<std::string> row = {S.Fields[f]->Name, UnitOf(*S.Events[e], *S.Fields[f])};
       for (std::size_t p = 0; p < S.Positions.size(); ++p) {
         const tuning::TSlope& slope = S.At(p, f, e);
-        row.push_back(slope.PerUnit ? FixedText(*slope.PerUnit, 4) + (slope.Linear ? "" : "*") : "—");
+        row.push_back(slope.PerUnit ? Fixed(*slope.PerUnit, 4) + (slope.Linear ? "" : "*") : "—");
       }
-      table.Add(std::move(row));
+      table.push_back(std::move(row));
     }
-    out += "\n" + table.Text();
+    out += "\n" + AlignedTable(header, table, 0);
     if (!none.empty()) out += "No effect (below 0.00005 per unit): " + none + ".\n";
   }
   return out;

@@ -10,7 +10,7 @@
 #include "DesignOption.h"
 #include "Output.h"
 #include "Ranges.h"
-#include "TextTable.h"
+#include "Table.h"
 #include "Tune.h"
 #include "TuningOptions.h"
 #include "ValveOptions.h"
@@ -76,41 +76,41 @@ std::vector<tuning::TFreeField> ParseFree(const TTuneArgs& Args, const gear::TDe
   return free;
 }
 
-std::string Optional(const std::optional<double>& Value) { return Value ? FixedText(*Value, 2) : "—"; }
+std::string Optional(const std::optional<double>& Value) { return Value ? Fixed(*Value, 2) : "—"; }
 
 std::string Report(const tuning::TTuneRequest& Request, const tuning::TTuneResult& Result,
                    const std::string& Goals, const std::string& Note) {
   std::string positions;
-  for (const double p : Request.Positions) positions += (positions.empty() ? "" : ", ") + ShortText(p);
+  for (const double p : Request.Positions) positions += (positions.empty() ? "" : ", ") + ValueText(p);
   std::string out = "Tuned for " + Goals + " at positions " + positions + " (exact kinematics, " + Note +
                     "): " + Result.Method + ", " + std::to_string(Result.Evaluations) + " designs tried.\n";
-  out += "Objective: " + ShortText(Result.ObjectiveBefore) + " before, " + ShortText(Result.ObjectiveAfter) +
+  out += "Objective: " + ValueText(Result.ObjectiveBefore) + " before, " + ValueText(Result.ObjectiveAfter) +
          " after" + (Result.Improved ? "" : " (no design within the bounds does better; the start is kept)") +
          ".\n\n";
-  TTextTable fields({"field", "before", "after", "change", "bounds"}, "l");
+  std::vector<std::vector<std::string>> fields;
   for (const auto& f : Request.Free) {
     const double before = gear::GetNumericField(Request.Start, *f.Field);
     const double after = gear::GetNumericField(Result.Design, *f.Field);
-    fields.Add({f.Field->Name, ShortText(before), ShortText(after), FixedText(after - before, 3),
-                ShortText(f.Min) + ":" + ShortText(f.Max)});
+    fields.push_back({f.Field->Name, ValueText(before), ValueText(after), Fixed(after - before, 3),
+                ValueText(f.Min) + ":" + ValueText(f.Max)});
   }
-  out += fields.Text() + "\n";
-  TTextTable events({"position", "port", "lead before (mm)", "after", "cut-off before (%)", "after",
-                     "release before (%)", "after", "compression before (%)", "after"},
-                    "rl");
+  out += AlignedTable({"field", "before", "after", "change", "bounds"}, fields, 0) + "\n";
+  std::vector<std::vector<std::string>> events;
   for (std::size_t i = 0; i < Result.After.size(); ++i) {
     for (const bool front : {true, false}) {
       const auto& b = front ? Result.Before[i].Front : Result.Before[i].Back;
       const auto& a = front ? Result.After[i].Front : Result.After[i].Back;
       const bool known = i < Result.Before.size();
       auto was = [&](const std::optional<double>& V) { return known ? Optional(V) : "—"; };
-      events.Add({ShortText(Result.After[i].Position), front ? "front" : "back",
+      events.push_back({PositionText(Result.After[i].Position), front ? "front" : "back",
                   was(b.LeadMm), Optional(a.LeadMm), was(b.CutoffPct), Optional(a.CutoffPct),
                   was(b.ReleasePct), Optional(a.ReleasePct), was(b.CompressionPct),
                   Optional(a.CompressionPct)});
     }
   }
-  return out + events.Text();
+  return out + AlignedTable({"position", "port", "lead before (mm)", "after", "cut-off before (%)", "after",
+                             "release before (%)", "after", "compression before (%)", "after"},
+                            events, 1);
 }
 
 int RunTune(const TTuneArgs& Args) {

@@ -3,6 +3,7 @@
 
 #include "DesignOption.h"
 #include "PoseTable.h"
+#include "Table.h"
 
 namespace cli {
 
@@ -15,6 +16,8 @@ gear::TDesign LoadDesignWithPorts(const TValveArgs& Args) {
   design.ExhaustLap = ports.ExhaustLap;
   return design;
 }
+
+std::string ValueText(double Value) { return PositionText(Value); }
 
 std::vector<double> TuningPositions(const TValveArgs& Args, const gear::TDesign& Design) {
   std::vector<double> ends;

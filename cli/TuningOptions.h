@@ -19,6 +19,9 @@ gear::TDesign LoadDesignWithPorts(const TValveArgs& Args);
 /// --positions, or both ends of the design's reverser range and their halves.
 std::vector<double> TuningPositions(const TValveArgs& Args, const gear::TDesign& Design);
 
+/// A design's value as the reports print it: up to ten significant digits.
+std::string ValueText(double Value);
+
 /// The default of TuningPositions, as --help names it.
 extern const char* const kTuningPositionsHelp;
 

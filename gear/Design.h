@@ -43,8 +43,8 @@ struct TDesign {
   double Hanger = 500;             ///< lifting arm's end to the radius rod's tail end
   double ArmOffset = -7;           ///< lifting arm at 180° + shaft angle + this; reverse arm at 90° + …
   double ShaftTurn = 40;           ///< shaft angle at the reverser's end stop, degrees
-  double ReverserMin = -300;       ///< reverser positions, full gear backward …
-  double ReverserMax = 300;        ///< … to full gear forward; 0 is mid gear
+  double ReverserMin = -300;       ///< reverser positions, full gear one way …
+  double ReverserMax = 300;        ///< … to the other; 0 is mid gear (which way: Running.h)
 
   // Combination lever and the valve.
   double ValveAxisY = 500;         ///< height of the valve spindle's line

@@ -29,8 +29,8 @@ enum class TKind {
   HalfAngle,   // above 0 and below 180 degrees
   Angle,       // any finite number of degrees
   Coordinate,  // any finite number of mm
-  Negative,    // below 0 (the reverser's backward end)
-  Positive,    // above 0 (the reverser's forward end)
+  Negative,    // below 0 (the reverser's lower end)
+  Positive,    // above 0 (the reverser's upper end)
   Count,       // a positive whole number
   Lap,         // 0 or more mm
   Percent,     // 0 or more and below 100
