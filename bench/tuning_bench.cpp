@@ -28,9 +28,13 @@ tuning::TTuneRequest Request(const char* const (&Fields)[3], const char* Goals) 
   return request;
 }
 
-void BM_TuneEqualLeads(benchmark::State& State) {
-  const char* const fields[3] = {"eccentric_rod", "radius_rod", "arm_offset"};
-  const auto request = Request(fields, "equal-leads");
+/// Range 0: equal leads over the eccentric rod, the radius rod and the
+/// lifting arm's offset; 1: the same with the die block kept in its slot,
+/// over the shaft's turn in place of the offset.
+void BM_Tune(benchmark::State& State) {
+  const bool inSlot = State.range(0) == 1;
+  const char* const fields[3] = {"eccentric_rod", "radius_rod", inSlot ? "shaft_turn" : "arm_offset"};
+  const auto request = Request(fields, inSlot ? "equal-leads,in-slot" : "equal-leads");
   int designs = 0;
   for (auto _ : State) {
     const auto result = tuning::Tune(request);
@@ -38,21 +42,9 @@ void BM_TuneEqualLeads(benchmark::State& State) {
     benchmark::DoNotOptimize(result.ObjectiveAfter);
   }
   State.counters["designs"] = designs;
+  State.SetLabel(inSlot ? "equal-leads,in-slot" : "equal-leads");
 }
-BENCHMARK(BM_TuneEqualLeads)->Unit(benchmark::kMillisecond);
-
-void BM_TuneEqualLeadsInSlot(benchmark::State& State) {
-  const char* const fields[3] = {"eccentric_rod", "radius_rod", "shaft_turn"};
-  const auto request = Request(fields, "equal-leads,in-slot");
-  int designs = 0;
-  for (auto _ : State) {
-    const auto result = tuning::Tune(request);
-    designs = result.Evaluations;
-    benchmark::DoNotOptimize(result.ObjectiveAfter);
-  }
-  State.counters["designs"] = designs;
-}
-BENCHMARK(BM_TuneEqualLeadsInSlot)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Tune)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_SensitivityAll(benchmark::State& State) {
   for (auto _ : State) {

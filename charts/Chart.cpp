@@ -2,6 +2,7 @@
 // then frames, grid, labels, curves and legend, drawn the same on every
 // cairo surface.
 #include "Chart.h"
+#include "CairoOutput.h"
 #include "TextLayout.h"
 
 #include <cairo-pdf.h>
@@ -357,11 +358,6 @@ void DrawChart(cairo_t* Cr, const TChart& Chart, int Width, int Height) {
 
 namespace {
 
-cairo_status_t Append(void* Closure, const unsigned char* Data, unsigned int Length) {
-  static_cast<std::string*>(Closure)->append(reinterpret_cast<const char*>(Data), Length);
-  return CAIRO_STATUS_SUCCESS;
-}
-
 void Check(cairo_status_t Status) {
   if (Status != CAIRO_STATUS_SUCCESS)
     throw std::runtime_error(std::string("cannot draw the chart: ") + cairo_status_to_string(Status));
@@ -398,23 +394,18 @@ std::string Render(const TChart& Chart, TFormat Format, int Width, int Height) {
   std::string bytes;
   if (Format == TFormat::Png) {
     cairo_surface_t* surface = DrawImage(Chart, Width, Height);
-    const cairo_status_t status = cairo_surface_write_to_png_stream(surface, Append, &bytes);
+    const cairo_status_t status = cairo_surface_write_to_png_stream(surface, AppendToString, &bytes);
     cairo_surface_destroy(surface);
     Check(status);
     return bytes;
   }
   cairo_surface_t* surface =
-      Format == TFormat::Svg ? cairo_svg_surface_create_for_stream(Append, &bytes, Width, Height)
-                             : cairo_pdf_surface_create_for_stream(Append, &bytes, Width, Height);
+      Format == TFormat::Svg ? cairo_svg_surface_create_for_stream(AppendToString, &bytes, Width, Height)
+                             : cairo_pdf_surface_create_for_stream(AppendToString, &bytes, Width, Height);
   if (Format == TFormat::Svg) cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PX);
   cairo_t* cr = cairo_create(surface);
   DrawChart(cr, Chart, Width, Height);
-  cairo_status_t status = cairo_status(cr);
-  cairo_destroy(cr);
-  cairo_surface_finish(surface);
-  if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
-  cairo_surface_destroy(surface);
-  Check(status);
+  FinishDrawing(cr, surface, "chart");
   return bytes;
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "CairoOutput.h"
 #include "TextLayout.h"
 
 namespace sheet {
@@ -152,16 +153,6 @@ void DrawTable(cairo_t* Cr, charts::TText& Text, const TPlaced& Placed) {
   }
 }
 
-void Check(cairo_status_t Status) {
-  if (Status != CAIRO_STATUS_SUCCESS)
-    throw std::runtime_error(std::string("cannot draw the sheet: ") + cairo_status_to_string(Status));
-}
-
-cairo_status_t Append(void* Closure, const unsigned char* Data, unsigned int Length) {
-  static_cast<std::string*>(Closure)->append(reinterpret_cast<const char*>(Data), Length);
-  return CAIRO_STATUS_SUCCESS;
-}
-
 /// Where the first block starts under the title and subtitle.
 double TitleBottom(charts::TText& Text, const TSheet& Sheet) {
   double y = kMargin + ParagraphHeight(Text, Sheet.Title, kTitleSize, true);
@@ -216,7 +207,7 @@ int PageCount(const TSheet& Sheet) {
 
 std::string RenderPdf(const TSheet& Sheet) {
   std::string bytes;
-  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(Append, &bytes, kPageWidth, kPageHeight);
+  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(charts::AppendToString, &bytes, kPageWidth, kPageHeight);
   cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, Sheet.Title.c_str());
   cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, Sheet.Footer.c_str());
   cairo_t* cr = cairo_create(surface);
@@ -277,12 +268,7 @@ std::string RenderPdf(const TSheet& Sheet) {
       cairo_show_page(cr);
     }
   }
-  cairo_status_t status = cairo_status(cr);
-  cairo_destroy(cr);
-  cairo_surface_finish(surface);
-  if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
-  cairo_surface_destroy(surface);
-  Check(status);
+  charts::FinishDrawing(cr, surface, "sheet");
   return bytes;
 }
 

@@ -197,25 +197,33 @@ double LeadGap(const gear::TDesign& Design, double Position) {
   return e.Front.LeadMm - e.Back.LeadMm;
 }
 
+/// The built-in design tuned over its default bounds of the named fields.
+tuning::TTuneResult TuneBuiltIn(std::vector<const char*> Fields, const char* Goals, std::vector<double> Positions) {
+  tuning::TTuneRequest request;
+  request.Start = gear::BuiltInDesign();
+  for (const char* name : Fields)
+    request.Free.push_back(tuning::DefaultBounds(Field(name), gear::GetNumericField(request.Start, Field(name))));
+  request.Goals = tuning::ParseGoals(Goals);
+  request.Positions = std::move(Positions);
+  return tuning::Tune(request);
+}
+
+/// The built-in design with one field changed.
+gear::TDesign With(const char* Name, double Value) {
+  gear::TDesign d = gear::BuiltInDesign();
+  EXPECT_EQ(gear::SetNumericField(d, Field(Name), Value), "");
+  return d;
+}
+
 TEST(Tune, FindsTheEccentricRodThatEqualisesTheLeadsAtOnePosition) {
   // The root of front lead − back lead at full gear forward, in the
   // eccentric rod's length: Brent's method on the events module alone.
-  const auto& rod = Field("eccentric_rod");
-  auto gap = [&](double Length) {
-    gear::TDesign d = gear::BuiltInDesign();
-    gear::SetNumericField(d, rod, Length);
-    return LeadGap(d, 300);
-  };
+  auto gap = [&](double Length) { return LeadGap(With("eccentric_rod", Length), 300); };
   const double lo = 1850, hi = 1937.9;
   ASSERT_LT(gap(lo) * gap(hi), 0) << "the root is not bracketed";
   const double root = analysis::FindRoot(gap, lo, hi, gap(lo), gap(hi), 1e-9);
 
-  tuning::TTuneRequest request;
-  request.Start = gear::BuiltInDesign();
-  request.Free = {tuning::DefaultBounds(rod, 1937.9)};
-  request.Goals = tuning::ParseGoals("equal-leads");
-  request.Positions = {300};
-  const tuning::TTuneResult result = tuning::Tune(request);
+  const tuning::TTuneResult result = TuneBuiltIn({"eccentric_rod"}, "equal-leads", {300});
   EXPECT_TRUE(result.Improved);
   EXPECT_NEAR(result.Design.EccentricRod, root, 1e-3);
   EXPECT_NEAR(result.After[0].Front.LeadMm, result.After[0].Back.LeadMm, 1e-3);
@@ -234,12 +242,9 @@ TEST(Tune, FindsTheLeverArmForAChosenMidGearLead) {
   // (front − 9)² + (back − 9)², smallest where its slope in the arm is 0.
   // The slope by a central difference of the events module, its root by
   // Brent's method.
-  const auto& arm = Field("lever_upper_arm");
   const double target = 9;
   auto objective = [&](double R) {
-    gear::TDesign d = gear::BuiltInDesign();
-    gear::SetNumericField(d, arm, R);
-    const auto e = analysis::GearEvents(gear::TKinematics::Exact, d, {0}, {})[0];
+    const auto e = analysis::GearEvents(gear::TKinematics::Exact, With("lever_upper_arm", R), {0}, {})[0];
     return std::pow(e.Front.LeadMm - target, 2) + std::pow(e.Back.LeadMm - target, 2);
   };
   auto slope = [&](double R) { return (objective(R + 1e-3) - objective(R - 1e-3)) / 2e-3; };
@@ -247,24 +252,14 @@ TEST(Tune, FindsTheLeverArmForAChosenMidGearLead) {
   ASSERT_LT(slope(lo) * slope(hi), 0) << "the optimum is not bracketed";
   const double best = analysis::FindRoot(slope, lo, hi, slope(lo), slope(hi), 1e-9);
 
-  tuning::TTuneRequest request;
-  request.Start = gear::BuiltInDesign();
-  request.Free = {tuning::DefaultBounds(arm, 108)};
-  request.Goals = tuning::ParseGoals("lead=9");
-  request.Positions = {0};
-  const tuning::TTuneResult result = tuning::Tune(request);
+  const tuning::TTuneResult result = TuneBuiltIn({"lever_upper_arm"}, "lead=9", {0});
   EXPECT_NEAR(result.Design.LeverUpperArm, best, 1e-3);
   EXPECT_NEAR(result.ObjectiveAfter, objective(best), 1e-6);
 }
 
 TEST(Tune, IsDeterministic) {
-  tuning::TTuneRequest request;
-  request.Start = gear::BuiltInDesign();
-  request.Free = {tuning::DefaultBounds(Field("eccentric_rod"), 1937.9),
-                  tuning::DefaultBounds(Field("radius_rod"), 1400)};
-  request.Goals = tuning::ParseGoals("equal-leads");
-  request.Positions = {-300, 300};
-  const auto first = tuning::Tune(request), second = tuning::Tune(request);
+  const auto first = TuneBuiltIn({"eccentric_rod", "radius_rod"}, "equal-leads", {-300, 300});
+  const auto second = TuneBuiltIn({"eccentric_rod", "radius_rod"}, "equal-leads", {-300, 300});
   EXPECT_EQ(gear::DesignToJson(first.Design), gear::DesignToJson(second.Design));
   EXPECT_EQ(first.Evaluations, second.Evaluations);
 }
@@ -273,12 +268,7 @@ TEST(Tune, WithoutADesignThatKeepsTheDieInTheSlotItSaysSo) {
   // The built-in die block leaves its slot at full gear, and a rod length
   // alone cannot bring it back.
   ASSERT_GT(tuning::SlotExcessDeg(gear::BuiltInDesign()), 0);
-  tuning::TTuneRequest request;
-  request.Start = gear::BuiltInDesign();
-  request.Free = {tuning::DefaultBounds(Field("union_link"), 441)};
-  request.Goals = tuning::ParseGoals("equal-leads,in-slot");
-  request.Positions = {-300, 300};
-  EXPECT_THROW(tuning::Tune(request), tuning::TNoDesign);
+  EXPECT_THROW(TuneBuiltIn({"union_link"}, "equal-leads,in-slot", {-300, 300}), tuning::TNoDesign);
 }
 
 TEST(Sensitivity, AgreesWithDifferencesTakenHereWithAnotherStep) {
