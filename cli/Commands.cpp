@@ -15,6 +15,7 @@ void AddAllCommands(CLI::App& App, TCommandList& Commands) {
   AddReportCommand(App, Commands);
   AddRenderCommand(App, Commands);
   AddFramesCommand(App, Commands);
+  AddGltfCommand(App, Commands);
 }
 
 }  // namespace cli

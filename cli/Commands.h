@@ -22,6 +22,8 @@ using TCommandList = std::vector<TCommand>;
 void AddAllCommands(CLI::App& App, TCommandList& Commands);
 void AddRenderCommand(CLI::App& App, TCommandList& Commands);
 void AddFramesCommand(CLI::App& App, TCommandList& Commands);
+/// `valvegear gltf`: the animated gear as a glTF 2.0 model.
+void AddGltfCommand(CLI::App& App, TCommandList& Commands);
 
 /// `valvegear design`: prints the built-in or a loaded design as JSON.
 void AddDesignCommand(CLI::App& App, TCommandList& Commands);
