@@ -110,6 +110,12 @@ TExactGear::TExactGear(const TDesign& Design) : FDesign(Design) {
   RequirePositive(D.UnionLink, "union link");
 }
 
+void TExactGear::CheckClosedLoops(double CrankDeg, double Position) const {
+  TJoints scratch;
+  const char* loop = kValveLoop;
+  if (!SolveClosedLoops(CrankDeg, Position, scratch, loop)) throw TAssemblyError(loop, CrankDeg, Position);
+}
+
 bool TExactGear::OutsideSlot(const TJoints& Joints) const {
   return std::fabs(Joints.SlotDeg) > FDesign.SlotHalfAngle;
 }
@@ -413,10 +419,14 @@ void CheckAssembly(const TDesign& Design, double StepDeg, int Positions) {
   TExactGear gear(Design);
   TJoints joints;
   const int steps = static_cast<int>(std::ceil(360 / StepDeg));
-  for (const double position : AssemblyCheckPositions(Design, Positions)) {
+  auto turn = [&](double Position) {
     gear.Reset();
-    for (int i = 0; i < steps; ++i) gear.Solve(i * StepDeg, position, joints);
-  }
+    for (int i = 0; i < steps; ++i) gear.Solve(i * StepDeg, Position, joints);
+  };
+  const std::vector<double> positions = AssemblyCheckPositions(Design, Positions);
+  for (const double position : positions)
+    for (int i = 0; i < steps; ++i) gear.CheckClosedLoops(i * StepDeg, position);
+  for (const double position : positions) turn(position);
 }
 
 }  // namespace gear

@@ -264,6 +264,7 @@ std::optional<TLeadAdvice> EqualiseLeads(const gear::TDesign& Design, const TSen
     if (!gear::SetNumericField(changed, field, gear::GetNumericField(Design, field) + c.Change).empty())
       continue;
     try {
+      gear::CheckFieldsAgree(changed, "");
       gear::CheckAssembly(changed);
       const auto events = analysis::GearEvents(gear::TKinematics::Exact, changed, Sensitivity.Positions,
                                                analysis::PortsOf(changed));
@@ -272,6 +273,7 @@ std::optional<TLeadAdvice> EqualiseLeads(const gear::TDesign& Design, const TSen
         best = TLeadAdvice{&field, c.Change, WorstLeadGap(Sensitivity.Base), worst,
                            ChangeText(field, c.Change)};
       }
+    } catch (const gear::TDesignError&) {
     } catch (const gear::TAssemblyError&) {
     } catch (const std::invalid_argument&) {
     }

@@ -103,10 +103,14 @@ double SlotThunk(const std::vector<double>& X, std::vector<double>&, void* Data)
   return static_cast<TSearch*>(Data)->SlotExcess(X);
 }
 
+/// True when a design file could hold Design: its fields agree with each
+/// other and the gear assembles over the whole range.
 bool Assembles(const gear::TDesign& Design) {
   try {
+    gear::CheckFieldsAgree(Design, "");
     gear::CheckAssembly(Design);
     return true;
+  } catch (const gear::TDesignError&) {
   } catch (const gear::TAssemblyError&) {
   } catch (const std::invalid_argument&) {
   }
