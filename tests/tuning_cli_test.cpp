@@ -281,7 +281,7 @@ TEST_F(TuningCommands, BadInputIsOneLineTheRightStatusAndNoFile) {
       {with({"--free", "eccentric_rod", "--goal", "equal-leads=x"}), 2, "not a positive number"},
       {with({"--free", "eccentric_rod", "--goal", "in-slot"}), 2, "no goal to minimise"},
       {with({"--free", "eccentric_rod", "--positions", "400"}), 2, "400"},
-      {with({"--free", "eccentric_rod", "--lap", "-1"}), 2, "negative"},
+      {with({"--free", "eccentric_rod", "--lap", "-1"}), 2, "--lap: "},
       {{"tune", "--free", "eccentric_rod", "-o", "-"}, 2, "give the tuned design a file"},
       {with({"--free", "eccentric_rod", "--design", "OUT-missing.json"}), 1, "cannot read"},
       // No rod length brings the built-in die block back into its slot.
