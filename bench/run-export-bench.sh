@@ -36,7 +36,7 @@ row "gltf, 7 positions x 1 turn, right side (.glb)" right.glb gltf
 row "gltf, 7 positions x 1 turn, both sides (.glb)" both.glb gltf --sides both
 row "gltf, 7 positions x 1 turn, both sides (.gltf)" both.gltf gltf --sides both
 row "gltf, 5 positions, both sides (docs/gear.glb)" five.glb gltf --sides both \
-  --positions -300:300:150
+  --positions -300:300:150 --frames-per-turn 58
 for jobs in 1 "$cores"; do
   row "frames, 1 turn, lossless WebP, $jobs jobs" lossless.webp frames --jobs "$jobs"
   row "frames, 1 turn, lossy WebP --quality 50, $jobs jobs" lossy.webp frames --jobs "$jobs" \
