@@ -90,6 +90,20 @@ void AddBox(TSolid& S, double X0, double Y0, double X1, double Y1, double Z0, do
   AddPrism(S, {{X0, Y0}, {X1, Y0}, {X1, Y1}, {X0, Y1}}, Z0, Z1);
 }
 
+/// The triangles of a strip of Steps quads whose points come in pairs from
+/// First on (the pair's first point, its second, the next pair's …): quads
+/// turning from a pair's first point to its second point when Forward,
+/// the other way round otherwise.
+void AddStrip(TSolid& S, std::uint32_t First, int Steps, bool Forward) {
+  for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(Steps); ++i) {
+    const std::uint32_t a = First + 2 * i;
+    if (Forward)
+      S.Indices.insert(S.Indices.end(), {a, a + 1, a + 3, a, a + 3, a + 2});
+    else
+      S.Indices.insert(S.Indices.end(), {a, a + 3, a + 1, a, a + 2, a + 3});
+  }
+}
+
 /// A band between radii R0 < R1 about (CX, CY) from angle A0 to A1 degrees
 /// (A0 < A1), between z = Z0 and Z1. A full turn is closed; a part of one
 /// gets flat end faces. R0 = 0 gives a disc or a sector.
@@ -116,13 +130,7 @@ void AddBand(TSolid& S, double CX, double CY, double R0, double R1, double A0, d
         AddVertex(S, in.X, in.Y, z, 0, 0, nz);
         AddVertex(S, out.X, out.Y, z, 0, 0, nz);
       }
-      for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(steps); ++i) {
-        const std::uint32_t a = first + 2 * i;  // inner, outer, next inner, next outer
-        if (cap == 0)
-          S.Indices.insert(S.Indices.end(), {a, a + 1, a + 3, a, a + 3, a + 2});
-        else
-          S.Indices.insert(S.Indices.end(), {a, a + 3, a + 1, a, a + 2, a + 3});
-      }
+      AddStrip(S, first, steps, cap == 0);
     } else {
       AddVertex(S, CX, CY, z, 0, 0, nz);
       for (int i = 0; i <= steps; ++i) {
@@ -146,13 +154,7 @@ void AddBand(TSolid& S, double CX, double CY, double R0, double R1, double A0, d
       AddVertex(S, p.X, p.Y, Z0, sign * n.X, sign * n.Y, 0);
       AddVertex(S, p.X, p.Y, Z1, sign * n.X, sign * n.Y, 0);
     }
-    for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(steps); ++i) {
-      const std::uint32_t a = first + 2 * i;  // bottom, top, next bottom, next top
-      if (wall == 0)
-        S.Indices.insert(S.Indices.end(), {a, a + 2, a + 3, a, a + 3, a + 1});
-      else
-        S.Indices.insert(S.Indices.end(), {a, a + 3, a + 2, a, a + 1, a + 3});
-    }
+    AddStrip(S, first, steps, wall != 0);
   }
   if (full) return;
   for (int end = 0; end < 2; ++end) {
