@@ -53,8 +53,8 @@
 namespace cli {
 namespace {
 
-/// The window turns the crank 3.10344° every 20 ms tick: 155.172° a second.
-constexpr double kWindowDegreesPerSecond = 3.10344 * 50;
+/// The window turns the crank by its start step every 20 ms tick.
+constexpr double kWindowDegreesPerSecond = static_cast<double>(gear::kStartAngleStep) * 50;
 constexpr int kMaxFrames = 100000;
 constexpr int kMaxJobs = 256;
 
