@@ -46,6 +46,8 @@ double TickStep(double Min, double Max, int MaxCount) {
 namespace {
 
 constexpr double kGapFactor = 1.2;  // space between panels, in base text sizes
+constexpr double kTitleSize = 1.25;  // the title's text size, in base text sizes
+constexpr int kTitleLines = 2;       // a longer title is cut short with an ellipsis
 
 /// Text measured and drawn with pango at absolute pixel sizes, with metrics
 /// that do not depend on the surface (so every format gets the same layout).
@@ -70,7 +72,21 @@ class TText {
     pango_layout_set_font_description(FLayout, font);
     pango_font_description_free(font);
     pango_layout_set_text(FLayout, Text.c_str(), -1);
+    pango_layout_set_width(FLayout, -1);
+    pango_layout_set_height(FLayout, -1);
+    pango_layout_set_ellipsize(FLayout, PANGO_ELLIPSIZE_NONE);
   }
+  /// Breaks the text set last into lines of at most Width px between words,
+  /// at most MaxLines of them, the last one shortened with an ellipsis if
+  /// the text goes on; centred.
+  void Wrap(double Width, int MaxLines) {
+    pango_layout_set_width(FLayout, static_cast<int>(Width * PANGO_SCALE));
+    pango_layout_set_wrap(FLayout, PANGO_WRAP_WORD);
+    pango_layout_set_height(FLayout, -MaxLines);
+    pango_layout_set_ellipsize(FLayout, PANGO_ELLIPSIZE_END);
+    pango_layout_set_alignment(FLayout, PANGO_ALIGN_CENTER);
+  }
+  int Lines() const { return pango_layout_get_line_count(FLayout); }
   double Width() const { return Extent().first; }
   double Height() const { return Extent().second; }
 
@@ -79,10 +95,14 @@ class TText {
   /// counter-clockwise.
   void Draw(double X, double Y, double AnchorX, double AnchorY, int Turns = 0) {
     const auto [w, h] = Extent();
+    // Where the text's box starts in the layout: away from 0 where wrapped
+    // lines are centred in a width.
+    PangoRectangle logical;
+    pango_layout_get_extents(FLayout, nullptr, &logical);
     cairo_save(FCr);
     cairo_translate(FCr, X, Y);
     cairo_rotate(FCr, -Turns * M_PI / 2);
-    cairo_move_to(FCr, -AnchorX * w, -AnchorY * h);
+    cairo_move_to(FCr, -AnchorX * w - logical.x / double(PANGO_SCALE), -AnchorY * h - logical.y / double(PANGO_SCALE));
     pango_cairo_update_layout(FCr, FLayout);
     pango_cairo_show_layout(FCr, FLayout);
     cairo_restore(FCr);
@@ -108,6 +128,7 @@ struct TPanelPlan {
 struct TPlan {
   double Font = 14;  // base text size, px
   double TitleBottom = 0;
+  int TitleLines = 0;
   std::vector<TPanelPlan> Panels;
 };
 
@@ -159,7 +180,7 @@ void PlanAxis(const TAxis& Axis, std::pair<double, double> Data, int MaxTicks, d
     if (!Axis.Max) Max += pad;
     if (!(Max > Min)) Max = Min + 1;
   }
-  Step = TickStep(Min, Max, MaxTicks);
+  Step = Axis.Step && *Axis.Step > 0 ? *Axis.Step : TickStep(Min, Max, MaxTicks);
   if (!Axis.Min) Min = std::floor(Min / Step + 1e-9) * Step;
   if (!Axis.Max) Max = std::ceil(Max / Step - 1e-9) * Step;
   Ticks.clear();
@@ -179,10 +200,21 @@ std::vector<TLegendEntry> LegendOf(const TPanel& Panel) {
   return entries;
 }
 
+/// The width a title may take in a picture Width px wide with base text size F.
+double TitleRoom(int Width, double F) { return std::fmax(Width - 1.6 * F, F); }
+
 TPlan MakePlan(const TChart& Chart, int Width, int Height, TText& Text) {
   TPlan plan;
   const double f = plan.Font = BaseFont(Width, Height);
-  plan.TitleBottom = Chart.Title.empty() ? 0.8 * f : 2.6 * f;
+  plan.TitleBottom = 0.8 * f;
+  if (!Chart.Title.empty()) {
+    // One line, or more where it is too long for the picture's width.
+    Text.Set(Chart.Title, kTitleSize * f, true);
+    Text.Wrap(TitleRoom(Width, f), kTitleLines);
+    plan.TitleLines = Text.Lines();
+    const double lineHeight = Text.Height() / std::max(1, plan.TitleLines);
+    plan.TitleBottom = 2.6 * f + (plan.TitleLines - 1) * lineHeight;
+  }
 
   double legendWidth = 0;
   for (const auto& panel : Chart.Panels) {
@@ -391,13 +423,10 @@ void Draw(cairo_t* Cr, const TChart& Chart, int Width, int Height) {
   TText text(Cr);
   cairo_set_source_rgb(Cr, 0, 0, 0);
   if (!Chart.Title.empty()) {
-    // A long title gets smaller type rather than running off the picture.
-    double size = 1.25 * plan.Font;
-    measuring.Set(Chart.Title, size, true);
-    const double room = Width - 1.6 * plan.Font;
-    if (measuring.Width() > room && room > 0) size *= room / measuring.Width();
-    text.Set(Chart.Title, size, true);
-    text.Draw(Width / 2.0, 0.7 * plan.Font + (1.25 * plan.Font - size) / 2, 0.5, 0);
+    // A long title is wrapped, and cut short beyond its lines.
+    text.Set(Chart.Title, kTitleSize * plan.Font, true);
+    text.Wrap(TitleRoom(Width, plan.Font), kTitleLines);
+    text.Draw(Width / 2.0, 0.7 * plan.Font, 0.5, 0);
   }
   for (std::size_t i = 0; i < Chart.Panels.size(); ++i)
     DrawPanel(Cr, text, Chart.Panels[i], plan.Panels[i], plan.Font);

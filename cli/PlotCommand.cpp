@@ -22,6 +22,8 @@ namespace {
 constexpr int kMaxSide = 8000;  // px; a PNG of 8000 × 8000 is 256 MB while drawn
 /// Steps across the reverser range of a notching chart when no --positions is given.
 constexpr int kNotchingSteps = 60;
+/// A PDF's page without --size: A4 landscape, in points (1 px = 1 pt).
+constexpr const char* kPdfPage = "842x595";
 
 struct TPlotArgs {
   std::string Chart;
@@ -30,6 +32,7 @@ struct TPlotArgs {
   TSteamArgs Steam;
   std::vector<CLI::Option*> SteamOptions;
   std::string Size = "1000x700";
+  CLI::Option* SizeOption = nullptr;
   std::string Output;
 };
 
@@ -59,7 +62,8 @@ int RunPlot(TPlotArgs Args) {
   if (!format)
     throw TUsageError("-o: '" + Args.Output + "' does not name a .svg, .png or .pdf file");
   int width = 0, height = 0;
-  ParseSize(Args.Size, kMaxSide, width, height);
+  const bool sizeGiven = Args.SizeOption && Args.SizeOption->count() > 0;
+  ParseSize(*format == charts::TFormat::Pdf && !sizeGiven ? kPdfPage : Args.Size, kMaxSide, width, height);
   const analysis::TSteamSettings steam = ParseSteamSettings(Args.Steam);
   const gear::TDesign design = LoadDesignOption(Args.Valve.Design);
   const analysis::TValveSettings settings = ParseValveSettings(Args.Valve, design);
@@ -74,6 +78,11 @@ int RunPlot(TPlotArgs Args) {
                   notching || effort ? RangePositions(design, kNotchingSteps) : halves);
   // One legend entry per curve: more than this would not be read.
   const std::size_t maxPositions = notching || effort ? 10001 : indicator ? charts::kPaletteSize : 24;
+  // A chart against the reverser position needs two of them for a line.
+  const std::size_t minPositions = notching || effort ? 2 : 1;
+  if (positions.size() < minPositions)
+    throw TUsageError("--positions: the " + Args.Chart + " chart needs at least " + std::to_string(minPositions) +
+                      " positions");
   if (positions.size() > maxPositions)
     throw TUsageError("--positions: " + std::to_string(positions.size()) + " positions; the " +
                       Args.Chart + " chart takes at most " + std::to_string(maxPositions));
@@ -134,7 +143,9 @@ void AddPlotCommand(CLI::App& App, TCommandList& Commands) {
                   "range at a round step, at most " +
                       std::to_string(kNotchingSteps) + " steps, -300:300:10");
   args->SteamOptions = AddSteamOptions(sub, args->Steam);
-  sub->add_option("--size", args->Size, "Picture size, px (default 1000x700)")->type_name("WxH");
+  args->SizeOption =
+      sub->add_option("--size", args->Size, "Picture size, px (default 1000x700; a PDF: an A4 landscape page, 842x595 pt)")
+          ->type_name("WxH");
   sub->add_option("-o,--output", args->Output, "The picture: FILE.svg, FILE.png or FILE.pdf")
       ->type_name("FILE");
   Commands.push_back({sub, [args] { return RunPlot(*args); }});

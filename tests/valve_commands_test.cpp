@@ -286,6 +286,22 @@ TEST_F(Commands, PlotWritesEachChartInTheFormatOfItsExtension) {
   EXPECT_EQ(Files().size(), 9u);  // and no temporary file beside them
 }
 
+// A PDF is an A4 landscape page (842 × 595 pt) unless --size says otherwise.
+TEST_F(Commands, PlotPdfIsAnA4LandscapePageUnlessSized) {
+  const struct {
+    std::vector<std::string> Size;
+    const char* MediaBox;
+  } cases[] = {{{}, "0 0 842 595"}, {{"--size", "1000x700"}, "0 0 1000 700"}, {{"--size", "595x842"}, "0 0 595 842"}};
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"plot", "travel", "-o", Path("page.pdf")};
+    args.insert(args.end(), c.Size.begin(), c.Size.end());
+    const TRun run = Capture(args);
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_NE(Read(Path("page.pdf")).find(std::string("/MediaBox [ ") + c.MediaBox + " ]"), std::string::npos)
+        << c.MediaBox;
+  }
+}
+
 TEST_F(Commands, BadInputIsOneLineTheRightStatusAndNoFile) {
   const std::string missing = "/nonexistent-valvegear-dir/out";
   const struct {
@@ -312,6 +328,8 @@ TEST_F(Commands, BadInputIsOneLineTheRightStatusAndNoFile) {
       {{"plot", "ellipse", "--size", "9000x10", "-o", "OUT.png"}, 2},
       {{"plot", "travel", "--lap", "-3", "-o", "OUT.svg"}, 2},
       {{"plot", "notching", "--positions", "1:0:1", "-o", "OUT.pdf"}, 2},
+      {{"plot", "notching", "--positions", "0", "-o", "OUT.svg"}, 2},  // a line needs two
+      {{"plot", "effort", "--positions", "150", "-o", "OUT.svg"}, 2},
       {{"plot", "travel", "--kinematics", "approximate", "-o", missing + ".svg"}, 1},
       {{"plot", "travel", "--kinematics", "approximate", "-o", "DIR.svg"}, 1},
       {{"plot", "travel", "--positions", "-300:300:10", "-o", "OUT.svg"}, 2},  // 61 curves
