@@ -7,6 +7,7 @@
 #include "CommandLine.h"
 #include "Commands.h"
 #include "DesignOption.h"
+#include "DesignPlot.h"
 #include "Diagrams.h"
 #include "IndicatorCharts.h"
 #include "Output.h"
@@ -37,10 +38,23 @@ struct TPlotArgs {
 };
 
 int RunPlot(TPlotArgs Args) {
+  // As given, or an A4 landscape page for a PDF, or the chart's own size.
+  const bool sizeGiven = Args.SizeOption && Args.SizeOption->count() > 0;
+  if (!sizeGiven && charts::FormatOfPath(Args.Output) == charts::TFormat::Pdf)
+    Args.Size = kPdfPage;
+  else if (!sizeGiven && Args.Chart == "design")
+    Args.Size = kDesignPlotSize;
+  if (Args.Chart == "design") {
+    for (const CLI::Option* option : Args.SteamOptions)
+      if (option->count() > 0) throw TUsageError(option->get_name() + ": for the indicator and effort charts only");
+    if (Args.Kinematics != "exact") throw TUsageError("--kinematics: the design drawing is of rigid rods");
+    return PlotDesign(Args.Valve, Args.Size, kMaxSide, Args.Output);
+  }
   const bool indicator = Args.Chart == "indicator", effort = Args.Chart == "effort";
   if (Args.Chart != "travel" && Args.Chart != "ellipse" && Args.Chart != "notching" && !indicator &&
       !effort)
-    throw TUsageError("plot: '" + Args.Chart + "' is not travel, ellipse, notching, indicator or effort");
+    throw TUsageError("plot: '" + Args.Chart +
+                      "' is not travel, ellipse, notching, indicator, effort or design");
   const bool notching = Args.Chart == "notching";
   for (const CLI::Option* option : Args.SteamOptions) {
     if (option->count() > 0 && !indicator && !effort)
@@ -62,8 +76,7 @@ int RunPlot(TPlotArgs Args) {
   if (!format)
     throw TUsageError("-o: '" + Args.Output + "' does not name a .svg, .png or .pdf file");
   int width = 0, height = 0;
-  const bool sizeGiven = Args.SizeOption && Args.SizeOption->count() > 0;
-  ParseSize(*format == charts::TFormat::Pdf && !sizeGiven ? kPdfPage : Args.Size, kMaxSide, width, height);
+  ParseSize(Args.Size, kMaxSide, width, height);
   const analysis::TSteamSettings steam = ParseSteamSettings(Args.Steam);
   const gear::TDesign design = LoadDesignOption(Args.Valve.Design);
   const analysis::TValveSettings settings = ParseValveSettings(Args.Valve, design);
@@ -123,15 +136,18 @@ void AddPlotCommand(CLI::App& App, TCommandList& Commands) {
   auto args = std::make_shared<TPlotArgs>();
   CLI::App* sub = App.add_subcommand(
       "plot",
-      "Draw the valve-travel, ellipse, notching, indicator or effort chart as SVG, PNG or PDF");
+      "Draw the valve-travel, ellipse, notching, indicator or effort chart, or the design's "
+      "dimensions, as SVG, PNG or PDF");
   sub->footer(
       "travel: valve displacement against crank angle; ellipse: against piston travel; "
       "notching: cut-off, release, compression and lead against reverser position; "
       "indicator: the cards of the positions (at most " + std::to_string(charts::kPaletteSize) +
       "), pressure against piston position, both ends, events dotted; effort: MEP and tractive "
-      "effort against reverser position. The extension of -o picks the format. " +
+      "effort against reverser position; design: the gear at crank angle 0 in mid gear with every "
+      "design key and its value on a dimension line, an angle's arc or a leader. The extension of "
+      "-o picks the format. " +
       kIdealCardNote);
-  sub->add_option("chart", args->Chart, "travel, ellipse, notching, indicator or effort")
+  sub->add_option("chart", args->Chart, "travel, ellipse, notching, indicator, effort or design")
       ->required()
       ->type_name("CHART");
   sub->add_option("--kinematics", args->Kinematics,
@@ -144,7 +160,9 @@ void AddPlotCommand(CLI::App& App, TCommandList& Commands) {
                       std::to_string(kNotchingSteps) + " steps, -300:300:10");
   args->SteamOptions = AddSteamOptions(sub, args->Steam);
   args->SizeOption =
-      sub->add_option("--size", args->Size, "Picture size, px (default 1000x700; a PDF: an A4 landscape page, 842x595 pt)")
+      sub->add_option("--size", args->Size,
+                      std::string("Picture size, px (default 1000x700; design ") + kDesignPlotSize +
+                          "; a PDF: an A4 landscape page, " + kPdfPage + " pt)")
           ->type_name("WxH");
   sub->add_option("-o,--output", args->Output, "The picture: FILE.svg, FILE.png or FILE.pdf")
       ->type_name("FILE");
