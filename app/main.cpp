@@ -32,6 +32,7 @@ int RunWindow(const cli::TWindowOptions& Options) {
     tk::Application.CreateForm(Form1, [&](TForm1& Form) {
       Form.Start = start;
       Form.Kinematics = Options.Kinematics;
+      Form.Design = Options.Design;
       // --samples fixes the count (0 and 1: none) and stops its adaptation.
       if (Options.Samples) {
         Form.OpenGLControl1->MultiSampling = std::max(*Options.Samples, 1);

@@ -17,7 +17,7 @@ using gear::TValveGearFrame;
 struct TStartOptions {
   static constexpr float kAngleStep = 3.10344f;
   float CrankAngle = 0;          ///< degrees; any finite value, reduced to [0, 360)
-  int Position = 0;              ///< reversing position, −300 … 300
+  int Position = 0;              ///< reversing position, within the design's range
   bool Paused = false;           ///< the timer toggle starts released
   float AngleStep = kAngleStep;  ///< crank degrees per tick
   bool FullScreen = false;
@@ -83,8 +83,12 @@ class TForm1 : public tk::TForm {
 
   /// Which motion the view shows; set before the form is created.
   gear::TKinematics Kinematics = gear::TKinematics::Approximate;
+  /// The gear the view shows, and its reverser range the scroll bar's; set
+  /// before the form is created (the approximate scheme takes only the
+  /// built-in design).
+  gear::TDesign Design;
 
-  /// The picture: every part, made from the built-in design at creation, and
+  /// The picture: every part, made from the design at creation, and
   /// the frame drawn from the pose computed for the crank angle and position.
   std::unique_ptr<TGearScene> Scene;
 

@@ -4,29 +4,33 @@
 
 #include <CLI/CLI.hpp>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Design.h"
 #include "GearEvents.h"
+#include "Indicator.h"
 #include "CommandLine.h"
 #include "Motion.h"
 
 namespace cli {
 
 struct TValveArgs {
-  std::string Positions;
-  std::string Lap = "53.5";
-  std::string ExhaustLap = "0";
+  std::optional<std::string> Positions;   ///< none: the command's default
+  std::optional<std::string> Lap;         ///< none: the design's
+  std::optional<std::string> ExhaustLap;  ///< none: the design's
   std::string Design;
 };
 
-/// Adds --positions (with its default named in the help), --lap,
-/// --exhaust-lap and --design.
+/// Adds --positions (with its default described in the help; Positions
+/// stays empty when the flag is not given), --lap, --exhaust-lap and
+/// --design.
 void AddValveOptions(CLI::App* App, TValveArgs& Args, const std::string& DefaultPositions);
 
-/// The laps: each a finite number, 0 or more; TUsageError otherwise.
-analysis::TValveSettings ParseValveSettings(const TValveArgs& Args);
+/// The laps: the design's, each replaced by its flag where one was given
+/// (a finite number, 0 or more; TUsageError otherwise).
+analysis::TValveSettings ParseValveSettings(const TValveArgs& Args, const gear::TDesign& Design);
 
 /// The events of Positions; an assembly failure is TFailure, a kinematics
 /// the design cannot have is TUsageError.
@@ -39,6 +43,16 @@ std::vector<analysis::TPositionEvents> ComputeEvents(TKinematics Kinematics,
 analysis::TGearCurves ComputeCurves(TKinematics Kinematics, const gear::TDesign& Design,
                                     const std::vector<double>& Positions,
                                     const analysis::TValveSettings& Settings);
+
+/// The indicator cards of Positions, with the same error mapping (a card
+/// that has no bound is TFailure).
+std::vector<analysis::TPositionCard> ComputeCards(TKinematics Kinematics, const gear::TDesign& Design,
+                                                  const std::vector<double>& Positions,
+                                                  const analysis::TValveSettings& Settings,
+                                                  const analysis::TSteamSettings& Steam);
+
+/// "lap 53.5 mm, exhaust lap 0 mm", for titles.
+std::string LapsNote(const analysis::TValveSettings& Settings);
 
 /// "built-in design" or "design FILE" (its last path component), for titles.
 std::string DesignNote(const std::string& DesignPath);
