@@ -207,9 +207,9 @@ TEST_P(UserThreadCountTest, IsNotOverridden) {
   EXPECT_TRUE(WaitUntilViewChanges(Grab(layout::kView), &shot)) << "the view does not move";
 }
 
-// 0: the drawing thread rasterises; 3: more than the program chooses for
+// 0: the drawing thread rasterises; 5: more than the program chooses for
 // its view with 4 samples.
-INSTANTIATE_TEST_SUITE_P(Counts, UserThreadCountTest, ::testing::Values(0, 3));
+INSTANTIATE_TEST_SUITE_P(Counts, UserThreadCountTest, ::testing::Values(0, 5));
 
 }  // namespace
 }  // namespace e2e

@@ -18,7 +18,7 @@ inline constexpr const char* kRendererThreadsVariable = "LP_NUM_THREADS";
 /// Samples (pixels times samples per pixel) one renderer thread rasterises
 /// within a comfortable part of the 20 ms frame; measured in
 /// docs/performance.md.
-inline constexpr long kSamplesPerRendererThread = 1600000;
+inline constexpr long kSamplesPerRendererThread = 1000000;
 
 /// The thread count for frames of Width x Height pixels with `Samples`
 /// samples each on `Cores` cores: 0 (the drawing thread rasterises itself)
