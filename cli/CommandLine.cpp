@@ -2,20 +2,33 @@
 // level and one subcommand per command-line tool.
 #include "CommandLine.h"
 
+#include <unistd.h>
+
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <new>
 
 #include "Commands.h"
 #include "DesignOption.h"
 #include "PoseTable.h"
+#include "Ranges.h"
 #include "Running.h"
+#include "ViewState.h"
 #include "WindowKeys.h"
 
 namespace cli {
 
 std::string VersionLine() { return std::string("valvegear ") + VALVEGEAR_VERSION; }
+
+int OutOfMemory() noexcept {
+  // No allocation on the way out: a fixed line straight to the descriptor.
+  static const char kLine[] = "valvegear: out of memory\n";
+  const ssize_t ignored = write(STDERR_FILENO, kLine, sizeof kLine - 1);
+  (void)ignored;
+  return kExitFailure;
+}
 
 namespace {
 
@@ -33,7 +46,7 @@ void AddWindowFlags(CLI::App& App, TWindowOptions& Options, std::string& Kinemat
                      gear::ReverserRangeText() + " in the built-in design; default 0, mid gear)")
       ->type_name("P");
   App.add_flag("--paused", Options.Paused, "Start with the animation paused");
-  App.add_option("--step", Options.Step, "Crank degrees per tick (default 3.10344)")
+  App.add_option("--step", Options.Step, "Crank degrees per tick (default " + HelpNumber(gear::kStartAngleStep) + ")")
       ->type_name("DEG");
   App.add_option("--samples", Options.Samples,
                  "Samples per pixel of the view, kept whatever frames cost; 0 or 1 turns multisampling off "
@@ -145,6 +158,8 @@ int Run(int argc, char** argv, const std::function<int(const TWindowOptions&)>& 
   } catch (const TFailure& e) {
     std::cerr << "valvegear: " << e.what() << "\n";
     return kExitFailure;
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory();
   }
   return StartWindow(window);
 }

@@ -270,6 +270,30 @@ bool IsBuiltIn(const TDesign& Design) { return SameAsBuiltIn(Design, true); }
 
 bool HasBuiltInGear(const TDesign& Design) { return SameAsBuiltIn(Design, false); }
 
+std::vector<TFieldText> DesignFieldTexts(const TDesign& Design) {
+  std::vector<TFieldText> texts;
+  for (const TField& f : Fields()) {
+    std::string value;
+    if (f.Whole) {
+      value = std::to_string(Design.*f.Whole);
+    } else if (f.Point) {
+      value = "(" + Number((Design.*f.Point).X) + ", " + Number((Design.*f.Point).Y) + ") mm";
+    } else {
+      const double v = Design.*f.Number;
+      switch (f.Kind) {
+        case TKind::HalfAngle:
+        case TKind::Angle: value = Number(v) + "°"; break;
+        case TKind::Percent: value = Number(v) + " %"; break;
+        case TKind::Negative:
+        case TKind::Positive: value = Number(v); break;  // reverser positions have no unit
+        default: value = Number(v) + " mm"; break;
+      }
+    }
+    texts.push_back({f.Key, value});
+  }
+  return texts;
+}
+
 std::string DesignToJson(const TDesign& Design) {
   nlohmann::ordered_json out = nlohmann::ordered_json::object();
   for (const TField& f : Fields()) {
@@ -281,6 +305,14 @@ std::string DesignToJson(const TDesign& Design) {
       out[f.Key] = {{"x", (Design.*f.Point).X}, {"y", (Design.*f.Point).Y}};
   }
   return out.dump(2) + "\n";
+}
+
+void CheckFieldsAgree(const TDesign& D, const std::string& File) {
+  if (D.AxleSpacing < 2 * D.TyreRadius())
+    Fail(File, "axle_spacing",
+         "(" + Number(D.AxleSpacing) + " mm) is less than the wheels' diameter over the tyres, " +
+             Number(2 * TDesign::kTyreOverRim) + " × \"wheel_radius\" (" +
+             Number(2 * D.TyreRadius()) + " mm): neighbouring wheels would overlap");
 }
 
 TDesign DesignFromJson(const std::string& Text, const std::string& File, const TDesign& Base) {
@@ -323,6 +355,7 @@ TDesign DesignFromJson(const std::string& Text, const std::string& File, const T
       }
     }
   }
+  CheckFieldsAgree(design, File);
   return design;
 }
 

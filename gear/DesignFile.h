@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "Design.h"
 
@@ -21,6 +22,16 @@ struct TDesignError : std::runtime_error {
   std::string Key;  ///< "link_pivot.x" style; empty where no key is at fault
 };
 
+/// One field of a design as a person reads it: its key and its value with
+/// the unit ("2850 mm", "-90°", "15", "(1890, 500) mm", "8 %").
+struct TFieldText {
+  std::string Key;
+  std::string Value;
+};
+
+/// Every field of Design, in the record's order.
+std::vector<TFieldText> DesignFieldTexts(const TDesign& Design);
+
 /// The design as JSON: every key, in the record's order, two-space indented,
 /// each number with the digits that read back to the same double; ends with
 /// a newline.
@@ -28,9 +39,14 @@ std::string DesignToJson(const TDesign& Design);
 
 /// Reads JSON text over Base: each key it names replaces that field. Checks
 /// every value (lengths positive, all numbers finite, spoke count a positive
-/// whole number, reverser_min < 0 < reverser_max) but not whether the gear
-/// assembles. File names the text in messages. Throws TDesignError.
+/// whole number, reverser_min < 0 < reverser_max, the rules of
+/// CheckFieldsAgree) but not whether the gear assembles. File names the
+/// text in messages. Throws TDesignError.
 TDesign DesignFromJson(const std::string& Text, const std::string& File, const TDesign& Base);
+
+/// The rules between fields that each hold on their own (wheels that do not
+/// overlap); the message names both keys. Throws TDesignError naming File.
+void CheckFieldsAgree(const TDesign& Design, const std::string& File);
 
 /// Reads the file at Path over the built-in design, and checks that the gear
 /// can be assembled over a whole turn across its reverser range. Throws

@@ -13,7 +13,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "Diagrams.h"
 #include "GearEvents.h"
+#include "PoseTable.h"
 #include "RunProgram.h"
 
 namespace {
@@ -193,6 +195,74 @@ TEST_F(Commands, TheLapsComeFromTheDesignAndTheFlagsOverrideThem) {
   }
 }
 
+// A design whose reverser runs from -200 to 250: each command's default
+// positions lie in that range and reach both its ends, each check of a
+// position refuses what lies outside it, and a chart's position axis spans it.
+TEST_F(Commands, ADesignsReverserRangeIsEveryCommandsDefaultAndLimit) {
+  const std::string design = Path("range.json");
+  std::ofstream(design) << R"({"reverser_min": -200, "reverser_max": 250})";
+
+  const TRun events = Capture({"events", "--design", design, "--format", "csv"});
+  ASSERT_EQ(events.Status, 0) << events.Err;
+  std::vector<double> positions;
+  std::stringstream rows(events.Out);
+  std::string line;
+  std::getline(rows, line);
+  while (std::getline(rows, line))
+    if (positions.empty() || std::stod(line) != positions.back()) positions.push_back(std::stod(line));
+  EXPECT_EQ(positions, (std::vector<double>{-200, -150, -100, -50, 0, 50, 100, 150, 200, 250}));
+
+  const struct {
+    std::vector<std::string> Args;
+    int Status;
+    const char* Says;  // part of the message
+  } cases[] = {
+      {{"plot", "travel", "-o", "OUT.svg"}, 0, ""},
+      {{"plot", "ellipse", "-o", "OUT.svg"}, 0, ""},
+      {{"plot", "notching", "-o", "OUT.svg"}, 0, ""},
+      {{"events", "--positions", "250"}, 0, ""},
+      {{"events", "--positions", "251"}, 2, "--positions: 251 is outside the reverser's range -200 to 250"},
+      {{"events", "--positions", "-250:0:50"}, 2, "--positions: -250 is outside the reverser's range"},
+      {{"plot", "travel", "--positions", "-300", "-o", "OUT.svg"}, 2, "-300 is outside the reverser's range"},
+      {{"poses", "--positions", "-200", "--step", "90"}, 0, ""},
+      {{"poses", "--positions", "-201"}, 2, "--positions: -201 is outside the reverser's range -200 to 250"},
+      {{"render", "--position", "250", "--size", "40x20", "-o", "OUT.png"}, 0, ""},
+      {{"render", "--position", "251", "-o", "OUT.png"}, 2, "--position: 251 is outside the reverser's range"},
+      {{"frames", "--position", "-200", "--frames-per-turn", "1", "--size", "40x20", "-o", "DIR/"}, 0, ""},
+      {{"frames", "--positions", "-250:0", "-o", "DIR/"}, 2, "--positions: -250 is outside the reverser's range"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args;
+    std::string shown;
+    for (const auto& a : c.Args) {
+      args.push_back(a.rfind("OUT", 0) == 0 || a.rfind("DIR", 0) == 0 ? Path(a) : a);
+      shown += a + " ";
+    }
+    args.insert(args.begin() + (args[0] == "plot" ? 2 : 1), {"--design", design});
+    SCOPED_TRACE(shown);
+    const TRun run = Capture(args);
+    EXPECT_EQ(run.Status, c.Status) << run.Err;
+    EXPECT_NE(run.Err.find(c.Says), std::string::npos) << run.Err;
+  }
+
+  // The notching chart's default positions, and so its position axis, span
+  // the design's range, not the built-in one's.
+  gear::TDesign d = gear::BuiltInDesign();
+  d.ReverserMin = -200;
+  d.ReverserMax = 250;
+  const std::vector<double> notching = cli::RangePositions(d, 60);
+  EXPECT_EQ(notching.front(), -200);
+  EXPECT_EQ(notching.back(), 250);
+  const auto sets = std::vector<charts::TNotchingSet>{
+      {"exact", analysis::GearEvents(gear::TKinematics::Exact, d, notching, analysis::PortsOf(d))}};
+  const auto frames = charts::Layout(charts::NotchingChart(sets, analysis::PortsOf(d), {}), 800, 600);
+  ASSERT_FALSE(frames.empty());
+  for (const auto& f : frames) {
+    EXPECT_EQ(f.XMin, -200);
+    EXPECT_EQ(f.XMax, 250);
+  }
+}
+
 TEST_F(Commands, PlotWritesEachChartInTheFormatOfItsExtension) {
   for (const char* chart : {"travel", "ellipse", "notching"}) {
     for (const char* ext : {"svg", "png", "pdf"}) {
@@ -216,11 +286,35 @@ TEST_F(Commands, PlotWritesEachChartInTheFormatOfItsExtension) {
   EXPECT_EQ(Files().size(), 9u);  // and no temporary file beside them
 }
 
+TEST_F(Commands, PlotDesignDrawsTheDimensionsInEachFormat) {
+  std::ofstream(Path("mine.json")) << R"({"crank_radius": 330, "lap": 40})";
+  for (const char* ext : {"svg", "png", "pdf"}) {
+    const std::string file = Path(std::string("dims.") + ext);
+    const TRun run = Capture({"plot", "design", "--design", Path("mine.json"), "-o", file});
+    ASSERT_EQ(run.Status, 0) << ext << ": " << run.Err;
+    EXPECT_EQ(run.Err, "");
+    const std::string bytes = Read(file);
+    if (std::string(ext) == "svg") {
+      EXPECT_NE(bytes.find("width=\"1600px\" height=\"900px\""), std::string::npos);  // its own default size
+    } else if (std::string(ext) == "png") {
+      EXPECT_EQ(bytes.substr(1, 3), "PNG");
+    } else {
+      EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
+    }
+  }
+  const TRun sized = Capture({"plot", "design", "--size", "800x450", "-o", Path("small.png")});
+  ASSERT_EQ(sized.Status, 0) << sized.Err;
+  const std::string png = Read(Path("small.png"));
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(static_cast<unsigned char>(png[19]) | static_cast<unsigned char>(png[18]) << 8, 800);
+}
+
 TEST_F(Commands, BadInputIsOneLineTheRightStatusAndNoFile) {
   const std::string missing = "/nonexistent-valvegear-dir/out";
   const struct {
     std::vector<std::string> Args;
     int Status;
+    std::string Says = "";  // a part of the line, where it matters what it says
   } cases[] = {
       {{"events", "--lap", "-1"}, 2},
       {{"events", "--lap", "abc"}, 2},
@@ -246,10 +340,22 @@ TEST_F(Commands, BadInputIsOneLineTheRightStatusAndNoFile) {
       {{"plot", "travel", "--kinematics", "approximate", "-o", "DIR.svg"}, 1},
       {{"plot", "travel", "--positions", "-300:300:10", "-o", "OUT.svg"}, 2},  // 61 curves
       {{"events", "--design", "OUT-missing.json"}, 1},
+      {{"plot", "design", "--positions", "0", "-o", "OUT.svg"}, 2},
+      {{"plot", "design", "--kinematics", "approximate", "-o", "OUT.svg"}, 2},
+      {{"plot", "design", "-o", "OUT.jpg"}, 2},
+      {{"plot", "design"}, 2},
+      {{"plot", "design", "--design", "OUT-missing.json", "-o", "OUT.svg"}, 1},
+      {{"plot", "design", "-o", missing + ".svg"}, 1},
       {{"events", "--lap", ""}, 2},
       {{"events", "--design", "DESIGN.json", "--exhaust-lap", "-2"}, 2},
       {{"events", "--kinematics", "approximate", "--design", "DESIGN.json"}, 2},
       {{"plot", "notching", "--kinematics", "both", "--design", "DESIGN.json", "-o", "OUT.svg"}, 2},
+      // Values beyond what has meaning are refused, naming the limit, before
+      // they can take memory or time without end.
+      {{"plot", "travel", "--lap", "1e308", "-o", "OUT.png"}, 2, "--lap: must be from 0 to 1000 mm"},
+      {{"plot", "ellipse", "--exhaust-lap", "1001", "-o", "OUT.png"}, 2, "--exhaust-lap: must be from 0 to 1000"},
+      {{"events", "--positions", "-300:300:6e-5"}, 2, "10000001 values; at most 100001"},
+      {{"events", "--positions", "0:1e300:1"}, 2, "at most 100001"},
   };
   ASSERT_EQ(mkdir(Path("DIR").c_str(), 0755), 0);
   ASSERT_EQ(mkdir(Path("DIR.svg").c_str(), 0755), 0);
@@ -267,6 +373,7 @@ TEST_F(Commands, BadInputIsOneLineTheRightStatusAndNoFile) {
     EXPECT_EQ(run.Status, c.Status) << run.Err;
     EXPECT_EQ(run.Err.rfind("valvegear: ", 0), 0u) << run.Err;
     EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
+    EXPECT_NE(run.Err.find(c.Says), std::string::npos) << run.Err;
     EXPECT_EQ(run.Out, "");
     auto files = Files();
     std::sort(files.begin(), files.end());
