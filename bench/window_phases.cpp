@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     TGearScene::DrawBackdrop();
     charge(kBackdrop);
     start();
-    angle += TStartOptions::kAngleStep;
+    angle += gear::kStartAngleStep;
     if (angle >= 360) angle -= 360;
     Form1->Scene->DrawMechanism(TGearState{angle, 150});
     charge(kParts);
