@@ -40,7 +40,7 @@ if [[ "${1:-}" == "--tsan" ]]; then
   shift
   export BUILD_DIR=${BUILD_DIR:-$root/build-tsan}
   args=(-DVALVEGEAR_TESTS=ON -DVALVEGEAR_BENCH=OFF -DVALVEGEAR_THREAD_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
-  targets=(valvegear picture_test)
+  targets=(valvegear picture_test frames_formats_test)
   # A race report fails the run (exit 66); what Mesa's own threads do among
   # themselves is theirs (see the file).
   export TSAN_OPTIONS="suppressions=$root/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
