@@ -6,9 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+typedef struct _cairo cairo_t;
 
 namespace charts {
 
@@ -93,6 +96,11 @@ std::vector<TFrame> Layout(const TChart& Chart, int Width, int Height);
 /// The whole file: SVG or PDF of Width × Height px (1 px = 1 pt in PDF), or a
 /// PNG of Width × Height pixels. Throws std::runtime_error if cairo fails.
 std::string Render(const TChart& Chart, TFormat Format, int Width, int Height);
+
+/// The same file of any drawing: Draw paints a Width × Height picture onto
+/// the surface's cairo context.
+std::string RenderDrawing(const std::function<void(cairo_t*)>& Draw, TFormat Format, int Width,
+                          int Height);
 
 /// The picture as pixels, row by row from the top, 0xAARRGGBB.
 std::vector<std::uint32_t> RenderPixels(const TChart& Chart, int Width, int Height);
