@@ -39,7 +39,7 @@ void CheckList(const std::string& Text) {
   std::vector<double> values;
   if (!Accepted([&] { values = cli::ParseNumberList(Text, "--positions"); })) return;
   Require(!values.empty(), "an accepted list is empty");
-  Require(values.size() <= 10000001, "an accepted list is longer than the limit");
+  Require(values.size() <= cli::kMostListValues, "an accepted list is longer than the limit");
   for (double v : values) Require(std::isfinite(v), "an accepted list holds a number not finite");
   const auto colon = Text.find(':');
   if (colon == std::string::npos) {
