@@ -8,18 +8,22 @@
 #include <gdk/gdkkeysyms.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Backend.h"
 #include "GlxContext.h"
 #include "GtkBackend.h"
 #include "GtkEvents.h"
+#include "RendererThreads.h"
 #include "TimerSchedule.h"
 
 namespace tk {
@@ -539,6 +543,33 @@ void CreatePeers(TWinControl& W, std::vector<TGLPeer*>& GLPeers) {
   SetFocusChain(W);
 }
 
+// The renderer's thread count for the largest view of the form, as it will
+// be shown: a form that starts full screen gives its views what the screen
+// has beyond the form's own size.
+void ChooseThreadsFor(TForm& Form) {
+  int width = 0, height = 0, samples = 1;
+  std::function<void(TWinControl&)> visit = [&](TWinControl& W) {
+    for (TControl* c : W.Controls) {
+      if (auto* gl = dynamic_cast<TOpenGLControl*>(c)) {
+        if (static_cast<long>(gl->Width) * gl->Height > static_cast<long>(width) * height) {
+          width = gl->Width;
+          height = gl->Height;
+        }
+        samples = std::max(samples, gl->MultiSampling);
+      }
+      if (auto* w = dynamic_cast<TWinControl*>(c)) visit(*w);
+    }
+  };
+  visit(Form);
+  if (width <= 0 || height <= 0) return;  // nothing is drawn with GL
+  if (Form.GetWindowState() == TWindowState::wsFullScreen) {
+    GdkScreen* screen = gdk_screen_get_default();
+    width += std::max(gdk_screen_get_width(screen) - Form.Width, 0);
+    height += std::max(gdk_screen_get_height(screen) - Form.Height, 0);
+  }
+  ApplyRendererThreads(width, height, samples);
+}
+
 void CollectGLPeers(TWinControl& W, std::vector<TGLPeer*>& Out) {
   for (TControl* c : W.Controls) {
     if (dynamic_cast<TOpenGLControl*>(c) && PeerOf(*c)) Out.push_back(static_cast<TGLPeer*>(PeerOf(*c)));
@@ -637,10 +668,35 @@ void Initialize() {
   gInitialized = true;
 }
 
+/// The window's icon: the icon theme's of that name where it is installed,
+/// or else the PNGs beside the program, under ../share/icons/hicolor (an
+/// installation the theme does not search, or the build's copy).
+void SetWindowIcon(GtkWidget* Window, const std::string& Name) {
+  if (Name.empty()) return;
+  if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), Name.c_str())) {
+    gtk_window_set_icon_name(GTK_WINDOW(Window), Name.c_str());
+    return;
+  }
+  char exe[4096];
+  const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (length <= 0) return;
+  std::string dir(exe, static_cast<std::size_t>(length));
+  dir.erase(dir.find_last_of('/') + 1);
+  GList* icons = nullptr;
+  for (const char* size : {"16x16", "32x32", "48x48", "64x64", "128x128", "256x256"}) {
+    const std::string path = dir + "../share/icons/hicolor/" + size + "/apps/" + Name + ".png";
+    if (GdkPixbuf* icon = gdk_pixbuf_new_from_file(path.c_str(), nullptr)) icons = g_list_append(icons, icon);
+  }
+  if (!icons) return;
+  gtk_window_set_icon_list(GTK_WINDOW(Window), icons);
+  g_list_free_full(icons, g_object_unref);
+}
+
 void RealizeForm(TForm& Form) {
   Initialize();
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), Form.Caption.c_str());
+  SetWindowIcon(window, Form.IconName);
   gtk_window_set_default_size(GTK_WINDOW(window), std::max(Form.Width, 1), std::max(Form.Height, 1));
   gtk_window_move(GTK_WINDOW(window), Form.Left, Form.Top);
   GtkWidget* client = gtk_fixed_new();
@@ -659,6 +715,8 @@ void RealizeForm(TForm& Form) {
   g_signal_connect_after(client, "size-allocate", G_CALLBACK(OnClientSizeAllocate), peer.get());
   Form.SetPeer(std::move(peer));
 
+  // Before the first GLX call that sets up the driver (in CreatePeers).
+  ChooseThreadsFor(Form);
   std::vector<TGLPeer*> glPeers;
   CreatePeers(Form, glPeers);
 
