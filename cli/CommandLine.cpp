@@ -12,6 +12,7 @@
 
 #include "Commands.h"
 #include "DesignOption.h"
+#include "Printable.h"
 #include "PoseTable.h"
 #include "Ranges.h"
 #include "Running.h"
@@ -84,7 +85,8 @@ std::string NotConverted(const std::string& What) {
   const char* text = value.c_str();
   std::strtod(text, &end);
   const bool number = !value.empty() && end == text + value.size();
-  return What.substr(colon + 2, equals - colon - 2) + ": '" + value + (number ? "' is not a whole number" : "' is not a number");
+  return What.substr(colon + 2, equals - colon - 2) + ": " + gear::Quoted(value) +
+         (number ? " is not a whole number" : " is not a number");
 }
 
 /// CLI11's "--size: 1 required TEXT missing" as the program says it.
@@ -94,12 +96,22 @@ std::string ValueMissing(const std::string& What) {
   return What.substr(0, colon) + ": the value is missing";
 }
 
-/// CLI11's list of arguments it did not expect, as the program says it.
-std::string UnexpectedArguments(const std::string& What) {
-  const auto colon = What.find(": ");
-  const std::string list = colon == std::string::npos ? What : What.substr(colon + 2);
-  return (list.find(' ') == std::string::npos ? "unknown command or argument: " : "unknown commands or arguments: ") +
-         list;
+/// The arguments the parser did not expect, each quoted, in the order typed.
+std::string UnexpectedArguments(const std::vector<std::string>& Arguments) {
+  std::string list;
+  for (const std::string& argument : Arguments) list += (list.empty() ? "" : " ") + gear::Quoted(argument);
+  return (Arguments.size() == 1 ? "unknown command or argument: " : "unknown commands or arguments: ") + list;
+}
+
+/// An empty value ("--design ''") would silently stand for the default:
+/// every option that takes a value must be given one.
+void RefuseEmptyValues(const CLI::App& App) {
+  for (const CLI::Option* option : App.get_options()) {
+    if (option->get_type_size() == 0) continue;  // a flag
+    for (const std::string& value : option->results())
+      if (value.empty()) throw TUsageError(option->get_name() + ": the value is empty");
+  }
+  for (const CLI::App* sub : App.get_subcommands()) RefuseEmptyValues(*sub);
 }
 
 }  // namespace
@@ -127,6 +139,7 @@ int Run(int argc, char** argv, const std::function<int(const TWindowOptions&)>& 
 
   try {
     app.parse(argc, argv);
+    RefuseEmptyValues(app);
     for (const auto& command : commands) {
       if (command.Parser->parsed()) return command.Run();
     }
@@ -140,10 +153,11 @@ int Run(int argc, char** argv, const std::function<int(const TWindowOptions&)>& 
   } catch (const CLI::CallForVersion&) {
     std::cout << VersionLine() << "\n";
     return 0;
-  } catch (const CLI::ExtrasError& e) {
+  } catch (const CLI::ExtrasError&) {
     // CLI11 says "The following argument was not expected: X"; a user wants
     // to know what to do about it.
-    std::cerr << "valvegear: " << UnexpectedArguments(e.what()) << " (valvegear --help lists the commands and flags)\n";
+    std::cerr << "valvegear: " << UnexpectedArguments(app.remaining(true))
+              << " (valvegear --help lists the commands and flags)\n";
     return kExitUsage;
   } catch (const CLI::ConversionError& e) {
     std::cerr << "valvegear: " << NotConverted(e.what()) << "\n";

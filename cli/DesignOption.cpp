@@ -7,6 +7,7 @@
 
 #include "CommandLine.h"
 #include "DesignFile.h"
+#include "Printable.h"
 
 namespace cli {
 
@@ -45,7 +46,7 @@ std::optional<gear::TKinematics> KinematicsNamed(const std::string& Name) {
 }
 
 std::string NeitherExactNorApproximate(const std::string& Name) {
-  return "'" + Name + "' is neither exact nor approximate";
+  return gear::Quoted(Name) + " is neither exact nor approximate";
 }
 
 }  // namespace

@@ -6,13 +6,14 @@
 #include "DesignOption.h"
 #include "Output.h"
 #include "Ranges.h"
+#include "Printable.h"
 
 namespace cli {
 
 int PlotDesign(const TValveArgs& Valve, const std::string& Size, int MaxSide, const std::string& Output) {
   if (Output.empty()) throw TUsageError("plot: -o FILE.svg, FILE.png or FILE.pdf is required");
   const auto format = charts::FormatOfPath(Output);
-  if (!format) throw TUsageError("-o: '" + Output + "' does not name a .svg, .png or .pdf file");
+  if (!format) throw TUsageError("-o: " + gear::Quoted(Output) + " does not name a .svg, .png or .pdf file");
   if (Valve.Positions) throw TUsageError("--positions: the design drawing shows mid gear only");
   int width = 0, height = 0;
   ParseSize(Size, MaxSide, width, height);

@@ -14,6 +14,7 @@
 #include "PoseTable.h"
 #include "Table.h"
 #include "ValveOptions.h"
+#include "Printable.h"
 
 namespace cli {
 
@@ -54,7 +55,7 @@ std::string Text(const std::vector<TPositionEvents>& Events, const std::string& 
 
 int RunEvents(const TEventsArgs& Args) {
   if (Args.Format != "text" && Args.Format != "csv" && Args.Format != "json")
-    throw TUsageError("--format: '" + Args.Format + "' is not text, csv or json");
+    throw TUsageError("--format: " + gear::Quoted(Args.Format) + " is not text, csv or json");
   const gear::TDesign design = LoadDesignOption(Args.Valve.Design);
   const analysis::TValveSettings settings = ParseValveSettings(Args.Valve, design);
   CheckKinematicsForDesign(Args.Kinematics, design);

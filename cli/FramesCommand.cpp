@@ -511,7 +511,7 @@ std::string PoseTable(const TPlan& Plan) {
 
 // --- The run --------------------------------------------------------------------
 
-/// Restores the previous handlers of SIGINT and SIGTERM when it goes.
+/// Restores the previous handlers of SIGINT, SIGTERM and SIGQUIT when it goes.
 class TStopSignals {
  public:
   TStopSignals() {
@@ -521,14 +521,16 @@ class TStopSignals {
     action.sa_flags = 0;  // no restart: a blocking wait returns to look at the flag
     sigaction(SIGINT, &action, &FInt);
     sigaction(SIGTERM, &action, &FTerm);
+    sigaction(SIGQUIT, &action, &FQuit);
   }
   ~TStopSignals() {
     sigaction(SIGINT, &FInt, nullptr);
     sigaction(SIGTERM, &FTerm, nullptr);
+    sigaction(SIGQUIT, &FQuit, nullptr);
   }
 
  private:
-  struct sigaction FInt {}, FTerm{};
+  struct sigaction FInt {}, FTerm{}, FQuit{};
 };
 
 struct TOutcome {
@@ -656,6 +658,18 @@ TOutcome CollectAnimation(const TPlan& Plan, std::vector<TWorker>& Workers, TPro
   return outcome;
 }
 
+/// Fails now, before any work, where the file Path could not be made: its
+/// directory is missing or not writable, or Path is a directory.
+void CheckWritableBeside(const std::string& Path) {
+  struct stat st;
+  if (stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    throw TFailure("cannot write " + Path + ": " + std::strerror(EISDIR));
+  const std::size_t slash = Path.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : Path.substr(0, slash);
+  if (access(dir.c_str(), W_OK | X_OK) != 0)
+    throw TFailure("cannot create " + Path + ": " + std::strerror(errno));
+}
+
 /// A lock on the output directory, held for the whole run: a second run
 /// into the same directory is refused instead of mixing its frames in.
 class TDirectoryLock {
@@ -716,11 +730,10 @@ int RunFrames(const TFramesArgs& Args) {
   const std::string table = PoseTable(plan);
   const int count = static_cast<int>(plan.States.size());
 
-  std::optional<TOutput> animationFile;
   bool createdDirectory = false;
   TDirectoryLock directoryLock;
   if (plan.WebP)
-    animationFile.emplace(plan.Output);
+    CheckWritableBeside(plan.Output);
   else
     createdDirectory = PrepareDirectory(plan.Output, Args.Force, directoryLock);
 
@@ -759,8 +772,9 @@ int RunFrames(const TFramesArgs& Args) {
     if (file.empty())
       throw TFailure("only " + std::to_string(outcome.Written) + " of " + std::to_string(count) +
                      " frames were encoded");
-    animationFile->Write(file.data(), file.size());
-    animationFile->Commit();
+    // The file (and its temporary name) only now that its bytes are ready:
+    // a run that is killed leaves nothing behind.
+    WriteFileAtomically(plan.Output, file.data(), file.size());
   } else {
     if (outcome.Written != count)
       throw TFailure("only " + std::to_string(outcome.Written) + " of " + std::to_string(count) +

@@ -16,13 +16,14 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "Printable.h"
 
 namespace cli {
 
 namespace {
 
 // The temporary files open at this moment, so that a signal that ends the
-// program (Ctrl+C, SIGTERM, SIGHUP) removes them rather than leave
+// program (Ctrl+C, SIGTERM, SIGHUP, SIGQUIT) removes them rather than leave
 // "PATH.tmp-XXXXXX" behind. Fixed slots and lock-free atomics: the handler
 // may only touch what is async-signal-safe, and the frames command's
 // encoder threads write files at the same time.
@@ -45,7 +46,7 @@ extern "C" void RemoveTempFilesAndDie(int Signal) {
 void HandleEndingSignals() {
   static std::atomic<bool> done{false};
   if (done.exchange(true)) return;
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     struct sigaction current {};
     if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
     struct sigaction action {};
@@ -81,7 +82,9 @@ TOutput::TOutput(const std::string& Path) {
     FName = "standard output";
     return;
   }
-  FName = Path;
+  // Shown in messages: a name with a newline or an escape sequence must
+  // not split the line or reach the terminal raw.
+  FName = gear::Printable(Path, 200);
   struct stat target;
   if (stat(Path.c_str(), &target) == 0) {
     if (S_ISDIR(target.st_mode)) Fail("cannot write", EISDIR);
@@ -103,7 +106,7 @@ TOutput::TOutput(const std::string& Path) {
   HandleEndingSignals();
   sigset_t ending, before;
   sigemptyset(&ending);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, signal);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&ending, signal);
   pthread_sigmask(SIG_BLOCK, &ending, &before);
   const int fd = mkstemp(temp.data());
   const int error = errno;

@@ -13,7 +13,7 @@ namespace cli {
 /// the temporary file, so no half-written output is ever left. Without a path
 /// (empty or "-") it writes to standard output; a path that names a device or
 /// a pipe is written in place. A signal that ends the program (SIGINT,
-/// SIGTERM, SIGHUP, where the command has no handler of its own) removes the
+/// SIGTERM, SIGHUP, SIGQUIT, where the command has no handler of its own) removes the
 /// temporary files still open before the program dies of it. Every failure (an unwritable
 /// directory, a full disk, a file-size limit, a closed pipe) throws TFailure
 /// naming the path; only a closed standard output (`| head`) ends the program

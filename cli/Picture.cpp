@@ -11,6 +11,7 @@
 #include "DesignOption.h"
 #include "PlaneGeometry.h"
 #include "Ranges.h"
+#include "Printable.h"
 
 namespace cli {
 
@@ -53,7 +54,7 @@ TPictureOptions TPictureFlags::Check() const {
   if (Background == "transparent")
     o.Transparent = true;
   else if (Background != "gradient")
-    throw TUsageError("--background: '" + Background + "' is neither gradient nor transparent");
+    throw TUsageError("--background: " + gear::Quoted(Background) + " is neither gradient nor transparent");
   if (!(Zoom >= 1e-6 && Zoom <= 1e6))
     throw TUsageError("--zoom: must be a number from 0.000001 to 1000000");
   o.View.Scale = static_cast<float>(static_cast<double>(gear::kStartScale) * Zoom);
@@ -63,7 +64,7 @@ TPictureOptions TPictureFlags::Check() const {
   if (!Pan.empty()) {
     const std::vector<double> pan = ParseNumberList(Pan, "--pan");
     if (pan.size() != 2 || Pan.find(':') != std::string::npos)
-      throw TUsageError("--pan: '" + Pan + "' is not X,Y");
+      throw TUsageError("--pan: " + gear::Quoted(Pan) + " is not X,Y");
     for (double v : pan)
       if (!(std::fabs(v) <= 1e6)) throw TUsageError("--pan: each value must be within ±1000000");
     o.View.PanX = static_cast<float>(pan[0]);

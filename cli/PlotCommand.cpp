@@ -15,6 +15,7 @@
 #include "Ranges.h"
 #include "SteamOptions.h"
 #include "ValveOptions.h"
+#include "Printable.h"
 
 namespace cli {
 
@@ -70,11 +71,11 @@ int RunPlot(TPlotArgs Args) {
   else if (Args.Kinematics == "both")
     throw TUsageError("--kinematics: both is for the notching chart only");
   else
-    throw TUsageError("--kinematics: '" + Args.Kinematics + "' is not exact, approximate or both");
+    throw TUsageError("--kinematics: " + gear::Quoted(Args.Kinematics) + " is not exact, approximate or both");
   if (Args.Output.empty()) throw TUsageError("plot: -o FILE.svg, FILE.png or FILE.pdf is required");
   const auto format = charts::FormatOfPath(Args.Output);
   if (!format)
-    throw TUsageError("-o: '" + Args.Output + "' does not name a .svg, .png or .pdf file");
+    throw TUsageError("-o: " + gear::Quoted(Args.Output) + " does not name a .svg, .png or .pdf file");
   int width = 0, height = 0;
   ParseSize(Args.Size, kMaxSide, width, height);
   const analysis::TSteamSettings steam = ParseSteamSettings(Args.Steam);

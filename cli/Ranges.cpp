@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "CommandLine.h"
+#include "Printable.h"
 
 namespace cli {
 
@@ -17,9 +18,9 @@ double ParseNumber(const std::string& Text, const std::string& What) {
   errno = 0;
   const double value = std::strtod(begin, &end);
   if (Text.empty() || end == begin || *end != '\0' || std::isspace(static_cast<unsigned char>(*begin)))
-    throw TUsageError(What + ": '" + Text + "' is not a number");
+    throw TUsageError(What + ": " + gear::Quoted(Text) + " is not a number");
   if (!std::isfinite(value) || errno == ERANGE)
-    throw TUsageError(What + ": '" + Text + "' is not a finite number");
+    throw TUsageError(What + ": " + gear::Quoted(Text) + " is not a finite number");
   return value;
 }
 
@@ -52,13 +53,13 @@ std::vector<double> ParseNumberList(const std::string& Text, const std::string& 
   if (Text.find(':') != std::string::npos) {
     const auto parts = Split(Text, ':');
     if (parts.size() != 3)
-      throw TUsageError(What + ": '" + Text + "' is not FROM:TO:STEP");
+      throw TUsageError(What + ": " + gear::Quoted(Text) + " is not FROM:TO:STEP");
     const double from = ParseNumber(parts[0], What);
     const double to = ParseNumber(parts[1], What);
     const double step = ParseNumber(parts[2], What);
-    if (step == 0) throw TUsageError(What + ": the step of '" + Text + "' is 0");
+    if (step == 0) throw TUsageError(What + ": the step of " + gear::Quoted(Text) + " is 0");
     if ((to - from) / step < 0)
-      throw TUsageError(What + ": the step of '" + Text + "' leads away from TO");
+      throw TUsageError(What + ": the step of " + gear::Quoted(Text) + " leads away from TO");
     const double count = std::floor((to - from) / step + 1e-6);
     if (!(count < kMostListValues)) throw TooManyValues(What, count + 1);
     std::vector<double> values;
@@ -80,14 +81,14 @@ void ParseSize(const std::string& Text, int MaxSide, int& Width, int& Height) {
   auto side = [&](const std::string& Part) {
     if (Part.empty() || Part.size() > 9 ||
         Part.find_first_not_of("0123456789") != std::string::npos)
-      throw TUsageError("--size: '" + Text + "' is not WIDTHxHEIGHT in whole pixels");
+      throw TUsageError("--size: " + gear::Quoted(Text) + " is not WIDTHxHEIGHT in whole pixels");
     const long value = std::strtol(Part.c_str(), nullptr, 10);
     if (value < 1 || value > MaxSide)
-      throw TUsageError("--size: each side of '" + Text + "' must be 1 to " +
+      throw TUsageError("--size: each side of " + gear::Quoted(Text) + " must be 1 to " +
                         std::to_string(MaxSide) + " pixels");
     return static_cast<int>(value);
   };
-  if (x == std::string::npos) throw TUsageError("--size: '" + Text + "' is not WIDTHxHEIGHT");
+  if (x == std::string::npos) throw TUsageError("--size: " + gear::Quoted(Text) + " is not WIDTHxHEIGHT");
   Width = side(Text.substr(0, x));
   Height = side(Text.substr(x + 1));
 }

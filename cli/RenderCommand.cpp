@@ -10,6 +10,7 @@
 #include "Picture.h"
 #include "PoseTable.h"
 #include "Running.h"
+#include "Printable.h"
 
 namespace cli {
 namespace {
@@ -24,13 +25,15 @@ struct TRenderArgs {
 int RunRender(const TRenderArgs& Args) {
   const TPictureOptions options = Args.Picture.Check();
   if (!NamesFileWithExtension(Args.Output, ".png"))
-    throw TUsageError("-o: '" + Args.Output + "' does not name a .png file");
+    throw TUsageError("-o: " + gear::Quoted(Args.Output) + " does not name a .png file");
   if (!std::isfinite(Args.Angle)) throw TUsageError("--angle: not a finite number");
   CheckPosition(Args.Position, options.Design, "--position");
-  // The output file is opened first: an unwritable place fails before the
-  // drawing, and nothing but the finished picture ever appears under its name.
-  TOutput out(Args.Output);
+  // The GL context first: one that fails (or crashes inside the driver)
+  // leaves no temporary file. Then the output, so that an unwritable place
+  // fails before the drawing; nothing but the finished picture ever appears
+  // under its name.
   TPictureRenderer renderer(options);
+  TOutput out(Args.Output);
   render::TImage image;
   renderer.Draw(TGearState{WrapAngle(Args.Angle), static_cast<float>(Args.Position)}, image);
   std::vector<std::uint8_t> png;

@@ -18,6 +18,7 @@
 
 #include "ExactGear.h"
 #include "Motion.h"
+#include "Printable.h"
 
 namespace gear {
 
@@ -103,26 +104,6 @@ constexpr double kLargest = 1e6;
 constexpr double kSmallest = 0.1;
 constexpr int kMostSpokes = 360;
 constexpr long kLargestFile = 1 << 20;
-
-/// Text from outside, made safe for a one-line message: control characters
-/// escaped, and cut short when long.
-std::string Printable(const std::string& Text, std::size_t Most = 80) {
-  std::string out;
-  for (unsigned char c : Text) {
-    if (out.size() >= Most) {
-      out += "...";
-      break;
-    }
-    if (c < 0x20 || c == 0x7f) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-      out += escaped;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
 
 std::string TypeName(const json& Value) {
   if (Value.is_number()) return "a number";

@@ -144,7 +144,7 @@ TEST_F(DesignCommand, BadFilesAndArgumentsGiveOneLineAndWriteNothing) {
       {"unknown flag",
        {"--bogus"},
        2,
-       "valvegear: unknown command or argument: --bogus (valvegear --help lists the commands and "
+       "valvegear: unknown command or argument: '--bogus' (valvegear --help lists the commands and "
        "flags)"},
       {"flag without its value", {"--design"}, 2, ""},
   };

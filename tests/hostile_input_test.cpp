@@ -85,6 +85,48 @@ TEST_F(HostileInput, EachCaseEndsWithOneLineOrQuietlyAndLeavesNoTemporaryFile) {
   }
 }
 
+// Values from the command line: an empty one never stands for the default,
+// and every value a message shows is quoted with its control characters and
+// bad UTF-8 escaped, so that the message stays one line and nothing reaches
+// the terminal raw. Unknown arguments are listed in the order typed.
+TEST_F(HostileInput, EmptyAndHostileValuesAreRefusedInOneSafeLine) {
+  const struct {
+    std::vector<std::string> Args;
+    int Status;
+    std::string Says;
+  } cases[] = {
+      {{"--design", ""}, 2, "--design: the value is empty"},
+      {{"render", "-o", "r.png", "--size", ""}, 2, "--size: the value is empty"},
+      {{"--angle", ""}, 2, "--angle: the value is empty"},
+      {{"--position", ""}, 2, "--position: the value is empty"},
+      {{"render", "-o", "r.png", "--pan", ""}, 2, "--pan: the value is empty"},
+      {{"frames", "-o", "f/", "--jobs", ""}, 2, "--jobs: the value is empty"},
+      {{"frames", "-o", "f/", "--fps", ""}, 2, "--fps: the value is empty"},
+      {{"poses", "--design", ""}, 2, "--design: the value is empty"},
+      {{"events", "-o", ""}, 2, "--output: the value is empty"},
+      {{"events", "--positions", "5\n"}, 2, "--positions: '5\\x0a' is not a number"},
+      {{"events", "--positions", "\x1b[31mRED"}, 2, "'\\x1b[31mRED'"},
+      {{"events", "--positions", "\xff\xfe"}, 2, "'\\xff\\xfe'"},
+      {{"render", "-o", "x\ny.jpg"}, 2, "-o: 'x\\x0ay.jpg' does not name a .png file"},
+      {{"plot", "travel", "-o", "caf\xc3\xa9.txt"}, 2, "'caf\xc3\xa9.txt'"},  // valid UTF-8 stays
+      {{"events", "--step", "1"}, 2, "unknown commands or arguments: '--step' '1'"},
+      {{"poses", "a", "b", "c"}, 2, "'a' 'b' 'c'"},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const auto& a : c.Args) shown += a + " ";
+    SCOPED_TRACE(shown);
+    std::vector<std::string> args;
+    for (const auto& a : c.Args) args.push_back(a.find('/') != std::string::npos ? Dir + "/" + a : a);
+    const auto run = testing_support::RunProgram(VALVEGEAR_PROGRAM, args);
+    EXPECT_EQ(run.ExitCode, c.Status) << run.Err;
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
+    EXPECT_EQ(run.Err.find('\x1b'), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find(c.Says), std::string::npos) << run.Err;
+  }
+}
+
 // `| head` closes the pipe early: the program dies of SIGPIPE as other tools
 // do there, saying nothing (the shell reports 128 + 13).
 TEST_F(HostileInput, AClosedPipeEndsTheTableQuietly) {
@@ -92,6 +134,25 @@ TEST_F(HostileInput, AClosedPipeEndsTheTableQuietly) {
                          "head -c 10 p > /dev/null; wait; cat st");
   EXPECT_EQ(run.Out, "141\n") << run.Err;
   EXPECT_EQ(run.Err, "");
+}
+
+// A program ended by SIGQUIT, or killed outright, leaves no temporary file:
+// an animation's file is only made once its bytes are ready, and SIGQUIT
+// is handled as SIGTERM is (the commands that write one file: see
+// CommandErrors.AnEndingSignalLeavesNoTemporaryFile). A GL context that fails (here for want of
+// address space) is made before the output, so none is left either.
+TEST_F(HostileInput, StoppedOrFailedRunsLeaveNoTemporaryFile) {
+  for (const char* script :
+       {"\"$VG\" frames -o k.webp --size 64x48 --samples 1 --turns 40 & sleep 1; kill -QUIT $!; wait $!",
+        "\"$VG\" frames -o k.webp --size 64x48 --samples 1 --turns 40 & sleep 1; kill -KILL $!; wait $!",
+        "(ulimit -v 600000; \"$VG\" render --size 16384x16384 --samples 1 -o r.png)"}) {
+    SCOPED_TRACE(script);
+    const auto run = Shell(script);
+    EXPECT_NE(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
+    for (const char* output : {"/k.webp", "/r.png"})
+      EXPECT_FALSE(std::filesystem::exists(Dir + output)) << output;
+  }
 }
 
 // Two frames runs started together into one directory: one writes it, the

@@ -217,12 +217,12 @@ TEST(PosesOutput, FullDiskAndClosedPipeAreErrors) {
 }
 
 // A signal that ends the program while it writes its table (Ctrl+C, kill,
-// a closed terminal) leaves neither the output nor its temporary file: the
+// a closed terminal, Ctrl+\) leaves neither the output nor its temporary file: the
 // program removes what it had begun and dies of the signal, as a program
 // killed by it does.
 TEST_F(CommandErrors, AnEndingSignalLeavesNoTemporaryFile) {
   const std::string out = Dir + "/long.csv";
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(strsignal(signal));
     // Some 36 million rows: far longer than the test waits.
     std::vector<std::string> argv = {VALVEGEAR_PROGRAM, "poses",          "--step", "0.01",

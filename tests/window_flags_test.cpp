@@ -82,8 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFlags{{"--step", "361"}, "--step"}, BadFlags{{"--step", "1e-9"}, "--step"},
                       BadFlags{{"--step", "nan"}, "--step"}, BadFlags{{"--samples", "17"}, "--samples"},
                       BadFlags{{"--samples", "-1"}, "--samples"}, BadFlags{{"--kinematics", "fast"}, "--kinematics"},
-                      BadFlags{{"--paused", "--angle", "90", "--bogus"}, "unknown command or argument: --bogus"},
-                      BadFlags{{"--fullscreen", "stray"}, "unknown command or argument: stray"},
+                      BadFlags{{"--paused", "--angle", "90", "--bogus"}, "unknown command or argument: '--bogus'"},
+                      BadFlags{{"--fullscreen", "stray"}, "unknown command or argument: 'stray'"},
                       // The design's reverser range is the one checked.
                       BadFlags{{"--design", "@range.json", "--position", "251"},
                                "--position: 251 is outside the reverser's range -200 to 250"},
