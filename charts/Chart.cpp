@@ -8,6 +8,8 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include "TextLayout.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -51,14 +53,7 @@ constexpr double kGapFactor = 1.2;  // space between panels, in base text sizes
 /// that do not depend on the surface (so every format gets the same layout).
 class TText {
  public:
-  explicit TText(cairo_t* Cr) : FCr(Cr), FLayout(pango_cairo_create_layout(Cr)) {
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    pango_cairo_context_set_font_options(pango_layout_get_context(FLayout), options);
-    cairo_font_options_destroy(options);
-    pango_layout_context_changed(FLayout);
-  }
+  explicit TText(cairo_t* Cr) : FCr(Cr), FLayout(UnhintedLayout(Cr)) {}
   ~TText() { g_object_unref(FLayout); }
   TText(const TText&) = delete;
   TText& operator=(const TText&) = delete;
@@ -226,16 +221,6 @@ TPlan MakePlan(const TChart& Chart, int Width, int Height, TText& Text) {
   }
   return plan;
 }
-
-/// A surface only for measuring text; every format lays out from it.
-struct TMeasure {
-  cairo_surface_t* Surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
-  cairo_t* Cr = cairo_create(Surface);
-  ~TMeasure() {
-    cairo_destroy(Cr);
-    cairo_surface_destroy(Surface);
-  }
-};
 
 void SetDash(cairo_t* Cr, TDash Dash, double Scale) {
   if (Dash == TDash::Dashed) {

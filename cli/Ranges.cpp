@@ -4,11 +4,18 @@
 #include <cerrno>
 #include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "CommandLine.h"
 
 namespace cli {
+
+std::string ShortNumber(double Value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", Value);
+  return text;
+}
 
 double ParseNumber(const std::string& Text, const std::string& What) {
   const char* begin = Text.c_str();

@@ -13,6 +13,9 @@ namespace cli {
 /// naming the problem; What names the flag in the message.
 std::vector<double> ParseNumberList(const std::string& Text, const std::string& What);
 
+/// Value as "%g" writes it (53.5, 0, -300), for help texts and notes.
+std::string ShortNumber(double Value);
+
 /// Parses one finite number, all of Text; throws TUsageError otherwise.
 double ParseNumber(const std::string& Text, const std::string& What);
 
