@@ -22,6 +22,9 @@ std::vector<double> ParseNumberList(const std::string& Text, const std::string& 
 /// Value as "%g" writes it (53.5, 0, -300), for help texts and notes.
 std::string ShortNumber(double Value);
 
+/// Text cut at every Separator ("a,,b" gives "a", "", "b").
+std::vector<std::string> SplitText(const std::string& Text, char Separator);
+
 /// Parses one finite number, all of Text; throws TUsageError otherwise.
 double ParseNumber(const std::string& Text, const std::string& What);
 
