@@ -54,11 +54,15 @@ namespace cli {
 namespace {
 
 /// The window turns the crank by its start step every 20 ms tick.
-constexpr double kWindowDegreesPerSecond = static_cast<double>(gear::kStartAngleStep) * 50;
+constexpr double kWindowDegreesPerSecond = gear::kStartDegreesPerSecond;
 constexpr int kMaxFrames = 100000;
 constexpr int kMaxJobs = 256;
 
-volatile std::sig_atomic_t gStopSignal = 0;
+// A worker has two threads, and the signal's handler runs on either of
+// them: a lock-free atomic, which a handler may set and every thread read
+// (a sig_atomic_t is safe only within the thread it interrupts).
+std::atomic<int> gStopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the stop signal is set in a signal handler");
 
 void OnStopSignal(int Signal) { gStopSignal = Signal; }
 
