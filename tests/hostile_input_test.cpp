@@ -32,6 +32,10 @@ class HostileInput : public ::testing::Test {
     std::filesystem::remove_all(Dir, ignored);
     ASSERT_EQ(mkdir(Dir.c_str(), 0755), 0);
   }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(Dir, ignored);
+  }
 
   /// Runs Script with sh in the test's directory: "$VG" is the program.
   testing_support::TProgramRun Shell(const std::string& Script) const {
