@@ -139,6 +139,12 @@ class TPortScan {
 
 }  // namespace
 
+TPortOpenings OpeningsAt(double Displacement, const TValveReference& Reference,
+                         const TValveSettings& Settings) {
+  const double ds = Reference.Sign * Displacement;
+  return {ds - Settings.Lap, -ds - Settings.ExhaustLap, -ds - Settings.Lap, ds - Settings.ExhaustLap};
+}
+
 TValveReference ReferenceOf(TValveMotion& MidGear) {
   const auto turn = SampleTurn(MidGear);
   const TRange valve = ExtremesOf(MidGear, turn, &TValveSample::ValveX);
@@ -236,8 +242,9 @@ TValveCurve CurveOf(TValveMotion& Motion, double Position, const TValveReference
     const double s = samples[i].ValveX - Reference.CentreX;
     curve.CrankDeg.push_back(i * StepDeg);
     curve.DisplacementMm.push_back(s);
-    curve.FrontSteamMm.push_back(Reference.Sign * s - Settings.Lap);
-    curve.BackSteamMm.push_back(-Reference.Sign * s - Settings.Lap);
+    const TPortOpenings openings = OpeningsAt(s, Reference, Settings);
+    curve.FrontSteamMm.push_back(openings.FrontSteam);
+    curve.BackSteamMm.push_back(openings.BackSteam);
     curve.PistonPct.push_back(stroke > 0 ? (xMax - samples[i].CrossheadX) / stroke * 100 : 0);
   }
   return curve;

@@ -37,6 +37,13 @@ struct TValveReference {
   int Sign = 1;        ///< d: +1 or −1 (+1 when s is exactly 0 at crank 0)
 };
 
+/// Each port's steam and exhaust opening (mm, positive: open) at valve
+/// displacement s, by the formulas above.
+struct TPortOpenings {
+  double FrontSteam = 0, FrontExhaust = 0, BackSteam = 0, BackExhaust = 0;
+};
+TPortOpenings OpeningsAt(double Displacement, const TValveReference& Reference, const TValveSettings& Settings);
+
 /// Xc and d from the valve motion at position 0.
 TValveReference ReferenceOf(TValveMotion& MidGear);
 

@@ -464,6 +464,12 @@ std::string Render(const TChart& Chart, TFormat Format, int Width, int Height) {
   return bytes;
 }
 
+void DrawChart(cairo_t* Cr, const TChart& Chart, int Width, int Height) {
+  cairo_save(Cr);
+  Draw(Cr, Chart, Width, Height);
+  cairo_restore(Cr);
+}
+
 std::vector<std::uint32_t> RenderPixels(const TChart& Chart, int Width, int Height) {
   if (Width < 1 || Height < 1) throw std::invalid_argument("a chart needs at least 1 × 1 px");
   cairo_surface_t* surface = DrawImage(Chart, Width, Height);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+typedef struct _cairo cairo_t;
+
 namespace charts {
 
 /// Red, green and blue, 0 to 1.
@@ -93,6 +95,10 @@ std::vector<TFrame> Layout(const TChart& Chart, int Width, int Height);
 /// The whole file: SVG or PDF of Width × Height px (1 px = 1 pt in PDF), or a
 /// PNG of Width × Height pixels. Throws std::runtime_error if cairo fails.
 std::string Render(const TChart& Chart, TFormat Format, int Width, int Height);
+
+/// Draws the chart, white background and all, over (0, 0)–(Width, Height) of
+/// Cr's user space: for a picture that holds a chart among other things.
+void DrawChart(cairo_t* Cr, const TChart& Chart, int Width, int Height);
 
 /// The picture as pixels, row by row from the top, 0xAARRGGBB.
 std::vector<std::uint32_t> RenderPixels(const TChart& Chart, int Width, int Height);

@@ -10,6 +10,7 @@
 #include "CommandLine.h"
 #include "Commands.h"
 #include "DesignOption.h"
+#include "EventTable.h"
 #include "Output.h"
 #include "PoseTable.h"
 #include "ValveOptions.h"
@@ -25,26 +26,14 @@ struct TEventsArgs {
   std::string Output;
 };
 
-using analysis::TPortEvents;
 using analysis::TPositionEvents;
 
 const char* const kColumns[] = {"position",       "port",           "lead_mm",
                                 "admission_deg",  "cutoff_pct",     "release_pct",
                                 "compression_pct", "max_opening_mm", "valve_travel_mm"};
 
-/// The seven figures of a row after position and port, absent ones empty.
-std::vector<std::optional<double>> Figures(const TPositionEvents& At, const TPortEvents& Port) {
-  return {Port.LeadMm,         Port.AdmissionDeg, Port.CutoffPct,   Port.ReleasePct,
-          Port.CompressionPct, Port.MaxOpeningMm, At.ValveTravelMm};
-}
-
-std::string Fixed(double Value, int Decimals) {
-  const double scale = std::pow(10.0, Decimals);
-  if (std::fabs(Value) * scale < 0.5) Value = 0;  // no "-0.000"
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", Decimals, Value);
-  return text;
-}
+using analysis::EventFigures;
+using analysis::FixedText;
 
 std::string PositionText(double Position) {
   char text[32];
@@ -59,7 +48,7 @@ std::string Csv(const std::vector<TPositionEvents>& Events) {
   for (const auto& at : Events) {
     for (const bool front : {true, false}) {
       out += PositionText(at.Position) + (front ? ",front" : ",back");
-      for (const auto& v : Figures(at, front ? at.Front : at.Back)) out += "," + (v ? Fixed(*v, 6) : "");
+      for (const auto& v : EventFigures(at, front)) out += "," + (v ? FixedText(*v, 6) : "");
       out += "\n";
     }
   }
@@ -77,10 +66,10 @@ std::string Json(const std::vector<TPositionEvents>& Events) {
       else
         row[kColumns[0]] = at.Position;
       row[kColumns[1]] = front ? "front" : "back";
-      const auto figures = Figures(at, front ? at.Front : at.Back);
+      const auto figures = EventFigures(at, front);
       for (std::size_t i = 0; i < figures.size(); ++i) {
         // Rounded to a millionth, as the CSV, so the numbers read the same.
-        row[kColumns[i + 2]] = figures[i] ? nlohmann::ordered_json(std::stod(Fixed(*figures[i], 6)))
+        row[kColumns[i + 2]] = figures[i] ? nlohmann::ordered_json(std::stod(FixedText(*figures[i], 6)))
                                           : nlohmann::ordered_json(nullptr);
       }
       rows.push_back(std::move(row));
@@ -102,14 +91,13 @@ std::string Pad(const std::string& Text, std::size_t To, bool Left) {
 }
 
 std::string Text(const std::vector<TPositionEvents>& Events, const std::string& Note) {
-  const std::vector<std::string> header = {"position",      "port",           "lead (mm)",
-                                           "admission (°)", "cut-off (%)",    "release (%)",
-                                           "compression (%)", "max opening (mm)", "valve travel (mm)"};
+  std::vector<std::string> header = {"position", "port"};
+  for (const char* heading : analysis::EventFigureHeadings()) header.push_back(heading);
   std::vector<std::vector<std::string>> rows;
   for (const auto& at : Events) {
     for (const bool front : {true, false}) {
       std::vector<std::string> row = {PositionText(at.Position), front ? "front" : "back"};
-      for (const auto& v : Figures(at, front ? at.Front : at.Back)) row.push_back(v ? Fixed(*v, 2) : "—");
+      for (const auto& v : EventFigures(at, front)) row.push_back(analysis::EventCellText(v));
       rows.push_back(std::move(row));
     }
   }
