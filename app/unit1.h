@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "Companion.h"
 #include "Forms.h"
 #include "GearScene.h"
 
@@ -21,6 +22,7 @@ struct TStartOptions {
   bool Paused = false;           ///< the timer toggle starts released
   float AngleStep = kAngleStep;  ///< crank degrees per tick
   bool FullScreen = false;
+  bool Analysis = false;         ///< the analysis window opens with the main one
 };
 
 class TForm1 : public tk::TForm {
@@ -58,6 +60,20 @@ class TForm1 : public tk::TForm {
   void FormKeyDown(tk::TObject* Sender, int& Key, tk::TShiftState Shift);
   /// Back to the start view: no pan, the first zoom.
   void ResetView();
+
+  /// Makes the analysis window beside this one; set before the form is
+  /// created. Empty (as in tests without a display): key E does nothing.
+  std::function<std::unique_ptr<tk::TCompanionWindow>(TForm1&)> MakeCompanion;
+  /// The analysis window, made at its first opening; it follows the view's
+  /// crank angle and position every tick while it is shown.
+  std::unique_ptr<tk::TCompanionWindow> Companion;
+  /// Opens the analysis window, or closes it when it is open (key E).
+  void ToggleCompanion();
+  /// Runs Design from now on (it must assemble): the scene is made anew, in
+  /// exact kinematics unless it is the built-in gear and the window was
+  /// started in the approximate scheme; the reverser keeps its position
+  /// within the new range.
+  void SetDesign(const gear::TDesign& Design);
 
   // View.
   void OpenGLControl1Paint(tk::TObject* Sender);
@@ -140,6 +156,8 @@ class TForm1 : public tk::TForm {
   long double ScaleWide = 0;      // Scale beyond the single range
 
   void CreateMechanism();
+  /// The part pointers, from the scene.
+  void AdoptScene();
   void FreeMechanism();
 };
 

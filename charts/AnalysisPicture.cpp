@@ -15,7 +15,7 @@ namespace {
 
 constexpr double kLine = 17;        // px per line of the table
 constexpr double kTextSize = 11.5;  // px
-constexpr int kTableLines = 5;      // the moment, headings, two ports, a message
+constexpr int kTableLines = 6;      // the moment, headings on two lines, two ports, a message
 constexpr int kColumns = 10;        // port, seven events, steam and exhaust now
 const TColour kDot{0.85, 0.0, 0.0};
 const TColour kFrontMark{0.0, 0.447, 0.698}, kBackMark{0.835, 0.369, 0.0};
@@ -110,17 +110,23 @@ void TAnalysisPicture::DrawStatic(int Width, int Height, const analysis::TAnalys
 
   // The table: headings and both ports' events, the columns of the moment
   // left empty for each frame to fill.
+  // Each heading on two lines, its name over its unit, so that the columns
+  // can be narrow.
   const double column = Width / static_cast<double>(kColumns);
   const auto& headings = analysis::EventFigureHeadings();
   FRowY[0] = 3 + kLine;
-  FRowY[1] = FRowY[0] + kLine;
+  FRowY[1] = FRowY[0] + 2 * kLine;
   FRowY[2] = FRowY[1] + kLine;
   cairo_set_source_rgb(cr, 0, 0, 0);
-  Text(cr, "port", 6, FRowY[0], kTextSize * 0.9, true);
-  for (std::size_t i = 0; i < headings.size(); ++i)
-    Text(cr, headings[i], 6 + (i + 1) * column, FRowY[0], kTextSize * 0.9, true);
-  Text(cr, "steam now (mm)", 6 + 8 * column, FRowY[0], kTextSize * 0.9, true);
-  Text(cr, "exhaust now (mm)", 6 + 9 * column, FRowY[0], kTextSize * 0.9, true);
+  auto heading = [&](const std::string& Name, double X) {
+    const std::size_t unit = Name.find(" (");
+    Text(cr, Name.substr(0, unit).c_str(), X, FRowY[0], kTextSize * 0.9, true);
+    if (unit != std::string::npos) Text(cr, Name.substr(unit + 1).c_str(), X, FRowY[0] + kLine, kTextSize * 0.9, true);
+  };
+  heading("port", 6);
+  for (std::size_t i = 0; i < headings.size(); ++i) heading(headings[i], 6 + (i + 1) * column);
+  heading("steam now (mm)", 6 + 8 * column);
+  heading("exhaust now (mm)", 6 + 9 * column);
   FNowLeft[0] = 6 + 8 * column;
   FNowLeft[1] = 6 + 9 * column;
   const auto rows = View.TableRows();

@@ -466,6 +466,9 @@ std::string Render(const TChart& Chart, TFormat Format, int Width, int Height) {
 
 void DrawChart(cairo_t* Cr, const TChart& Chart, int Width, int Height) {
   cairo_save(Cr);
+  // The chart paints its background: only over its own rectangle.
+  cairo_rectangle(Cr, 0, 0, Width, Height);
+  cairo_clip(Cr);
   Draw(Cr, Chart, Width, Height);
   cairo_restore(Cr);
 }

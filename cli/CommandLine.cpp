@@ -39,6 +39,9 @@ void AddWindowFlags(CLI::App& App, TWindowOptions& Options, std::string& Kinemat
                  "approximate: the animation's own scheme (default); exact: rigid rods")
       ->type_name("exact|approximate");
   App.add_flag("--fullscreen", Options.Fullscreen, "Start full screen");
+  App.add_flag("--analysis", Options.Analysis,
+               "Open the analysis window (valve events, diagrams, dimension editor) beside the main one; "
+               "key E opens and closes it");
 }
 
 void CheckWindowFlags(TWindowOptions& Options, const std::string& Kinematics) {

@@ -24,6 +24,7 @@ struct TWindowOptions {
   std::optional<int> Samples;      ///< multisampling; 0 or 1 turns it off
   TKinematics Kinematics = TKinematics::Approximate;
   bool Fullscreen = false;
+  bool Analysis = false;           ///< open the analysis window at start
 };
 
 /// Exit statuses, as GNU tools use them: 1 for a failure of the work itself

@@ -112,7 +112,10 @@ std::string TDesignEditor::Value(const std::string& Key) const {
   const json design = AsJson(FDesign);
   const auto pointer = PointerOf(Key);
   if (!Known(Key) || !design.contains(pointer)) throw std::invalid_argument("no design field " + Key);
-  return design.at(pointer).dump();
+  // "600", not JSON's "600.0": the field holds what a person would type.
+  std::string text = design.at(pointer).dump();
+  if (text.size() > 2 && text.compare(text.size() - 2, 2, ".0") == 0) text.resize(text.size() - 2);
+  return text;
 }
 
 TEditResult TDesignEditor::Edit(const std::string& Key, const std::string& Text) {

@@ -51,7 +51,7 @@ class TDesignEditor {
   /// The last design that assembled: the one the gear runs.
   const gear::TDesign& Design() const { return FDesign; }
 
-  /// The field's value as the design file writes it.
+  /// The field's value, the shortest text that reads back to it ("600", "1937.9").
   std::string Value(const std::string& Key) const;
 
   /// Sets the field Key to the number Text. Applied only when the value is in
