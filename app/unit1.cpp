@@ -160,7 +160,8 @@ void TForm1::FormCreate(tk::TObject* /*Sender*/) {
   if (Start.Paused) ToggleBoxTimer->SetChecked(false);
   if (Start.FullScreen) SetWindowState(tk::TWindowState::wsFullScreen);
   OnCloseQuery = [this] { return !Companion || Companion->ConfirmClose(); };
-  if (Start.Analysis) ToggleCompanion();
+  // Opened at the first tick, once this window is on the screen.
+  FOpenCompanion = Start.Analysis;
 
   Timer1->SetEnabled(true);
 }
@@ -218,6 +219,10 @@ void TForm1::Timer1Timer(tk::TObject* /*Sender*/) {
   // that fell due meanwhile, and each of them is applied as a tick of its own.
   const int due = Timer1->TicksDue();
   for (int i = 0; i < due; ++i) AdvanceOneTick();
+  if (FOpenCompanion) {
+    FOpenCompanion = false;
+    ToggleCompanion();
+  }
   if (Companion && Companion->Showing()) Companion->Follow(CrankAngle, ReversePosition);
   // A paused animation still follows pan and zoom; a view that would show
   // what it shows already, or that nobody can see, is not drawn again.

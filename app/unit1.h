@@ -152,6 +152,7 @@ class TForm1 : public tk::TForm {
   static constexpr int kStillTicks = 25;
   int FStillTicks = 0;
 
+  bool FOpenCompanion = false;    // the analysis window opens at the next tick
   long double AngleStepWide = 0;  // AngleStep beyond the single range
   long double ScaleWide = 0;      // Scale beyond the single range
 

@@ -39,6 +39,9 @@ class TAnalysisWindow final : public TCompanionWindow {
   void Show() override {
     gtk_widget_show_all(FWindow);
     gtk_window_present(GTK_WINDOW(FWindow));
+    // The keyboard starts in the first field, so that Tab walks the fields.
+    if (!FShownBefore && FFirstField) gtk_widget_grab_focus(FFirstField);
+    FShownBefore = true;
     FShowing = true;
     FPainted = false;
     Refresh();
@@ -82,6 +85,8 @@ class TAnalysisWindow final : public TCompanionWindow {
   double FCrank = 0, FPosition = 0;
   bool FHaveState = false;
   bool FShowing = false;
+  bool FShownBefore = false;
+  GtkWidget* FFirstField = nullptr;
   bool FPainted = false;  // the picture shows FCrank and FPosition
   bool FBusy = false;     // an edit, a dialog or a refresh of the fields is under way
 
@@ -159,7 +164,7 @@ class TAnalysisWindow final : public TCompanionWindow {
     gtk_widget_set_size_request(FStatus, kAnalysisWidth - kAnalysisPictureWidth - 16, -1);
     gtk_misc_set_alignment(GTK_MISC(FStatus), 0, 0);
     gtk_box_pack_start(GTK_BOX(side), FStatus, FALSE, FALSE, 0);
-    if (first) gtk_window_set_focus(GTK_WINDOW(FWindow), first);
+    FFirstField = first;
     FillFields();
     UpdateTitle();
   }
