@@ -78,7 +78,9 @@ TLiveFigures TAnalysisView::Live(double CrankDeg) {
   live.CrankDeg = std::fmod(CrankDeg, 360.0);
   if (live.CrankDeg < 0) live.CrankDeg += 360;
   if (!Place(live.CrankDeg, live.PistonPct, live.DisplacementMm)) return TLiveFigures{};
-  live.Openings = OpeningsAt(live.DisplacementMm, FReference, FSettings);
+  const double valveX = FJoints.LeverTop.X;
+  live.Front = OpeningsOf(true, valveX, FReference, FSettings);
+  live.Back = OpeningsOf(false, valveX, FReference, FSettings);
   live.Assembled = true;
   return live;
 }

@@ -16,6 +16,7 @@
 #include "GearEvents.h"
 #include "Joints.h"
 #include "Motion.h"
+#include "Running.h"
 #include "ValveEvents.h"
 
 namespace analysis {
@@ -39,7 +40,7 @@ struct TLiveFigures {
   double CrankDeg = 0;         ///< the crank angle, reduced to [0, 360)
   double PistonPct = 0;        ///< piston travel from the front dead centre, % of stroke
   double DisplacementMm = 0;   ///< valve displacement s: the ellipse dot is (PistonPct, DisplacementMm)
-  TPortOpenings Openings;      ///< mm, positive: open
+  TOpenings Front, Back;       ///< each port's openings, mm, positive: open
 };
 
 /// One row of the events table: the port's name and its figures as text.
@@ -83,7 +84,7 @@ class TAnalysisView {
   const std::vector<TPositionEvents>& Notching() const { return FNotching; }
   /// +1 where the crank angle increases as the engine runs (the ellipse is
   /// then gone round with the curve's points in order), −1 otherwise.
-  int Direction() const { return RunsForward(FPosition) ? 1 : -1; }
+  int Direction() const { return gear::CrankSense(FPosition); }
 
   /// The table: the front port's row, then the back port's, each cell as
   /// `events` writes it.

@@ -11,6 +11,14 @@
 
 namespace analysis {
 
+/// The ports that Design names: its lap and exhaust lap.
+inline TValveSettings PortsOf(const gear::TDesign& Design) {
+  TValveSettings settings;
+  settings.Lap = Design.Lap;
+  settings.ExhaustLap = Design.ExhaustLap;
+  return settings;
+}
+
 /// The events at each of Positions (each within the design's reverser range).
 /// Throws gear::TAssemblyError where the gear cannot be assembled, and what
 /// gear::MakeMotion throws.

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "Roots.h"
+#include "Running.h"
 
 namespace analysis {
 
@@ -56,15 +57,16 @@ enum class TEdge { Rise, Fall };
 class TPortScan {
  public:
   TPortScan(TValveMotion& Motion, const std::vector<TValveSample>& Turn, int DeadCentreCell,
-            int Direction, double PortSign, double CentreX, const TValveSettings& Settings)
+            int Direction, bool Front, const TValveReference& Reference,
+            const TValveSettings& Settings)
       : FMotion(Motion), FTurn(Turn), FCell0(DeadCentreCell), FDirection(Direction),
-        FPortSign(PortSign), FCentreX(CentreX), FSettings(Settings) {}
+        FFront(Front), FReference(Reference), FSettings(Settings) {}
 
   double CrankAt(double t) const { return FCell0 * kCell + FDirection * t; }
 
   double Opening(TOpening Which, double ValveX) const {
-    const double s = FPortSign * (ValveX - FCentreX);
-    return Which == TOpening::Steam ? s - FSettings.Lap : -s - FSettings.ExhaustLap;
+    const TOpenings open = OpeningsOf(FFront, ValveX, FReference, FSettings);
+    return Which == TOpening::Steam ? open.Steam : open.Exhaust;
   }
   /// The opening on the grid, k cells from the dead centre along the running direction.
   double OnGrid(TOpening Which, long k) const {
@@ -132,18 +134,12 @@ class TPortScan {
   const std::vector<TValveSample>& FTurn;
   int FCell0;
   int FDirection;
-  double FPortSign;
-  double FCentreX;
+  bool FFront;
+  const TValveReference& FReference;
   const TValveSettings& FSettings;
 };
 
 }  // namespace
-
-TPortOpenings OpeningsAt(double Displacement, const TValveReference& Reference,
-                         const TValveSettings& Settings) {
-  const double ds = Reference.Sign * Displacement;
-  return {ds - Settings.Lap, -ds - Settings.ExhaustLap, -ds - Settings.Lap, ds - Settings.ExhaustLap};
-}
 
 TValveReference ReferenceOf(TValveMotion& MidGear) {
   const auto turn = SampleTurn(MidGear);
@@ -166,14 +162,12 @@ TPositionEvents EventsOf(TValveMotion& Motion, double Position, const TValveRefe
   events.Position = Position;
   events.ValveTravelMm = valve.Max - valve.Min;
   events.StrokeMm = crosshead.Max - crosshead.Min;
-  const int direction = RunsForward(Position) ? 1 : -1;
+  const int direction = gear::CrankSense(Position);
   const double frontDeadX = turn[0].CrossheadX, backDeadX = turn[kCells / 2].CrossheadX;
 
   auto port = [&](bool Front) {
     TPortEvents out;
-    const double portSign = Front ? Reference.Sign : -Reference.Sign;
-    TPortScan scan(Motion, turn, Front ? 0 : kCells / 2, direction, portSign, Reference.CentreX,
-                   Settings);
+    TPortScan scan(Motion, turn, Front ? 0 : kCells / 2, direction, Front, Reference, Settings);
     const double ownDeadX = Front ? frontDeadX : backDeadX;
     const double otherDeadX = Front ? backDeadX : frontDeadX;
     const double side = Front ? 1 : -1;  // the front stroke moves the crosshead back (−x)
@@ -242,9 +236,8 @@ TValveCurve CurveOf(TValveMotion& Motion, double Position, const TValveReference
     const double s = samples[i].ValveX - Reference.CentreX;
     curve.CrankDeg.push_back(i * StepDeg);
     curve.DisplacementMm.push_back(s);
-    const TPortOpenings openings = OpeningsAt(s, Reference, Settings);
-    curve.FrontSteamMm.push_back(openings.FrontSteam);
-    curve.BackSteamMm.push_back(openings.BackSteam);
+    curve.FrontSteamMm.push_back(OpeningsOf(true, samples[i].ValveX, Reference, Settings).Steam);
+    curve.BackSteamMm.push_back(OpeningsOf(false, samples[i].ValveX, Reference, Settings).Steam);
     curve.PistonPct.push_back(stroke > 0 ? (xMax - samples[i].CrossheadX) / stroke * 100 : 0);
   }
   return curve;

@@ -9,9 +9,9 @@
 //   back steam opening    = −d·s − lap      back exhaust opening  =  d·s − exhaust lap
 // A positive opening is an open port, millimetres. The front port's dead
 // centre is crank 0 (crosshead furthest forward), the back port's crank 180.
-// The engine runs with the crank angle increasing for positions above 0 and
-// decreasing otherwise; each port's events are read going one turn from its
-// dead centre in that direction. An event that does not happen within that
+// The crank turns as the window turns it (gear::CrankSense: the angle
+// increasing for positions above 0, decreasing otherwise); each port's
+// events are read going one turn from its dead centre in that direction. An event that does not happen within that
 // turn (a port that never opens) is absent, never 0.
 //
 // Crossings are bracketed on a half-degree grid of the turn and then found
@@ -21,14 +21,16 @@
 #include <optional>
 #include <vector>
 
+#include "Design.h"
 #include "ValveMotion.h"
 
 namespace analysis {
 
-/// The port geometry, which the gear itself does not fix.
+/// The port geometry, which the gear itself does not fix; the built-in
+/// design's by default.
 struct TValveSettings {
-  double Lap = 53.5;        ///< steam lap, mm, ≥ 0
-  double ExhaustLap = 0;    ///< exhaust lap, mm, ≥ 0 (negative would be exhaust clearance)
+  double Lap = gear::TDesign{}.Lap;               ///< steam lap, mm, ≥ 0
+  double ExhaustLap = gear::TDesign{}.ExhaustLap; ///< exhaust lap, mm, ≥ 0 (negative would be exhaust clearance)
 };
 
 /// What position 0 fixes: the valve's centre and which side is the front.
@@ -37,15 +39,19 @@ struct TValveReference {
   int Sign = 1;        ///< d: +1 or −1 (+1 when s is exactly 0 at crank 0)
 };
 
-/// Each port's steam and exhaust opening (mm, positive: open) at valve
-/// displacement s, by the formulas above.
-struct TPortOpenings {
-  double FrontSteam = 0, FrontExhaust = 0, BackSteam = 0, BackExhaust = 0;
-};
-TPortOpenings OpeningsAt(double Displacement, const TValveReference& Reference, const TValveSettings& Settings);
-
 /// Xc and d from the valve motion at position 0.
 TValveReference ReferenceOf(TValveMotion& MidGear);
+
+/// A port's openings (mm, positive: open) with the valve's top pin at
+/// ValveX: the one rule of the table above.
+struct TOpenings {
+  double Steam = 0, Exhaust = 0;
+};
+inline TOpenings OpeningsOf(bool Front, double ValveX, const TValveReference& Reference,
+                            const TValveSettings& Settings) {
+  const double s = (Front ? Reference.Sign : -Reference.Sign) * (ValveX - Reference.CentreX);
+  return {s - Settings.Lap, -s - Settings.ExhaustLap};
+}
 
 /// The events of one port at one position.
 struct TPortEvents {
@@ -67,9 +73,6 @@ struct TPositionEvents {
   double StrokeMm = 0;       ///< the crosshead's full travel over the turn
   TPortEvents Front, Back;
 };
-
-/// True where the engine runs with the crank angle increasing.
-inline bool RunsForward(double Position) { return Position > 0; }
 
 /// The events at Position, whose valve motion is Motion.
 TPositionEvents EventsOf(TValveMotion& Motion, double Position, const TValveReference& Reference,

@@ -34,8 +34,9 @@ int RunWindow(const cli::TWindowOptions& Options) {
     tk::Application.CreateForm(Form1, [&](TForm1& Form) {
       Form.Start = start;
       Form.Kinematics = Options.Kinematics;
-      Form.MakeCompanion = [](TForm1& Main) {
-        return tk::gtkbackend::MakeAnalysisWindow(Main.Scene->Design(), "",
+      Form.Design = Options.Design;
+      Form.MakeCompanion = [File = Options.DesignPath](TForm1& Main) {
+        return tk::gtkbackend::MakeAnalysisWindow(Main.Scene->Design(), File,
                                                   [&Main](const gear::TDesign& Design) { Main.SetDesign(Design); });
       };
       // --samples fixes the count (0 and 1: none) and stops its adaptation.

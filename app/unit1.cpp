@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "Running.h"
+
 TForm1* Form1 = nullptr;
 
 namespace {
@@ -56,8 +58,9 @@ const tk::TLayout& Form1Layout() {
       {"TScrollBar", "ScrollBar1", "Panel1",
        {{"Left", "320"}, {"Top", "10"}, {"Width", "353"}, {"Height", "14"}, {"PageSize", "0"},
         {"SmallChange", "1"}, {"LargeChange", "1"}, {"TabOrder", "3"},
-        {"Hint", "Reversing position: Left/Right by 1, Page Up/Page Down by 50, "
-                 "Home/End full gear backward/forward, 0 mid gear"},
+        {"Hint", "Reversing position: Left/Right by 1, Page Up/Page Down by 50, Home/End " +
+                     gear::FullGearName(gear::BuiltInDesign().ReverserMin) + " / " +
+                     gear::FullGearName(gear::BuiltInDesign().ReverserMax) + ", 0 mid gear"},
         {"OnChange", "ScrollBar1Change"}}},
       {"TOpenGLControl", "OpenGLControl1", "Form1",
        {{"Align", "alClient"}, {"Top", "74"}, {"Width", "1469"}, {"Height", "439"},
@@ -144,11 +147,13 @@ void TForm1::FormCreate(tk::TObject* /*Sender*/) {
   OpenGLControl1->MakeCurrent();
   Scale = TViewState{}.Scale;
   CreateMechanism();
-  ReverseMin = -300;
-  ReverseMax = 300;
+  ReverseMin = static_cast<float>(Design.ReverserMin);
+  ReverseMax = static_cast<float>(Design.ReverserMax);
   ReversePosition = 0;
-  ScrollBar1->SetMin(static_cast<int>(std::lround(ReverseMin)));
-  ScrollBar1->SetMax(static_cast<int>(std::lround(ReverseMax)));
+  // The scroll bar's whole steps within the range: -300 to 300 for the
+  // built-in design.
+  ScrollBar1->SetMin(static_cast<int>(std::ceil(Design.ReverserMin)));
+  ScrollBar1->SetMax(static_cast<int>(std::floor(Design.ReverserMax)));
   ScrollBar1->SetPosition(static_cast<int>(std::lround(ReversePosition)));
   ScrollBar1Change(ScrollBar1);
   Trigo.Degrees = true;
@@ -167,7 +172,7 @@ void TForm1::FormCreate(tk::TObject* /*Sender*/) {
 }
 
 void TForm1::CreateMechanism() {
-  Scene.reset(new TGearScene(gear::BuiltInDesign(), Kinematics));
+  Scene.reset(new TGearScene(Design, Kinematics));
   AdoptScene();
 }
 
@@ -309,7 +314,7 @@ void TForm1::ScrollBar1Change(tk::TObject* /*Sender*/) {
   if (Reverser) Reverser->SetReverser(ReverseMin, ReverseMax, static_cast<float>(position));
   SetCaption(std::to_string(position));
   ReversePosition = static_cast<float>(position);
-  Forward = ReversePosition > 0 ? 1 : 0;
+  Forward = gear::CrankSense(ReversePosition) > 0 ? 1 : 0;
 }
 
 // --- Keys --------------------------------------------------------------------
@@ -377,10 +382,12 @@ void TForm1::ToggleCompanion() {
   }
 }
 
-void TForm1::SetDesign(const gear::TDesign& Design) {
+void TForm1::SetDesign(const gear::TDesign& NewDesign) {
   const gear::TKinematics kinematics =
-      Kinematics == gear::TKinematics::Approximate && gear::IsBuiltIn(Design) ? gear::TKinematics::Approximate
-                                                                              : gear::TKinematics::Exact;
+      Kinematics == gear::TKinematics::Approximate && gear::HasBuiltInGear(NewDesign)
+          ? gear::TKinematics::Approximate
+          : gear::TKinematics::Exact;
+  Design = NewDesign;
   OpenGLControl1->MakeCurrent();
   FreeMechanism();
   Scene.reset(new TGearScene(Design, kinematics));

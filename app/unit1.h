@@ -18,7 +18,7 @@ using gear::TValveGearFrame;
 struct TStartOptions {
   static constexpr float kAngleStep = 3.10344f;
   float CrankAngle = 0;          ///< degrees; any finite value, reduced to [0, 360)
-  int Position = 0;              ///< reversing position, −300 … 300
+  int Position = 0;              ///< reversing position, within the design's range
   bool Paused = false;           ///< the timer toggle starts released
   float AngleStep = kAngleStep;  ///< crank degrees per tick
   bool FullScreen = false;
@@ -69,11 +69,11 @@ class TForm1 : public tk::TForm {
   std::unique_ptr<tk::TCompanionWindow> Companion;
   /// Opens the analysis window, or closes it when it is open (key E).
   void ToggleCompanion();
-  /// Runs Design from now on (it must assemble): the scene is made anew, in
-  /// exact kinematics unless it is the built-in gear and the window was
+  /// Runs NewDesign from now on (it must assemble): the scene is made anew,
+  /// in exact kinematics unless it is the built-in gear and the window was
   /// started in the approximate scheme; the reverser keeps its position
   /// within the new range.
-  void SetDesign(const gear::TDesign& Design);
+  void SetDesign(const gear::TDesign& NewDesign);
 
   // View.
   void OpenGLControl1Paint(tk::TObject* Sender);
@@ -99,8 +99,12 @@ class TForm1 : public tk::TForm {
 
   /// Which motion the view shows; set before the form is created.
   gear::TKinematics Kinematics = gear::TKinematics::Approximate;
+  /// The gear the view shows, and its reverser range the scroll bar's; set
+  /// before the form is created (the approximate scheme takes only the
+  /// built-in design).
+  gear::TDesign Design;
 
-  /// The picture: every part, made from the built-in design at creation, and
+  /// The picture: every part, made from the design at creation, and
   /// the frame drawn from the pose computed for the crank angle and position.
   std::unique_ptr<TGearScene> Scene;
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "Diagrams.h"
+#include "Running.h"
 
 namespace charts {
 
@@ -219,7 +220,7 @@ void TAnalysisPicture::Paint(cairo_t* Cr, int Width, int Height, const analysis:
   char line[256];
   cairo_set_source_rgb(Cr, 0, 0, 0);
   const double position = View.Position();
-  const char* gearName = position > 0 ? "forward" : position < 0 ? "backward" : "mid gear";
+  const char* gearName = gear::RunningWord(position);
   if (Live.Assembled) {
     std::snprintf(line, sizeof line,
                   "Position %g (%s)   crank %.1f°   piston %.1f %% of stroke   valve displacement %.1f mm",
@@ -231,8 +232,7 @@ void TAnalysisPicture::Paint(cairo_t* Cr, int Width, int Height, const analysis:
   }
   Text(Cr, line, 6, 3, kTextSize, true);
   if (Live.Assembled) {
-    const double now[2][2] = {{Live.Openings.FrontSteam, Live.Openings.FrontExhaust},
-                              {Live.Openings.BackSteam, Live.Openings.BackExhaust}};
+    const double now[2][2] = {{Live.Front.Steam, Live.Front.Exhaust}, {Live.Back.Steam, Live.Back.Exhaust}};
     for (int r = 0; r < 2; ++r) {
       for (int c = 0; c < 2; ++c) {
         std::snprintf(line, sizeof line, "%.2f", std::fabs(now[r][c]) < 0.005 ? 0.0 : now[r][c]);

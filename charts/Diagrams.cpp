@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Running.h"
+
 namespace charts {
 
 namespace {
@@ -21,9 +23,8 @@ std::string Number(double Value) {
 }
 
 std::string PositionName(double Position) {
-  if (Position == 0) return "position 0 (mid gear)";
-  return "position " + std::string(Position > 0 ? "+" : "\u2212") + Number(std::fabs(Position)) +
-         (Position > 0 ? " (forward)" : " (backward)");
+  const std::string sign = Position > 0 ? "+" : Position < 0 ? "\u2212" : "";
+  return "position " + sign + Number(std::fabs(Position)) + " (" + gear::RunningWord(Position) + ")";
 }
 
 /// A style per curve: colours first, then the same colours dashed.
@@ -106,7 +107,8 @@ TChart NotchingChart(const std::vector<TNotchingSet>& Sets, const analysis::TVal
   TChart chart;
   chart.Title = "Notching: " + Note.Text + ", " + LapNote(Settings);
   TPanel events, lead;
-  events.X.Label = lead.X.Label = "reverser position";
+  events.X.Label = lead.X.Label = std::string("reverser position (below 0 ") + gear::RunningWord(-1) +
+                                  ", above 0 " + gear::RunningWord(1) + ")";
   events.Y = {"piston travel (% of stroke)", 0.0, 100.0};
   lead.Y.Label = "lead (mm)";
   const TColour eventColours[] = {kPalette[0], kPalette[1], kPalette[2]};

@@ -9,6 +9,9 @@
 
 #include "Commands.h"
 #include "DesignOption.h"
+#include "PoseTable.h"
+#include "Running.h"
+#include "WindowKeys.h"
 
 namespace cli {
 
@@ -26,7 +29,8 @@ void AddWindowFlags(CLI::App& App, TWindowOptions& Options, std::string& Kinemat
   App.add_option("--angle", Options.Angle, "Crank angle at start, degrees (default 0)")
       ->type_name("DEG");
   App.add_option("--position", Options.Position,
-                 "Reverser position at start, -300 to 300 (default 0, mid gear)")
+                 "Reverser position at start, within the design's reverser range (" +
+                     gear::ReverserRangeText() + " in the built-in design; default 0, mid gear)")
       ->type_name("P");
   App.add_flag("--paused", Options.Paused, "Start with the animation paused");
   App.add_option("--step", Options.Step, "Crank degrees per tick (default 3.10344)")
@@ -35,28 +39,27 @@ void AddWindowFlags(CLI::App& App, TWindowOptions& Options, std::string& Kinemat
                  "Samples per pixel of the view, kept whatever frames cost; 0 or 1 turns multisampling off "
                  "(default 4, and fewer while frames cannot keep up)")
       ->type_name("N");
-  App.add_option("--kinematics", Kinematics,
-                 "approximate: the animation's own scheme (default); exact: rigid rods")
-      ->type_name("exact|approximate");
+  App.add_option("--kinematics", Kinematics, kPictureKinematicsHelp)->type_name("exact|approximate");
   App.add_flag("--fullscreen", Options.Fullscreen, "Start full screen");
   App.add_flag("--analysis", Options.Analysis,
                "Open the analysis window (valve events, diagrams, dimension editor) beside the main one; "
                "key E opens and closes it");
+  AddDesignOption(&App, Options.DesignPath);
 }
 
 void CheckWindowFlags(TWindowOptions& Options, const std::string& Kinematics) {
   if (Options.Angle && !std::isfinite(*Options.Angle))
     throw TUsageError("--angle: not a finite number");
-  if (Options.Position && (*Options.Position < -300 || *Options.Position > 300))
-    throw TUsageError("--position: " + std::to_string(*Options.Position) +
-                      " is outside -300 to 300");
   // A step too small for the window's single precision would be 0, and no
   // press of "+" could make it grow again.
   if (Options.Step && !(*Options.Step >= 1e-6 && *Options.Step <= 360))
     throw TUsageError("--step: must be from 0.000001 to 360 degrees");
   if (Options.Samples && (*Options.Samples < 0 || *Options.Samples > 16))
     throw TUsageError("--samples: must be 0 to 16");
-  Options.Kinematics = Kinematics.empty() ? TKinematics::Approximate : ParseKinematics(Kinematics);
+  // The design last: its file is read only once every flag is known good.
+  Options.Design = LoadDesignOption(Options.DesignPath);
+  if (Options.Position) CheckPosition(*Options.Position, Options.Design, "--position");
+  Options.Kinematics = PictureKinematics(Kinematics, Options.Design);
 }
 
 /// CLI11's "Could not convert: --samples = x" as the program says it. Every
@@ -95,7 +98,7 @@ int Run(int argc, char** argv, const std::function<int(const TWindowOptions&)>& 
   // A closed pipe is reported by the write that meets it, not by a signal.
   std::signal(SIGPIPE, SIG_IGN);
 
-  CLI::App app(kDescription, "valvegear");
+  CLI::App app(std::string(kDescription) + " " + gear::RunningDirectionsText(), "valvegear");
   app.set_version_flag("--version", VersionLine());
   app.require_subcommand(0, 1);
   app.fallthrough(false);
@@ -106,6 +109,8 @@ int Run(int argc, char** argv, const std::function<int(const TWindowOptions&)>& 
 
   TCommandList commands;
   AddAllCommands(app, commands);
+  // After the commands, which would inherit it: only the top help ends with the keys.
+  app.footer(WindowKeysHelp());
 
   try {
     app.parse(argc, argv);

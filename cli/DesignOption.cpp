@@ -3,6 +3,7 @@
 #include "DesignOption.h"
 
 #include <optional>
+#include <stdexcept>
 
 #include "CommandLine.h"
 #include "DesignFile.h"
@@ -15,7 +16,8 @@ void AddDesignOption(CLI::App* Sub, std::string& Path) {
       ->type_name("FILE");
 }
 
-void AddPositionsOption(CLI::App* Sub, std::string& Positions, const std::string& Default) {
+void AddPositionsOption(CLI::App* Sub, std::optional<std::string>& Positions,
+                        const std::string& Default) {
   Sub->add_option("--positions", Positions,
                   "Reverser positions: a list (-300,0,300) or FROM:TO:STEP (default " + Default + ")")
       ->type_name("LIST");
@@ -73,10 +75,20 @@ void AddKinematicsOption(CLI::App* Sub, gear::TKinematics& Out) {
 }
 
 void CheckKinematicsForDesign(gear::TKinematics Kinematics, const gear::TDesign& Design) {
-  if (Kinematics == gear::TKinematics::Approximate && !gear::IsBuiltIn(Design))
-    throw TUsageError(
-        "--kinematics approximate: the animation's scheme is made for the built-in design "
-        "only; use --kinematics exact with --design");
+  try {
+    gear::CheckKinematicsFits(Kinematics, Design);
+  } catch (const std::invalid_argument& e) {
+    throw TUsageError(std::string("--kinematics approximate: ") + e.what() +
+                      "; use --kinematics exact with --design");
+  }
+}
+
+gear::TKinematics PictureKinematics(const std::string& Name, const gear::TDesign& Design) {
+  const gear::TKinematics kinematics = !Name.empty()                  ? ParseKinematics(Name)
+                                       : gear::HasBuiltInGear(Design) ? gear::TKinematics::Approximate
+                                                                      : gear::TKinematics::Exact;
+  CheckKinematicsForDesign(kinematics, Design);
+  return kinematics;
 }
 
 }  // namespace cli

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <optional>
 #include <string>
 
 #include "Design.h"
@@ -16,8 +17,9 @@ namespace cli {
 void AddDesignOption(CLI::App* Sub, std::string& Path);
 
 /// Adds --positions LIST to Sub, naming Default in the help; Positions
-/// keeps its value when the flag is not given.
-void AddPositionsOption(CLI::App* Sub, std::string& Positions, const std::string& Default);
+/// stays empty when the flag is not given.
+void AddPositionsOption(CLI::App* Sub, std::optional<std::string>& Positions,
+                        const std::string& Default);
 
 /// Adds -o,--output FILE to Sub for a result that goes to standard output
 /// unless a file is given (see TOutput).
@@ -40,5 +42,16 @@ void AddKinematicsOption(CLI::App* Sub, gear::TKinematics& Out);
 /// The approximate scheme is the built-in gear's: asking for it with any
 /// other design is a usage error that says so.
 void CheckKinematicsForDesign(gear::TKinematics Kinematics, const gear::TDesign& Design);
+
+/// The help of --kinematics for the window and the picture commands.
+constexpr const char* kPictureKinematicsHelp =
+    "approximate: the animation's own scheme (default for the built-in design); exact: rigid "
+    "rods (default for a design of its own)";
+
+/// The kinematics of the window and the picture commands: Name parsed as
+/// ParseKinematics does, and when it is empty the approximate scheme for the
+/// built-in gear and exact kinematics for any other; checked as
+/// CheckKinematicsForDesign does.
+gear::TKinematics PictureKinematics(const std::string& Name, const gear::TDesign& Design);
 
 }  // namespace cli

@@ -130,10 +130,11 @@ std::string Lengths(const analysis::TValveSettings& Settings) {
 int RunEvents(const TEventsArgs& Args) {
   if (Args.Format != "text" && Args.Format != "csv" && Args.Format != "json")
     throw TUsageError("--format: '" + Args.Format + "' is not text, csv or json");
-  const analysis::TValveSettings settings = ParseValveSettings(Args.Valve);
   const gear::TDesign design = LoadDesignOption(Args.Valve.Design);
+  const analysis::TValveSettings settings = ParseValveSettings(Args.Valve, design);
   CheckKinematicsForDesign(Args.Kinematics, design);
-  const std::vector<double> positions = ParsePositions(Args.Valve.Positions, design);
+  const std::vector<double> positions =
+      PositionsOr(Args.Valve.Positions, design, RangePositions(design, kRangeSteps));
   const auto events = ComputeEvents(Args.Kinematics, design, positions, settings);
 
   std::string text;
@@ -158,11 +159,15 @@ void AddEventsCommand(CLI::App& App, TCommandList& Commands) {
       "events",
       "Valve events per reverser position and port: lead, cut-off, release, compression");
   sub->footer(
-      "Also the admission angle, the widest steam opening and the valve's travel. Cut-off and "
+      "Also the admission angle, the widest steam opening and the valve's travel. Admission (°) is "
+      "the crank angle at which the port opens before its dead centre; a negative one opens after "
+      "it, as the crank turns (the lead is then negative too). Cut-off and "
       "release are piston travel from the port's dead centre (% of stroke), compression the "
       "return stroke done; an event that does not happen is empty (CSV), null (JSON) or a dash.");
   AddKinematicsOption(sub, args->Kinematics);
-  AddValveOptions(sub, args->Valve, "-300:300:50");
+  AddValveOptions(sub, args->Valve,
+                  "the design's range at a round step, at most " + std::to_string(kRangeSteps) +
+                      " steps: -300:300:50 in the built-in design");
   sub->add_option("--format", args->Format, "text (a table, default), csv or json")
       ->type_name("text|csv|json");
   AddOutputOption(sub, args->Output);

@@ -2,6 +2,7 @@
 // reverser position, as a table, CSV or JSON.
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "CommandLine.h"
@@ -17,7 +18,7 @@ namespace cli {
 namespace {
 
 struct TFidelityArgs {
-  std::string Positions = "-300:300:50";
+  std::optional<std::string> Positions;  ///< none: the built-in design's range every 50
   double Step = 1;
   std::string Format = "text";
   std::string Output;
@@ -82,7 +83,9 @@ std::string AsJson(const std::vector<gear::TFidelity>& Rows) {
 }
 
 int RunFidelity(const TFidelityArgs& Args) {
-  const std::vector<double> positions = ParsePositions(Args.Positions, gear::BuiltInDesign());
+  const gear::TDesign& design = gear::BuiltInDesign();
+  const std::vector<double> positions =
+      PositionsOr(Args.Positions, design, RangePositions(design, kRangeSteps));
   CheckCrankStep(Args.Step);
   if (Args.Format != "text" && Args.Format != "csv" && Args.Format != "json")
     throw TUsageError("--format: '" + Args.Format + "' is not text, csv or json");
@@ -108,7 +111,7 @@ void AddFidelityCommand(CLI::App& App, TCommandList& Commands) {
       "fidelity",
       "How far the animation's scheme strays from rigid rods: the valve's top pin, its travel, "
       "the radius rod and the slot, per reverser position");
-  AddPositionsOption(sub, args->Positions, "-300:300:50");
+  AddPositionsOption(sub, args->Positions, "-300:300:50, the built-in design's range");
   sub->add_option("--step", args->Step, "Crank degrees between poses (default 1)")
       ->type_name("DEG");
   sub->add_option("--format", args->Format, "text (default), csv or json")->type_name("text|csv|json");

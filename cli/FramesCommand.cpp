@@ -43,6 +43,7 @@
 #include "Motion.h"
 #include "Output.h"
 #include "Picture.h"
+#include "Running.h"
 #include "PoseTable.h"
 #include "Ranges.h"
 
@@ -178,12 +179,10 @@ TPlan MakePlan(const TFramesArgs& Args) {
     to = ParseNumber(Args.Positions.substr(colon + 1), "--positions");
   }
   for (double p : {from, to})
-    if (!(p >= -300 && p <= 300))
-      throw TUsageError(std::string(Args.Positions.empty() ? "--position" : "--positions") +
-                        ": positions must be -300 to 300");
+    CheckPosition(p, plan.Picture.Design, Args.Positions.empty() ? "--position" : "--positions");
 
-  // The crank turns as the window turns it: forward (the angle growing) in
-  // forward gear, backward in mid and backward gear.
+  // The crank turns as the window turns it: the angle growing above
+  // position 0, falling at 0 and below.
   const double direction = from > 0 ? 1 : -1;
   for (long i = 0; i < count; ++i) {
     const double position =
@@ -451,7 +450,7 @@ std::string PoseTable(const TPlan& Plan) {
   std::string table = PoseTableHeader();
   std::unique_ptr<gear::TMotion> motion;
   try {
-    motion = gear::MakeMotion(Plan.Picture.Kinematics, gear::BuiltInDesign());
+    motion = gear::MakeMotion(Plan.Picture.Kinematics, Plan.Picture.Design);
   } catch (const std::invalid_argument& e) {
     throw TFailure(e.what());
   }
@@ -718,7 +717,9 @@ void AddFramesCommand(CLI::App& App, TCommandList& Commands) {
   cmd->add_option("--fps", args->Fps,
                   "Frames a second of the animation (default 50, as the window); the crank "
                   "turns at the window's speed");
-  cmd->add_option("--position", args->Position, "Reverser position, -300 to 300 (default 0)");
+  cmd->add_option("--position", args->Position,
+                  "Reverser position, within the design's range (" + gear::ReverserRangeText() +
+                      " in the built-in design; default 0)");
   cmd->add_option("--positions", args->Positions,
                   "FROM:TO: sweep the reverser linearly over the sequence")
       ->type_name("FROM:TO");

@@ -22,9 +22,9 @@ void TPictureFlags::Add(CLI::App& Command, bool View) {
                      "Samples per pixel for antialiasing: 1, 2, 4 or 8 as the driver offers "
                      "them (default 4, as the window)")
       ->type_name("N");
-  Command.add_option("--kinematics", Kinematics,
-                     "approximate: the animation's own scheme (default); exact: rigid rods")
+  Command.add_option("--kinematics", Kinematics, kPictureKinematicsHelp)
       ->type_name("exact|approximate");
+  AddDesignOption(&Command, Design);
   if (!View) return;
   Command.add_option("--zoom", Zoom,
                      "Zoom: a multiple of the window's opening scale of 0.0007 view units per "
@@ -45,7 +45,7 @@ TPictureOptions TPictureFlags::Check() const {
   if (Samples != 1 && Samples != 2 && Samples != 4 && Samples != 8)
     throw TUsageError("--samples: " + std::to_string(Samples) + " is not 1, 2, 4 or 8");
   o.Samples = Samples;
-  o.Kinematics = ParseKinematics(Kinematics);
+  if (!Kinematics.empty()) ParseKinematics(Kinematics);  // a bad name before the file is read
   if (Background == "transparent")
     o.Transparent = true;
   else if (Background != "gradient")
@@ -62,6 +62,8 @@ TPictureOptions TPictureFlags::Check() const {
     o.View.PanX = static_cast<float>(pan[0]);
     o.View.PanY = static_cast<float>(pan[1]);
   }
+  o.Design = LoadDesignOption(Design);
+  o.Kinematics = PictureKinematics(Kinematics, o.Design);
   return o;
 }
 
@@ -102,7 +104,7 @@ TPictureRenderer::TPictureRenderer(const TPictureOptions& Options)
   // The scheme's angles are degrees, as the window sets them.
   Trigo.Degrees = true;
   try {
-    FScene = std::make_unique<TGearScene>(gear::BuiltInDesign(), Options.Kinematics);
+    FScene = std::make_unique<TGearScene>(Options.Design, Options.Kinematics);
   } catch (const std::invalid_argument& e) {
     throw TFailure(e.what());
   }

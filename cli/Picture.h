@@ -23,6 +23,7 @@ constexpr int kMaxSide = 16384;
 constexpr float kScaleAtZoom1 = 0.0007f;
 
 struct TPictureOptions {
+  gear::TDesign Design;  ///< the built-in one unless --design names a file
   int Width = kDefaultWidth;
   int Height = kDefaultHeight;
   int Samples = 4;
@@ -35,14 +36,16 @@ struct TPictureOptions {
 struct TPictureFlags {
   std::string Size;
   int Samples = 4;
-  std::string Kinematics = "approximate";
+  std::string Kinematics;  ///< empty: as the design allows (see PictureKinematics)
+  std::string Design;      ///< --design FILE; empty for the built-in design
   std::string Background = "gradient";
   double Zoom = 1;
   std::string Pan;
-  /// Adds --size, --samples, --kinematics, and with View also --zoom, --pan
-  /// and --background.
+  /// Adds --size, --samples, --kinematics, --design, and with View also
+  /// --zoom, --pan and --background.
   void Add(CLI::App& Command, bool View);
-  /// Checks the values; throws TUsageError naming the flag.
+  /// Checks the values, then reads the design; throws TUsageError naming
+  /// the flag, TFailure for a design that cannot be read or assembled.
   TPictureOptions Check() const;
 };
 

@@ -17,12 +17,13 @@ namespace cli {
 namespace {
 
 constexpr int kMaxSide = 8000;  // px; a PNG of 8000 × 8000 is 256 MB while drawn
+/// Steps across the reverser range of a notching chart when no --positions is given.
+constexpr int kNotchingSteps = 60;
 
 struct TPlotArgs {
   std::string Chart;
   std::string Kinematics = "exact";
   TValveArgs Valve;
-  bool PositionsGiven = false;
   std::string Size = "1000x700";
   std::string Output;
 };
@@ -48,14 +49,15 @@ int RunPlot(TPlotArgs Args) {
     throw TUsageError("-o: '" + Args.Output + "' does not name a .svg, .png or .pdf file");
   int width = 0, height = 0;
   ParseSize(Args.Size, kMaxSide, width, height);
-  const analysis::TValveSettings settings = ParseValveSettings(Args.Valve);
-  if (!Args.PositionsGiven) Args.Valve.Positions = notching ? "-300:300:10" : "-300,-150,0,150,300";
   const gear::TDesign design = LoadDesignOption(Args.Valve.Design);
+  const analysis::TValveSettings settings = ParseValveSettings(Args.Valve, design);
   for (const TKinematics kind : kinds) {
     // Both kinematics only where the design allows the approximate scheme.
     CheckKinematicsForDesign(kind, design);
   }
-  const std::vector<double> positions = ParsePositions(Args.Valve.Positions, design);
+  const std::vector<double> positions =
+      PositionsOr(Args.Valve.Positions, design,
+                  notching ? RangePositions(design, kNotchingSteps) : RangeHalves(design));
   // One legend entry per curve: more than this would not be read.
   const std::size_t maxPositions = notching ? 10001 : 24;
   if (positions.size() > maxPositions)
@@ -105,8 +107,10 @@ void AddPlotCommand(CLI::App& App, TCommandList& Commands) {
   sub->add_option("--kinematics", args->Kinematics,
                   "exact (default), approximate, or both (notching chart only)")
       ->type_name("exact|approximate|both");
-  AddValveOptions(sub, args->Valve, "-300,-150,0,150,300; notching -300:300:10");
-  sub->get_option("--positions")->each([args](const std::string&) { args->PositionsGiven = true; });
+  AddValveOptions(sub, args->Valve,
+                  "both ends of the design's range, their halves and 0: -300,-150,0,150,300 in "
+                  "the built-in design; notching: the range at a round step, at most " +
+                      std::to_string(kNotchingSteps) + " steps, -300:300:10");
   sub->add_option("--size", args->Size, "Picture size, px (default 1000x700)")->type_name("WxH");
   sub->add_option("-o,--output", args->Output, "The picture: FILE.svg, FILE.png or FILE.pdf")
       ->type_name("FILE");

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Chart.h"
 #include "CommandLine.h"
 #include "Ranges.h"
 
@@ -47,16 +48,37 @@ void AppendPoseRow(std::string& Row, double CrankDeg, double Position, const gea
   Row += '\n';
 }
 
+void CheckPosition(double Position, const gear::TDesign& Design, const std::string& Flag) {
+  if (Position >= Design.ReverserMin && Position <= Design.ReverserMax) return;
+  char text[160];
+  std::snprintf(text, sizeof text, ": %g is outside the reverser's range %g to %g", Position,
+                Design.ReverserMin, Design.ReverserMax);
+  throw TUsageError(Flag + text);
+}
+
+std::vector<double> RangePositions(const gear::TDesign& Design, int Steps) {
+  const double min = Design.ReverserMin, max = Design.ReverserMax;
+  const double step = charts::TickStep(min, max, Steps);
+  std::vector<double> positions = {min};
+  // Each multiple from its index, so that no rounding accumulates.
+  for (double k = std::floor(min / step) + 1; k * step < max; ++k)
+    if (k * step > min) positions.push_back(k * step + 0.0);  // no "-0"
+  positions.push_back(max);
+  return positions;
+}
+
+std::vector<double> RangeHalves(const gear::TDesign& Design) {
+  return {Design.ReverserMin, Design.ReverserMin / 2, 0, Design.ReverserMax / 2, Design.ReverserMax};
+}
+
+std::vector<double> PositionsOr(const std::optional<std::string>& Text, const gear::TDesign& Design,
+                                const std::vector<double>& Default) {
+  return Text ? ParsePositions(*Text, Design) : Default;
+}
+
 std::vector<double> ParsePositions(const std::string& Text, const gear::TDesign& Design) {
   const std::vector<double> positions = ParseNumberList(Text, "--positions");
-  for (double p : positions) {
-    if (p < Design.ReverserMin || p > Design.ReverserMax) {
-      char text[160];
-      std::snprintf(text, sizeof text, "--positions: %g is outside the reverser's range %g to %g", p,
-                    Design.ReverserMin, Design.ReverserMax);
-      throw TUsageError(text);
-    }
-  }
+  for (double p : positions) CheckPosition(p, Design, "--positions");
   return positions;
 }
 

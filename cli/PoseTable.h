@@ -2,6 +2,7 @@
 // crank_deg, position, then NAME_x,NAME_y for every joint, then slot_deg.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,29 @@ namespace cli {
 std::string PoseTableHeader();
 /// Appends one row (with its newline): coordinates to 1e-7 mm.
 void AppendPoseRow(std::string& Row, double CrankDeg, double Position, const gear::TJoints& Joints);
+
+/// Checks one reverser position against the design's range; throws
+/// TUsageError naming Flag ("--position: 400 is outside the reverser's
+/// range -300 to 300").
+void CheckPosition(double Position, const gear::TDesign& Design, const std::string& Flag);
+
+/// Steps across the reverser range in a command's default positions.
+constexpr int kRangeSteps = 12;
+
+/// The design's reverser range at a round step: both ends and every
+/// multiple of the step between them, the step 1, 2, 2.5 or 5 × 10ⁿ, the
+/// smallest that makes at most Steps steps (-300, -250, …, 300 for the
+/// built-in design and 12 steps).
+std::vector<double> RangePositions(const gear::TDesign& Design, int Steps);
+
+/// Both ends of the design's reverser range, their halves and mid gear
+/// (-300, -150, 0, 150, 300 for the built-in design).
+std::vector<double> RangeHalves(const gear::TDesign& Design);
+
+/// The positions of --positions Text, checked against the design's range,
+/// or Default when the flag was not given.
+std::vector<double> PositionsOr(const std::optional<std::string>& Text, const gear::TDesign& Design,
+                                const std::vector<double>& Default);
 
 /// Parses --positions and checks every value against the design's reverser
 /// range; throws TUsageError.

@@ -1,5 +1,6 @@
 // `valvegear poses`: every joint of the gear over a turn, as CSV.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "CommandLine.h"
@@ -16,7 +17,7 @@ namespace {
 
 struct TPosesArgs {
   TKinematics Kinematics = TKinematics::Exact;
-  std::string Positions = "0";
+  std::optional<std::string> Positions;  ///< none: mid gear
   double Step = 1;
   std::string Design;
   std::string Output;
@@ -25,7 +26,7 @@ struct TPosesArgs {
 int RunPoses(const TPosesArgs& Args) {
   const gear::TDesign design = LoadDesignOption(Args.Design);
   CheckKinematicsForDesign(Args.Kinematics, design);
-  const std::vector<double> positions = ParsePositions(Args.Positions, design);
+  const std::vector<double> positions = PositionsOr(Args.Positions, design, {0});
   CheckCrankStep(Args.Step);
   auto motion = gear::MakeMotion(Args.Kinematics, design);
   const std::vector<double> angles = gear::TurnAngles(Args.Step);

@@ -8,6 +8,8 @@
 #include "Commands.h"
 #include "Output.h"
 #include "Picture.h"
+#include "PoseTable.h"
+#include "Running.h"
 
 namespace cli {
 namespace {
@@ -24,8 +26,7 @@ int RunRender(const TRenderArgs& Args) {
   if (!NamesFileWithExtension(Args.Output, ".png"))
     throw TUsageError("-o: '" + Args.Output + "' does not name a .png file");
   if (!std::isfinite(Args.Angle)) throw TUsageError("--angle: not a finite number");
-  if (!(Args.Position >= -300 && Args.Position <= 300))
-    throw TUsageError("--position: must be -300 to 300");
+  CheckPosition(Args.Position, options.Design, "--position");
   // The output file is opened first: an unwritable place fails before the
   // drawing, and nothing but the finished picture ever appears under its name.
   TOutput out(Args.Output);
@@ -52,7 +53,8 @@ void AddRenderCommand(CLI::App& App, TCommandList& Commands) {
   cmd->add_option("-o,--output", args->Output, "The PNG file to write")->type_name("FILE")->required();
   cmd->add_option("--angle", args->Angle, "Crank angle, degrees (default 0)")->type_name("DEG");
   cmd->add_option("--position", args->Position,
-                  "Reverser position, -300 (full backward) to 300 (full forward); default 0")
+                  "Reverser position, within the design's range (" + gear::ReverserRangeText() +
+                      " in the built-in design); default 0")
       ->type_name("P");
   args->Picture.Add(*cmd, true);
   Commands.push_back({cmd, [args] { return RunRender(*args); }});

@@ -1,6 +1,7 @@
 // Parsing and computing shared by the valve-event commands.
 #include "ValveOptions.h"
 
+#include <cstdio>
 #include <stdexcept>
 
 #include "CommandLine.h"
@@ -9,23 +10,39 @@
 
 namespace cli {
 
+namespace {
+
+std::string Number(double Value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", Value);
+  return text;
+}
+
+}  // namespace
+
 void AddValveOptions(CLI::App* App, TValveArgs& Args, const std::string& DefaultPositions) {
-  Args.Positions = DefaultPositions;
   AddPositionsOption(App, Args.Positions, DefaultPositions);
-  App->add_option("--lap", Args.Lap, "Steam lap of the valve, mm, 0 or more (default 53.5)")
+  App->add_option("--lap", Args.Lap,
+                  "Steam lap of the valve, mm, 0 or more (default: the design's \"lap\", " +
+                      Number(gear::BuiltInDesign().Lap) + " in the built-in design)")
       ->type_name("MM");
   App->add_option("--exhaust-lap", Args.ExhaustLap,
-                  "Exhaust lap of the valve, mm, 0 or more (default 0)")
+                  "Exhaust lap of the valve, mm, 0 or more (default: the design's "
+                  "\"exhaust_lap\", " +
+                      Number(gear::BuiltInDesign().ExhaustLap) + " in the built-in design)")
       ->type_name("MM");
   AddDesignOption(App, Args.Design);
 }
 
-analysis::TValveSettings ParseValveSettings(const TValveArgs& Args) {
-  analysis::TValveSettings settings;
-  settings.Lap = ParseNumber(Args.Lap, "--lap");
-  settings.ExhaustLap = ParseNumber(Args.ExhaustLap, "--exhaust-lap");
-  if (settings.Lap < 0) throw TUsageError("--lap: " + Args.Lap + " is negative");
-  if (settings.ExhaustLap < 0) throw TUsageError("--exhaust-lap: " + Args.ExhaustLap + " is negative");
+analysis::TValveSettings ParseValveSettings(const TValveArgs& Args, const gear::TDesign& Design) {
+  analysis::TValveSettings settings = analysis::PortsOf(Design);
+  auto lap = [](const std::string& Text, const std::string& Flag) {
+    const double value = ParseNumber(Text, Flag);
+    if (value < 0) throw TUsageError(Flag + ": " + Text + " is negative");
+    return value;
+  };
+  if (Args.Lap) settings.Lap = lap(*Args.Lap, "--lap");
+  if (Args.ExhaustLap) settings.ExhaustLap = lap(*Args.ExhaustLap, "--exhaust-lap");
   return settings;
 }
 

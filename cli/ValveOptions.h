@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,18 +16,20 @@
 namespace cli {
 
 struct TValveArgs {
-  std::string Positions;
-  std::string Lap = "53.5";
-  std::string ExhaustLap = "0";
+  std::optional<std::string> Positions;   ///< none: the command's default
+  std::optional<std::string> Lap;         ///< none: the design's
+  std::optional<std::string> ExhaustLap;  ///< none: the design's
   std::string Design;
 };
 
-/// Adds --positions (with its default named in the help), --lap,
-/// --exhaust-lap and --design.
+/// Adds --positions (with its default described in the help; Positions
+/// stays empty when the flag is not given), --lap, --exhaust-lap and
+/// --design.
 void AddValveOptions(CLI::App* App, TValveArgs& Args, const std::string& DefaultPositions);
 
-/// The laps: each a finite number, 0 or more; TUsageError otherwise.
-analysis::TValveSettings ParseValveSettings(const TValveArgs& Args);
+/// The laps: the design's, each replaced by its flag where one was given
+/// (a finite number, 0 or more; TUsageError otherwise).
+analysis::TValveSettings ParseValveSettings(const TValveArgs& Args, const gear::TDesign& Design);
 
 /// The events of Positions; an assembly failure is TFailure, a kinematics
 /// the design cannot have is TUsageError.

@@ -4,9 +4,27 @@
 # each with its usage, summary, options and closing note from
 # "valvegear COMMAND --help". The page so documents every command and
 # option the program has, in the words the program uses.
-# Usage: commands-h2m.sh PROGRAM OUTPUT
+#
+# With README, it also writes the EXAMPLES section from the README's
+# examples: each line of a shell block that runs the program
+# (./scripts/run.sh ...) right after a comment line, the comment saying what
+# it gives. So the page shows the examples that the suite runs.
+# Usage: commands-h2m.sh PROGRAM OUTPUT [README]
 set -eu
-program=$1 out=$2
+program=$1 out=$2 readme=${3:-}
+
+# roff: a backslash is \e, every hyphen a minus (options are typed), a line
+# must not start with a control character, and the few non-ASCII characters
+# of the help are named glyphs.
+roff_functions='
+  function roff(s) {
+    gsub(/\\/, "\\\\e", s)
+    gsub(/-/, "\\\\-", s)
+    gsub(/\342\200\246/, "\\\\[u2026]", s)
+    gsub(/\302\260/, "\\\\(de", s)
+    if (s ~ /^[.\047]/) s = "\\&" s
+    return s
+  }'
 
 # The names under "Subcommands:", one a line (a name in the first column of
 # the two-space indented list; a long summary never starts a line there).
@@ -23,18 +41,7 @@ trap 'rm -f "$tmp"' EXIT
   for command in $commands; do
     # Read whole first, so that a failing program fails the build.
     help=$("$program" "$command" --help)
-    printf '%s\n' "$help" | awk '
-      # roff: a backslash is \e, every hyphen a minus (options are typed),
-      # a line must not start with a control character, and the few
-      # non-ASCII characters of the help are named glyphs.
-      function roff(s) {
-        gsub(/\\/, "\\\\e", s)
-        gsub(/-/, "\\\\-", s)
-        gsub(/\342\200\246/, "\\\\[u2026]", s)
-        gsub(/\302\260/, "\\\\(de", s)
-        if (s ~ /^[.\047]/) s = "\\&" s
-        return s
-      }
+    printf '%s\n' "$help" | awk "$roff_functions"'
       # "-o,--output FILE REQUIRED": the names bold, the value italic.
       function term(s,   n, part, i, out, names, k, name) {
         n = split(s, part, " ")
@@ -74,6 +81,20 @@ trap 'rm -f "$tmp"' EXIT
       { flush(); print ".PP"; print roff($0) }
       END { flush() }'
   done
+  if [ -n "$readme" ]; then
+    echo "[EXAMPLES]"
+    awk "$roff_functions"'
+      /^```(sh|bash|shell)[[:space:]]*$/ { block = 1; note = ""; next }
+      /^```/ { block = 0; next }
+      !block { next }
+      /^# / { note = note (note == "" ? "" : " ") substr($0, 3); next }
+      note != "" && index($0, "./scripts/run.sh") == 1 {
+        print ".TP"
+        print ".B valvegear" roff(substr($0, 17))
+        print toupper(substr(note, 1, 1)) roff(substr(note, 2)) "."
+      }
+      { note = "" }' "$readme"
+  fi
 } >"$tmp"
 mv "$tmp" "$out"
 trap - EXIT

@@ -76,6 +76,8 @@ const std::vector<TField>& Fields() {
       {"crank_radius", "crank radius", "mm", kDrive},
       {"main_rod", "main rod", "mm", kDrive},
       {"cylinder_radius", "cylinder radius", "mm", kDrive},
+      {"cylinder_bore", "cylinder bore", "mm", kDrive},
+      {"clearance_pct", "clearance", "% of swept volume", kDrive},
       {"return_crank_radius", "return crank radius", "mm", kLink},
       {"return_crank_angle", "return crank angle", "°", kLink},
       {"eccentric_rod", "eccentric rod", "mm", kLink},
@@ -101,6 +103,8 @@ const std::vector<TField>& Fields() {
       {"reverser_max", "reverser forward end", "", kReversing},
       {"valve_axis_y", "valve axis height", "mm", kValve},
       {"valve_cylinder_radius", "valve chest radius", "mm", kValve},
+      {"lap", "steam lap", "mm", kValve},
+      {"exhaust_lap", "exhaust lap", "mm", kValve},
   };
   return fields;
 }

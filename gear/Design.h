@@ -43,8 +43,8 @@ struct TDesign {
   double Hanger = 500;             ///< lifting arm's end to the radius rod's tail end
   double ArmOffset = -7;           ///< lifting arm at 180° + shaft angle + this; reverse arm at 90° + …
   double ShaftTurn = 40;           ///< shaft angle at the reverser's end stop, degrees
-  double ReverserMin = -300;       ///< reverser positions, full gear backward …
-  double ReverserMax = 300;        ///< … to full gear forward; 0 is mid gear
+  double ReverserMin = -300;       ///< reverser positions, full gear one way …
+  double ReverserMax = 300;        ///< … to the other; 0 is mid gear (which way: Running.h)
 
   // Combination lever and the valve.
   double ValveAxisY = 500;         ///< height of the valve spindle's line
@@ -53,6 +53,15 @@ struct TDesign {
   double UnionLink = 441;          ///< crosshead arm's foot forward to the lever's foot
   double CrossheadArm = 195;       ///< crosshead straight down to the arm's foot
   double ValveCylinderRadius = 100;  ///< half the height of the valve chest drawn
+
+  // The cylinder as the steam sees it (drawn with CylinderRadius regardless).
+  double CylinderBore = 400;       ///< the piston's diameter
+  double ClearancePct = 8;         ///< clearance volume of one end, % of the swept volume
+
+  // The valve's ports: what the valve covers at mid travel. They shape no
+  // part of the gear's motion or its picture, only the valve events.
+  double Lap = 53.5;               ///< steam lap, 0 or more
+  double ExhaustLap = 0;           ///< exhaust lap, 0 or more
 
   /// Total length of the radius rod from its pin on the lever to the tail end.
   double RadiusRodTotal() const { return RadiusRod + RadiusRodTail; }
@@ -70,5 +79,11 @@ inline const TDesign& BuiltInDesign() {
 /// True when every field equals the built-in design's (defined beside the
 /// design file's table of fields).
 bool IsBuiltIn(const TDesign& Design);
+
+/// True when every field of the gear itself (all but what the steam meets:
+/// the ports' laps, the cylinder's bore and clearance) equals the built-in
+/// design's: the approximate scheme is made for that
+/// gear alone.
+bool HasBuiltInGear(const TDesign& Design);
 
 }  // namespace gear

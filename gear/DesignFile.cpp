@@ -29,9 +29,11 @@ enum class TKind {
   HalfAngle,   // above 0 and below 180 degrees
   Angle,       // any finite number of degrees
   Coordinate,  // any finite number of mm
-  Negative,    // below 0 (the reverser's backward end)
-  Positive,    // above 0 (the reverser's forward end)
+  Negative,    // below 0 (the reverser's lower end)
+  Positive,    // above 0 (the reverser's upper end)
   Count,       // a positive whole number
+  Lap,         // 0 or more mm
+  Percent,     // 0 or more and below 100
   Point,       // {"x": coordinate, "y": coordinate}
 };
 
@@ -41,9 +43,14 @@ struct TField {
   double TDesign::*Number = nullptr;
   int TDesign::*Whole = nullptr;
   TFixedPoint TDesign::*Point = nullptr;
+  // What the steam meets (the ports, the cylinder's volume), not the gear:
+  // the approximate scheme does not read it.
+  bool Steam = false;
 };
 
-TField Num(const char* Key, TKind Kind, double TDesign::*Member) { return {Key, Kind, Member}; }
+TField Num(const char* Key, TKind Kind, double TDesign::*Member, bool Steam = false) {
+  return {Key, Kind, Member, nullptr, nullptr, Steam};
+}
 
 // Every field of the record, in its order.
 const std::vector<TField>& Fields() {
@@ -77,6 +84,10 @@ const std::vector<TField>& Fields() {
       Num("union_link", TKind::Length, &TDesign::UnionLink),
       Num("crosshead_arm", TKind::Length, &TDesign::CrossheadArm),
       Num("valve_cylinder_radius", TKind::Length, &TDesign::ValveCylinderRadius),
+      Num("cylinder_bore", TKind::Length, &TDesign::CylinderBore, true),
+      Num("clearance_pct", TKind::Percent, &TDesign::ClearancePct, true),
+      Num("lap", TKind::Lap, &TDesign::Lap, true),
+      Num("exhaust_lap", TKind::Lap, &TDesign::ExhaustLap, true),
   };
   return fields;
 }
@@ -144,11 +155,18 @@ double ReadNumber(const json& Value, TKind Kind, const std::string& File, const 
       if (std::fabs(v) > kLargest)
         Fail(File, Key, "must lie within 1000000 mm of the axle, not " + Number(v));
       break;
+    case TKind::Lap:
+      if (!(v >= 0)) Fail(File, Key, "must be 0 or more mm, not " + Number(v));
+      if (v > kLargest) Fail(File, Key, "must be at most 1000000 mm, not " + Number(v));
+      break;
     case TKind::Negative:
       if (!(v < 0)) Fail(File, Key, "must be below 0, not " + Number(v));
       break;
     case TKind::Positive:
       if (!(v > 0)) Fail(File, Key, "must be above 0, not " + Number(v));
+      break;
+    case TKind::Percent:
+      if (!(v >= 0 && v < 100)) Fail(File, Key, "must be 0 or more and below 100, not " + Number(v));
       break;
     case TKind::Angle:
     case TKind::Count:
@@ -229,11 +247,14 @@ TDesignError::TDesignError(const std::string& File_, const std::string& Key_,
       File(File_),
       Key(Key_) {}
 
+namespace {
+
 // With the field table, so that a field added to the file cannot be left out
 // of the comparison.
-bool IsBuiltIn(const TDesign& Design) {
+bool SameAsBuiltIn(const TDesign& Design, bool WithSteam) {
   const TDesign& builtIn = BuiltInDesign();
   for (const TField& f : Fields()) {
+    if (f.Steam && !WithSteam) continue;
     const bool same = f.Number  ? Design.*f.Number == builtIn.*f.Number
                       : f.Whole ? Design.*f.Whole == builtIn.*f.Whole
                                 : (Design.*f.Point).X == (builtIn.*f.Point).X &&
@@ -242,6 +263,12 @@ bool IsBuiltIn(const TDesign& Design) {
   }
   return true;
 }
+
+}  // namespace
+
+bool IsBuiltIn(const TDesign& Design) { return SameAsBuiltIn(Design, true); }
+
+bool HasBuiltInGear(const TDesign& Design) { return SameAsBuiltIn(Design, false); }
 
 std::string DesignToJson(const TDesign& Design) {
   nlohmann::ordered_json out = nlohmann::ordered_json::object();

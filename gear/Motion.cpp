@@ -60,12 +60,15 @@ const char* KinematicsName(TKinematics Kinematics) {
   return Kinematics == TKinematics::Exact ? "exact" : "approximate";
 }
 
+void CheckKinematicsFits(TKinematics Kinematics, const TDesign& Design) {
+  if (Kinematics == TKinematics::Approximate && !HasBuiltInGear(Design))
+    throw std::invalid_argument(
+        "the animation's approximate scheme is made for the built-in design only");
+}
+
 std::unique_ptr<TMotion> MakeMotion(TKinematics Kinematics, const TDesign& Design) {
-  if (Kinematics == TKinematics::Approximate) {
-    if (!IsBuiltIn(Design))
-      throw std::invalid_argument("the approximate scheme belongs to the built-in design only");
-    return std::make_unique<TApproximateMotion>(Design);
-  }
+  CheckKinematicsFits(Kinematics, Design);
+  if (Kinematics == TKinematics::Approximate) return std::make_unique<TApproximateMotion>(Design);
   return std::make_unique<TExactMotion>(Design);
 }
 

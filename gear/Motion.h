@@ -39,8 +39,14 @@ class TMotion {
   virtual void Pose(double CrankDeg, double Position, TJoints& Out) = 0;
 };
 
-/// A motion of the given kind for Design. Throws std::invalid_argument for
-/// the approximate scheme with any design but the built-in one.
+/// The approximate scheme is made for the built-in gear only: throws
+/// std::invalid_argument for it with any other gear (see
+/// HasBuiltInGear).
+/// Every place that builds a motion or a picture asks this.
+void CheckKinematicsFits(TKinematics Kinematics, const TDesign& Design);
+
+/// A motion of the given kind for Design. Throws std::invalid_argument as
+/// CheckKinematicsFits does.
 std::unique_ptr<TMotion> MakeMotion(TKinematics Kinematics, const TDesign& Design);
 
 }  // namespace gear

@@ -35,10 +35,8 @@ TGearParts::TGearParts(const gear::TDesign& D) {
 
 TGearScene::TGearScene(const gear::TDesign& Design, gear::TKinematics Kinematics)
     : FDesign(Design), FKinematics(Kinematics), FParts(Design) {
-  if (Kinematics == gear::TKinematics::Exact)
-    FExact = gear::MakeMotion(Kinematics, Design);
-  else if (!gear::IsBuiltIn(Design))
-    throw std::invalid_argument("the approximate scheme belongs to the built-in design only");
+  gear::CheckKinematicsFits(Kinematics, Design);
+  if (Kinematics == gear::TKinematics::Exact) FExact = gear::MakeMotion(Kinematics, Design);
 }
 
 TGearScene::~TGearScene() = default;

@@ -63,7 +63,7 @@ TEST_P(TableTest, RowsAreWhatTheEventsCommandPrints) {
   const auto printed = EventsCsv(args);
   ASSERT_EQ(printed.size(), 2u);
 
-  TAnalysisView view(design, c.Kinematics, analysis::TValveSettings{});
+  TAnalysisView view(design, c.Kinematics, analysis::PortsOf(design));
   view.SetPosition(c.Position);
   const auto rows = view.TableRows();
   for (int r = 0; r < 2; ++r) {
@@ -108,10 +108,10 @@ TEST(AnalysisViewTest, DotIsWhereThePoseOfTheCrankAnglePutsIt) {
       EXPECT_NEAR(live.PistonPct, (front.Crosshead.X - pose.Crosshead.X) / stroke * 100, 1e-9);
       // The steam opening of each port is the displacement past its lap.
       const double ds = view.Reference().Sign * live.DisplacementMm;
-      EXPECT_NEAR(live.Openings.FrontSteam, ds - 53.5, 1e-9);
-      EXPECT_NEAR(live.Openings.BackSteam, -ds - 53.5, 1e-9);
-      EXPECT_NEAR(live.Openings.FrontExhaust, -ds, 1e-9);
-      EXPECT_NEAR(live.Openings.BackExhaust, ds, 1e-9);
+      EXPECT_NEAR(live.Front.Steam, ds - 53.5, 1e-9);
+      EXPECT_NEAR(live.Back.Steam, -ds - 53.5, 1e-9);
+      EXPECT_NEAR(live.Front.Exhaust, -ds, 1e-9);
+      EXPECT_NEAR(live.Back.Exhaust, ds, 1e-9);
     }
     // On the curve's own samples the dot lies on the curve.
     const auto& curve = view.Curve();
@@ -135,10 +135,10 @@ TEST(AnalysisViewTest, EventMarksLieOnThePortEdges) {
     ASSERT_EQ(view.Direction(), position > 0 ? 1 : -1);
     int cutoffs = 0;
     for (const auto& mark : view.Marks()) {
-      const auto openings = analysis::OpeningsAt(mark.DisplacementMm, view.Reference(), settings);
+      const auto openings = analysis::OpeningsOf(
+          mark.Front, mark.DisplacementMm + view.Reference().CentreX, view.Reference(), settings);
       const bool steam = mark.Kind == analysis::TEventMark::Admission || mark.Kind == analysis::TEventMark::Cutoff;
-      const double edge = steam ? (mark.Front ? openings.FrontSteam : openings.BackSteam)
-                                : (mark.Front ? openings.FrontExhaust : openings.BackExhaust);
+      const double edge = steam ? openings.Steam : openings.Exhaust;
       EXPECT_NEAR(edge, 0, 1e-6) << analysis::EventName(mark.Kind) << " at " << position;
       if (mark.Kind == analysis::TEventMark::Cutoff) {
         ++cutoffs;

@@ -50,9 +50,38 @@ TEST(DesignFile, APartialFileChangesOnlyTheKeysItNames) {
   expected.SpokeCount = 12;
   EXPECT_EQ(gear::DesignToJson(d), gear::DesignToJson(expected));
   EXPECT_TRUE(gear::IsBuiltIn(gear::DesignFromJson("{}", "empty", gear::BuiltInDesign())));
-  // Angles and coordinates may be zero or negative.
-  EXPECT_NO_THROW(gear::DesignFromJson(R"({"arm_offset": 0, "link_pivot": {"x": -5}})", "f",
-                                       gear::BuiltInDesign()));
+  // Angles and coordinates may be zero or negative; a cylinder with no clearance is ideal.
+  EXPECT_NO_THROW(gear::DesignFromJson(R"({"arm_offset": 0, "link_pivot": {"x": -5}, "clearance_pct": 0})",
+                                       "f", gear::BuiltInDesign()));
+  // The laps may be 0.
+  EXPECT_NO_THROW(gear::DesignFromJson(R"({"lap": 0})", "f", gear::BuiltInDesign()));
+  // A file written before the ports were design keys keeps its meaning: the
+  // laps it does not name are the ones the commands always assumed.
+  const TDesign old = gear::DesignFromJson(R"({"lever": 730})", "old", gear::BuiltInDesign());
+  EXPECT_EQ(old.Lap, 53.5);
+  EXPECT_EQ(old.ExhaustLap, 0);
+}
+
+TEST(DesignFile, OnlyTheGearItselfDecidesWhetherTheApproximateSchemeFits) {
+  // The ports and the cylinder's volume shape what the steam does, not the
+  // motion: a design that changes only them still has the built-in gear,
+  // and any other field makes it a gear of its own.
+  TDesign ports = gear::BuiltInDesign();
+  ports.Lap = 40;
+  ports.ExhaustLap = 2;
+  ports.CylinderBore = 420;
+  ports.ClearancePct = 10;
+  EXPECT_FALSE(gear::IsBuiltIn(ports));
+  EXPECT_TRUE(gear::HasBuiltInGear(ports));
+  EXPECT_NO_THROW(gear::CheckKinematicsFits(gear::TKinematics::Approximate, ports));
+  TDesign spokes = ports;
+  spokes.SpokeCount = 12;
+  EXPECT_FALSE(gear::HasBuiltInGear(spokes));
+  EXPECT_THROW(gear::CheckKinematicsFits(gear::TKinematics::Approximate, spokes),
+               std::invalid_argument);
+  EXPECT_NO_THROW(gear::CheckKinematicsFits(gear::TKinematics::Exact, spokes));
+  // The motion and the picture ask the same question.
+  EXPECT_THROW(gear::MakeMotion(gear::TKinematics::Approximate, spokes), std::invalid_argument);
 }
 
 TEST(DesignFile, RefusesEveryBadValueWithOneLineNamingFileAndKey) {
@@ -85,8 +114,18 @@ TEST(DesignFile, RefusesEveryBadValueWithOneLineNamingFileAndKey) {
       {R"({"spoke_count": 18446744073709551615})", "spoke_count",
        "d.json: \"spoke_count\" must be 1 to 360, not 18446744073709551615"},
       {R"({"reverser_min": 0})", "reverser_min", "d.json: \"reverser_min\" must be below 0, not 0"},
+      {R"({"lap": -0.5})", "lap", "d.json: \"lap\" must be 0 or more mm, not -0.5"},
+      {R"({"exhaust_lap": -1})", "exhaust_lap", "d.json: \"exhaust_lap\" must be 0 or more mm, not -1"},
+      {R"({"exhaust_lap": 2e6})", "exhaust_lap",
+       "d.json: \"exhaust_lap\" must be at most 1000000 mm, not 2000000"},
       {R"({"reverser_max": -1})", "reverser_max",
        "d.json: \"reverser_max\" must be above 0, not -1"},
+      {R"({"clearance_pct": -0.5})", "clearance_pct",
+       "d.json: \"clearance_pct\" must be 0 or more and below 100, not -0.5"},
+      {R"({"clearance_pct": 100})", "clearance_pct",
+       "d.json: \"clearance_pct\" must be 0 or more and below 100, not 100"},
+      {R"({"cylinder_bore": 0})", "cylinder_bore",
+       "d.json: \"cylinder_bore\" must be a positive length in mm, not 0"},
       {R"({"link_pivot": [1890, 500]})", "link_pivot",
        "d.json: \"link_pivot\" must be an object {\"x\": ..., \"y\": ...}, not a list"},
       {R"({"link_pivot": {"z": 1}})", "link_pivot.z",

@@ -317,7 +317,7 @@ TEST(ExactGear, SlotUseAndValveTravel) {
     }
     return r;
   };
-  const TRange mid = turn(0), forward = turn(d.ReverserMax), backward = turn(d.ReverserMin);
+  const TRange mid = turn(0), upper = turn(d.ReverserMax), lower = turn(d.ReverserMin);
   // In mid gear the lever turns about the radius-rod pin, which hardly
   // moves, so the crosshead's stroke (2 r) moves the top pin by about
   // stroke × upper arm / (lever − upper arm).
@@ -327,12 +327,12 @@ TEST(ExactGear, SlotUseAndValveTravel) {
   EXPECT_LT(mid.SlotMax - mid.SlotMin, 1.0);
   // Full gear: the die block runs towards opposite ends of the slot, and
   // with this layout beyond them.
-  EXPECT_LT(forward.SlotMax, 0);
-  EXPECT_GT(backward.SlotMin, 0);
-  EXPECT_TRUE(forward.Outside);
-  EXPECT_TRUE(backward.Outside);
-  EXPECT_GT(forward.TopMax - forward.TopMin, 2 * (mid.TopMax - mid.TopMin));
-  EXPECT_GT(backward.TopMax - backward.TopMin, 2 * (mid.TopMax - mid.TopMin));
+  EXPECT_LT(upper.SlotMax, 0);
+  EXPECT_GT(lower.SlotMin, 0);
+  EXPECT_TRUE(upper.Outside);
+  EXPECT_TRUE(lower.Outside);
+  EXPECT_GT(upper.TopMax - upper.TopMin, 2 * (mid.TopMax - mid.TopMin));
+  EXPECT_GT(lower.TopMax - lower.TopMin, 2 * (mid.TopMax - mid.TopMin));
 }
 
 TEST(ExactGear, ReportsTheLoopThatCannotCloseAndNeverNaN) {

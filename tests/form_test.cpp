@@ -303,7 +303,7 @@ TEST_F(TFormFixture, HiddenViewIsNotPaintedAndShowsTheLatestStateWhenBack) {
   for (int i = 0; i < 20; ++i) {
     const int due = i % 2 ? 1 : 3;
     Form->Timer1->Tick(due);
-    for (int k = 0; k < due; ++k) {  // running backward, as the window starts
+    for (int k = 0; k < due; ++k) {  // turning clockwise, as the window starts
       expected = expected - Form->AngleStep;
       if (expected < 0) expected = expected + 360;
     }

@@ -287,8 +287,8 @@ TEST(Frames, DirectoryHoldsEveryFrameAndThePoseOfEach) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const auto& row = rows[i];
     ASSERT_EQ(row.size(), 2 + 2 * gear::TJoints::kPointCount + 1);
-    // The reverser sweeps linearly from -300 to 300; starting in backward
-    // gear, the crank turns backward, 30° a frame, twice round.
+    // The reverser sweeps linearly from -300 to 300; starting below 0, the
+    // crank turns clockwise (its angle falling), 30° a frame, twice round.
     EXPECT_NEAR(row[1], -300 + 600.0 * static_cast<double>(i) / 23, 1e-6);  // 10 digits
     EXPECT_NEAR(row[0], std::fmod(360 - 30.0 * static_cast<double>(i % 12), 360), 1e-6);
     gear::TJoints joints;

@@ -104,7 +104,7 @@ TEST(FidelityCommand, CsvAndJsonCarryTheComparison) {
   EXPECT_NEAR(std::stod(mid[5]), 101.3, 0.1);
   EXPECT_NEAR(std::stod(mid[1]), 15, 0.5);
   EXPECT_EQ(mid[8], "false");
-  EXPECT_NEAR(std::stod(rows[1][1]), 56, 0.5) << "full gear backward";
+  EXPECT_NEAR(std::stod(rows[1][1]), 56, 0.5) << "full gear at -300";
   EXPECT_EQ(rows[1][8], "true");
   EXPECT_EQ(rows[13][8], "true");
 

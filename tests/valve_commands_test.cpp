@@ -156,6 +156,43 @@ TEST_F(Commands, TextTableHasUnitsAndOneRowPerPortAndPosition) {
   EXPECT_NE(run.Out.find("—"), std::string::npos);  // mid gear's absent events
 }
 
+TEST_F(Commands, TheLapsComeFromTheDesignAndTheFlagsOverrideThem) {
+  // Each case's table must equal the built-in design's with the laps given
+  // as flags: a design's laps are read, a flag replaces only its own.
+  std::ofstream(Path("ports.json")) << R"({"lap": 40, "exhaust_lap": 3})";
+  std::ofstream(Path("old.json")) << "{}";
+  const struct {
+    const char* Design;
+    std::vector<std::string> Flags;
+    std::vector<std::string> SameAs;  // laps of the built-in design's run
+  } cases[] = {
+      {"ports.json", {}, {"--lap", "40", "--exhaust-lap", "3"}},
+      {"ports.json", {"--lap", "20"}, {"--lap", "20", "--exhaust-lap", "3"}},
+      {"ports.json", {"--exhaust-lap", "0"}, {"--lap", "40", "--exhaust-lap", "0"}},
+      {"old.json", {}, {"--lap", "53.5", "--exhaust-lap", "0"}},
+  };
+  // Only the laps differ from the built-in gear, so the animation's scheme
+  // may compute it.
+  const std::vector<std::string> common = {"events", "--kinematics", "approximate", "--positions",
+                                           "-300,0,150", "--format", "csv"};
+  std::string builtInDefault;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Design);
+    auto withDesign = common, builtIn = common;
+    withDesign.insert(withDesign.end(), {"--design", Path(c.Design)});
+    withDesign.insert(withDesign.end(), c.Flags.begin(), c.Flags.end());
+    builtIn.insert(builtIn.end(), c.SameAs.begin(), c.SameAs.end());
+    const TRun a = Capture(withDesign), b = Capture(builtIn);
+    ASSERT_EQ(a.Status, 0) << a.Err;
+    ASSERT_EQ(b.Status, 0) << b.Err;
+    EXPECT_EQ(a.Out, b.Out);
+    if (builtInDefault.empty()) builtInDefault = Capture(common).Out;
+    // The laps matter: only the file with the built-in laps gives the
+    // built-in table.
+    EXPECT_EQ(a.Out == builtInDefault, std::string(c.Design) == "old.json");
+  }
+}
+
 TEST_F(Commands, PlotWritesEachChartInTheFormatOfItsExtension) {
   for (const char* chart : {"travel", "ellipse", "notching"}) {
     for (const char* ext : {"svg", "png", "pdf"}) {
@@ -209,6 +246,8 @@ TEST_F(Commands, BadInputIsOneLineTheRightStatusAndNoFile) {
       {{"plot", "travel", "--kinematics", "approximate", "-o", "DIR.svg"}, 1},
       {{"plot", "travel", "--positions", "-300:300:10", "-o", "OUT.svg"}, 2},  // 61 curves
       {{"events", "--design", "OUT-missing.json"}, 1},
+      {{"events", "--lap", ""}, 2},
+      {{"events", "--design", "DESIGN.json", "--exhaust-lap", "-2"}, 2},
       {{"events", "--kinematics", "approximate", "--design", "DESIGN.json"}, 2},
       {{"plot", "notching", "--kinematics", "both", "--design", "DESIGN.json", "-o", "OUT.svg"}, 2},
   };

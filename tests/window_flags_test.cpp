@@ -1,6 +1,7 @@
 // The real program given bad window flags: one line on standard error,
-// nothing on standard output, exit status 2, and no attempt at a window (it
-// runs without a display, which a started window would complain about).
+// nothing on standard output, exit status 2 (1 for a design file that cannot
+// be read or assembled), and no attempt at a window (it runs without a
+// display, which a started window would complain about).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -20,8 +21,16 @@ std::string Slurp(const std::string& Path) {
 }
 
 struct BadFlags {
-  std::vector<std::string> Args;
+  std::vector<std::string> Args;  // "@NAME" is the design file NAME of DesignFiles
   const char* Mentions;  // what the message must name
+  int Status = 2;        // 1 for a design that cannot be read or assembled
+};
+
+/// Design files the cases name, written beside the test's output.
+const std::vector<std::pair<std::string, std::string>> DesignFiles = {
+    {"range.json", R"({"reverser_min": -200, "reverser_max": 250})"},
+    {"reach.json", R"({"main_rod": 100})"},
+    {"broken.json", R"({"lever": })"},
 };
 
 class BadWindowFlagsTest : public ::testing::TestWithParam<BadFlags> {};
@@ -36,6 +45,9 @@ TEST_P(BadWindowFlagsTest, OneLineAndExitTwoBeforeAnyWindow) {
   for (char& ch : name)
     if (ch == '/') ch = '_';
   const std::string safe = dir + "/" + name;
+  for (const auto& [file, text] : DesignFiles) std::ofstream(dir + "/" + file) << text;
+  for (auto& a : argv)
+    if (a[0] == '@') a = dir + "/" + a.substr(1);
   unsetenv("DISPLAY");
   ChildProcess program;
   std::string error;
@@ -43,7 +55,7 @@ TEST_P(BadWindowFlagsTest, OneLineAndExitTwoBeforeAnyWindow) {
   int status = 0;
   ASSERT_TRUE(program.WaitExit(Ms(20000), &status));
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_EQ(WEXITSTATUS(status), c.Status);
   EXPECT_EQ(Slurp(safe + ".stdout"), "");
   const std::string err = Slurp(safe + ".stderr");
   EXPECT_EQ(err.rfind("valvegear: ", 0), 0u) << err;
@@ -69,7 +81,19 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFlags{{"--step", "nan"}, "--step"}, BadFlags{{"--samples", "17"}, "--samples"},
                       BadFlags{{"--samples", "-1"}, "--samples"}, BadFlags{{"--kinematics", "fast"}, "--kinematics"},
                       BadFlags{{"--paused", "--angle", "90", "--bogus"}, "unknown command or argument: --bogus"},
-                      BadFlags{{"--fullscreen", "stray"}, "unknown command or argument: stray"}));
+                      BadFlags{{"--fullscreen", "stray"}, "unknown command or argument: stray"},
+                      // The design's reverser range is the one checked.
+                      BadFlags{{"--design", "@range.json", "--position", "251"},
+                               "--position: 251 is outside the reverser's range -200 to 250"},
+                      BadFlags{{"--design", "@range.json", "--position", "-201"},
+                               "--position: -201 is outside the reverser's range -200 to 250"},
+                      BadFlags{{"--design", "@range.json", "--kinematics", "approximate"},
+                               "built-in design only"},
+                      // A design that cannot be read or assembled fails before any window.
+                      BadFlags{{"--design", "@missing.json"}, "missing.json: cannot read", 1},
+                      BadFlags{{"--design", "@broken.json"}, "broken.json: not valid JSON", 1},
+                      BadFlags{{"--design", "@reach.json"}, "cannot be assembled", 1},
+                      BadFlags{{"--design"}, "--design: the value is missing"}));
 
 }  // namespace
 }  // namespace e2e

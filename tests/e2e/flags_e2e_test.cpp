@@ -35,7 +35,7 @@ TEST_F(StartPausedAtAngleAndPositionTest, ShowsThatStateAndStandsStill) {
   ExpectInShot(WaitUntilViewChanges(shot, &after), after, "resumed", "the picture stays still after the toggle");
 }
 
-class StartForwardWithStepTest : public ProgramTest {
+class StartAnticlockwiseWithStepTest : public ProgramTest {
  protected:
   bool CountsFrames() const override { return true; }
   std::vector<std::string> ProgramCommand() const override {
@@ -43,7 +43,7 @@ class StartForwardWithStepTest : public ProgramTest {
   }
 };
 
-TEST_F(StartForwardWithStepTest, TurnsForwardByTheStep) {
+TEST_F(StartAnticlockwiseWithStepTest, TurnsAnticlockwiseByTheStep) {
   EXPECT_EQ(Caption(), "300");
   const auto step = MeasureStepPerTick(Ms(800));
   ASSERT_TRUE(step.has_value());
@@ -52,7 +52,7 @@ TEST_F(StartForwardWithStepTest, TurnsForwardByTheStep) {
 
 // --kinematics: the window's view is the picture that "valvegear render"
 // draws of the same state with the same kinematics, and not the one it draws
-// with the other. At full gear backward and crank 200° the two schemes put
+// with the other. At position -300 and crank 200° the two schemes put
 // the combination lever's top pin 56 mm (some 9 px) apart, and the valve
 // gear's rods and eyes differ over a few thousand pixels.
 class StartWithKinematicsTest : public ProgramTest, public ::testing::WithParamInterface<const char*> {

@@ -81,7 +81,7 @@ TEST_P(KeysWithFocusTest, ReverserKeysMoveTheScrollBarAndSetCaptionAndDirection)
     PressKeys({s.Key});
     ASSERT_TRUE(WaitForCaption(std::to_string(s.Position)));
     if (!s.CheckDirection) continue;
-    // Forward (the angle grows, counter-clockwise in the view) above 0 only.
+    // Anticlockwise in the view (the angle grows) above 0 only.
     // Only the sign is read: the size of the step is the concern of the
     // speed keys' test below.
     const auto step = MeasureStepPerTick(Ms(400));

@@ -115,10 +115,10 @@ TEST_P(ReversingTest, ScrollBarSetsCaptionArmEndAndRunDirection) {
 
 INSTANTIATE_TEST_SUITE_P(
     Positions, ReversingTest,
-    ::testing::Values(ReversingCase{"MidGearRunsBackward", Move::None, 0, -1},
-                      ReversingCase{"OneStepForwardRunsForward", Move::RightArrowOnce, 1, +1},
-                      ReversingCase{"FullForward", Move::ToRightEnd, 300, +1},
-                      ReversingCase{"FullBackward", Move::ToLeftEnd, -300, -1}),
+    ::testing::Values(ReversingCase{"MidGearTurnsClockwise", Move::None, 0, -1},
+                      ReversingCase{"OneStepRightTurnsAnticlockwise", Move::RightArrowOnce, 1, +1},
+                      ReversingCase{"RightEndTurnsAnticlockwise", Move::ToRightEnd, 300, +1},
+                      ReversingCase{"LeftEndTurnsClockwise", Move::ToLeftEnd, -300, -1}),
     [](const ::testing::TestParamInfo<ReversingCase>& I) { return std::string(I.param.Name); });
 
 }  // namespace

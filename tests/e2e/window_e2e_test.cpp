@@ -248,7 +248,7 @@ TEST_F(WindowTickTest, SpeedButtonsScaleTheStepPerTick) {
   const auto restored = MeasureStepPerTick(Ms(2000), view);
   ASSERT_TRUE(initial && slow && restored);
 
-  // Position 0 runs backward: the angle falls (clockwise in the view) by
+  // Position 0 turns the crank clockwise: the angle falls (clockwise in the view) by
   // 3.10344° per tick at first.
   EXPECT_NEAR(*initial, -3.10344, 0.05);
   EXPECT_LT(*slow, 0);

@@ -66,9 +66,16 @@ for command in $commands; do
     grep -qE -- "(^|[^a-z-])$option([^a-z-]|\$)" <<<"$part" || fail "the manual page's part for $command does not mention $option"
   done
 done
-for key in Space "Page Up" "Page Down" Home End F11 Ctrl+Q Ctrl+W "keypad +" KEYS "EXIT STATUS"; do
+for key in Space "Page Up" "Page Down" Home End F11 Ctrl+Q Ctrl+W "keypad +" "Keys in the window" "EXIT STATUS"; do
   grep -qF -- "$key" "$tmp/man.txt" || fail "the manual page does not mention $key"
 done
+# EXAMPLES shows every command (and the window).
+examples=$(awk '/^EXAMPLES$/ {on = 1; next} on && /^[A-Z]/ {exit} on' "$tmp/man.txt")
+[[ -n "$examples" ]] || fail "the manual page has no EXAMPLES"
+for command in $commands; do
+  grep -qE -- "^ +valvegear $command( |\$)" <<<"$examples" || fail "the manual page's EXAMPLES do not show $command"
+done
+grep -qE -- '^ +valvegear --' <<<"$examples" || fail "the manual page's EXAMPLES do not show the window's flags"
 grep -qF "valvegear $version" "$tmp/man.txt" || fail "the manual page does not carry version $version"
 
 finish

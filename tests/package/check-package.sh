@@ -45,7 +45,7 @@ file -b "$tmp/x/usr/share/doc/valvegear/copyright" | grep -q gzip && fail "copyr
 grep -q "^License: Expat" "$tmp/x/usr/share/doc/valvegear/copyright" || fail "copyright names no MIT (Expat) licence"
 
 if command -v lintian >/dev/null; then
-  # Errors and warnings fail; informational tags are explained in the README.
+  # Errors and warnings fail; informational tags are explained in docs/install.md.
   report=$(lintian "$deb" 2>&1 | grep -E '^[EW]: ' || true)
   [[ -z "$report" ]] || fail "lintian: $report"
 else

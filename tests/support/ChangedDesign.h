@@ -38,6 +38,10 @@ inline gear::TDesign EveryFieldChanged() {
   d.UnionLink = 441.5;
   d.CrossheadArm = 195.5;
   d.ValveCylinderRadius = 101.1;
+  d.CylinderBore = 401.5;
+  d.ClearancePct = 8.25;
+  d.Lap = 52.25;
+  d.ExhaustLap = 1.5;
   return d;
 }
 

@@ -18,9 +18,6 @@ namespace tk::gtkbackend {
 
 namespace {
 
-/// The laps the analysis uses for a design.
-analysis::TValveSettings PortsFor(const gear::TDesign&) { return analysis::TValveSettings{}; }
-
 const GdkColor kRefusedBase = {0, 0xffff, 0xc8c8, 0xc8c8};
 
 class TAnalysisWindow final : public TCompanionWindow {
@@ -56,7 +53,7 @@ class TAnalysisWindow final : public TCompanionWindow {
     FKinematics = Kinematics;
     FView.reset();
     try {
-      FView = std::make_unique<analysis::TAnalysisView>(Design, Kinematics, PortsFor(Design));
+      FView = std::make_unique<analysis::TAnalysisView>(Design, Kinematics, analysis::PortsOf(Design));
     } catch (const std::exception& e) {
       SetStatus(std::string("No analysis of this design: ") + e.what(), true);
     }

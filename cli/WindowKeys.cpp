@@ -1,0 +1,46 @@
+// The window's keys for the help.
+#include "WindowKeys.h"
+
+#include <algorithm>
+
+#include "Design.h"
+#include "Running.h"
+
+namespace cli {
+
+const std::vector<TKeyHelp>& WindowKeys() {
+  static const std::vector<TKeyHelp> keys = [] {
+    const gear::TDesign& d = gear::BuiltInDesign();
+    auto number = [](double Value) {
+      std::string text = std::to_string(static_cast<long>(Value));
+      return Value > 0 ? "+" + text : text;
+    };
+    return std::vector<TKeyHelp>{
+        {"Space", "pause / resume (the \"Timer on/off\" toggle)"},
+        {"+, =, keypad +", "faster (the \"+\" button)"},
+        {"-, keypad -", "slower (the \"-\" button)"},
+        {"1 2 3 4", "crank angle 0°, 90°, 180°, 270°"},
+        {"Left / Right", "reversing position -1 / +1"},
+        {"Page Up / Page Down", "reversing position -50 / +50"},
+        {"Home / End", gear::FullGearName(d.ReverserMin) + " (" + number(d.ReverserMin) + ") / " +
+                           gear::FullGearName(d.ReverserMax) + " (" + number(d.ReverserMax) + ")"},
+        {"0", "mid gear (0)"},
+        {"R", "reset pan and zoom to the start view"},
+        {"F11", "full screen on / off"},
+        {"Ctrl+Q, Ctrl+W", "quit (as closing the window)"},
+    };
+  }();
+  return keys;
+}
+
+std::string WindowKeysHelp() {
+  std::string text = "Keys in the window:\n";
+  for (const TKeyHelp& key : WindowKeys()) {
+    std::string term = "  " + key.Keys;
+    term.resize(std::max<std::size_t>(term.size() + 1, 30), ' ');
+    text += term + key.Does + "\n";
+  }
+  return text;
+}
+
+}  // namespace cli
