@@ -2,8 +2,9 @@
 # Builds and runs the window benchmark on a virtual X display with Mesa's
 # software renderer: the window at its layout's size and at 1920 x 1150, with
 # the program's adaptive multisampling, on all cores and with everything
-# (program and X server) on two cores (taskset -c 0,1). Each run ends with
-# 3 s paused and 3 s minimised.
+# (program and X server) on two cores (taskset -c 0,1), and at the layout's
+# size on two cores with the analysis window open beside it. Each run ends
+# with 3 s paused and 3 s minimised.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -27,3 +28,5 @@ for cores in all 0,1; do
     run "$cores" "$bench" "$seconds" full auto "$size"
   done
 done
+echo "== cores 0,1, analysis window open, $(date -u +%H:%M:%S) UTC, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+run 0,1 "$bench" "$seconds" full auto 1469x513 analysis
