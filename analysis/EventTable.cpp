@@ -27,6 +27,6 @@ std::string FixedText(double Value, int Decimals) {
   return text;
 }
 
-std::string EventCellText(const std::optional<double>& Value) { return Value ? FixedText(*Value, 2) : "—"; }
+std::string EventCellText(const std::optional<double>& Value) { return Value ? FixedText(*Value, 2) : kAbsentText; }
 
 }  // namespace analysis

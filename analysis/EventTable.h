@@ -22,8 +22,11 @@ const std::array<const char*, kEventFigures>& EventFigureHeadings();
 /// Value with Decimals places, never "-0.00".
 std::string FixedText(double Value, int Decimals);
 
-/// A figure of the text table: two decimals, or "—" for an event that does
-/// not happen.
+/// What a text table shows for an event that does not happen.
+constexpr const char* kAbsentText = "—";
+
+/// A figure of the text table: two decimals, or kAbsentText for an event
+/// that does not happen.
 std::string EventCellText(const std::optional<double>& Value);
 
 }  // namespace analysis

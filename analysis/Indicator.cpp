@@ -331,10 +331,14 @@ TPositionCard CardOf(TValveMotion& Motion, double Position, const TValveReferenc
   std::vector<TValveSample> turn(kCells);
   for (int j = 0; j < kCells; ++j) turn[j] = Motion.At(j * kCell);
   const int direction = gear::CrankSense(Position);
-  out.Front = CardOfPort(Motion, turn, true, direction, Reference, Valve, out.Cylinder, Steam,
-                         out.Events.Front);
-  out.Back = CardOfPort(Motion, turn, false, direction, Reference, Valve, out.Cylinder, Steam,
-                        out.Events.Back);
+  try {
+    out.Front = CardOfPort(Motion, turn, true, direction, Reference, Valve, out.Cylinder, Steam,
+                           out.Events.Front);
+    out.Back = CardOfPort(Motion, turn, false, direction, Reference, Valve, out.Cylinder, Steam,
+                          out.Events.Back);
+  } catch (const std::domain_error& e) {
+    throw std::domain_error(std::string(e.what()) + ", at position " + Number(Position));
+  }
   out.PowerKw = PowerKw(out.Front.WorkJ, out.Back.WorkJ, Steam, WheelRadiusMm);
   out.TractiveEffortKn = TractiveEffortKn(out.Front.WorkJ, out.Back.WorkJ, Steam, WheelRadiusMm);
   return out;

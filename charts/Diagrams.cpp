@@ -77,6 +77,10 @@ TPanel DisplacementPanel(const std::vector<analysis::TValveCurve>& Curves,
 
 }  // namespace
 
+std::string PositionLabel(double Position) { return PositionName(Position); }
+const TColour& PaletteColour(std::size_t Index) { return kPalette[Index % kColours]; }
+const std::size_t kPaletteSize = kColours;
+
 TChart TravelChart(const std::vector<analysis::TValveCurve>& Curves,
                    const analysis::TValveSettings& Settings, const TGearNote& Note) {
   TChart chart;

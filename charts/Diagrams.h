@@ -17,6 +17,14 @@ struct TGearNote {
   int ValveSign = 1;  ///< d: which side of the valve's centre is the front port's
 };
 
+/// "position +150 (forward)", "position 0 (mid gear)": a position as the
+/// legends name it.
+std::string PositionLabel(double Position);
+
+/// The charts' colours in turn (Index wraps round), and how many there are.
+const TColour& PaletteColour(std::size_t Index);
+extern const std::size_t kPaletteSize;
+
 /// The valve's displacement against crank angle (0–360°) for each curve, with
 /// each port's steam edge (±lap), the exhaust edges and the dead centres.
 TChart TravelChart(const std::vector<analysis::TValveCurve>& Curves,

@@ -8,9 +8,11 @@ void AddAllCommands(CLI::App& App, TCommandList& Commands) {
   AddPosesCommand(App, Commands);
   AddFidelityCommand(App, Commands);
   AddEventsCommand(App, Commands);
+  AddIndicatorCommand(App, Commands);
   AddPlotCommand(App, Commands);
   AddRenderCommand(App, Commands);
   AddFramesCommand(App, Commands);
+  AddGltfCommand(App, Commands);
 }
 
 }  // namespace cli

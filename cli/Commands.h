@@ -22,6 +22,8 @@ using TCommandList = std::vector<TCommand>;
 void AddAllCommands(CLI::App& App, TCommandList& Commands);
 void AddRenderCommand(CLI::App& App, TCommandList& Commands);
 void AddFramesCommand(CLI::App& App, TCommandList& Commands);
+/// `valvegear gltf`: the animated gear as a glTF 2.0 model.
+void AddGltfCommand(CLI::App& App, TCommandList& Commands);
 
 /// `valvegear design`: prints the built-in or a loaded design as JSON.
 void AddDesignCommand(CLI::App& App, TCommandList& Commands);
@@ -31,6 +33,8 @@ void AddPosesCommand(CLI::App& App, TCommandList& Commands);
 void AddFidelityCommand(CLI::App& App, TCommandList& Commands);
 /// `valvegear events`: the valve events at each position and port.
 void AddEventsCommand(CLI::App& App, TCommandList& Commands);
+/// `valvegear indicator`: MEP, work, power and effort of the ideal card.
+void AddIndicatorCommand(CLI::App& App, TCommandList& Commands);
 /// `valvegear plot`: the valve-travel, ellipse and notching charts.
 void AddPlotCommand(CLI::App& App, TCommandList& Commands);
 

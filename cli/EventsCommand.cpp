@@ -13,6 +13,7 @@
 #include "EventTable.h"
 #include "Output.h"
 #include "PoseTable.h"
+#include "Table.h"
 #include "ValveOptions.h"
 
 namespace cli {
@@ -28,103 +29,24 @@ struct TEventsArgs {
 
 using analysis::TPositionEvents;
 
-const char* const kColumns[] = {"position",       "port",           "lead_mm",
-                                "admission_deg",  "cutoff_pct",     "release_pct",
-                                "compression_pct", "max_opening_mm", "valve_travel_mm"};
+const std::vector<std::string> kColumns = {"position",       "port",           "lead_mm",
+                                           "admission_deg",  "cutoff_pct",     "release_pct",
+                                           "compression_pct", "max_opening_mm", "valve_travel_mm"};
 
-using analysis::EventFigures;
-using analysis::FixedText;
-
-std::string PositionText(double Position) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.10g", Position == 0 ? 0.0 : Position);
-  return text;
-}
-
-std::string Csv(const std::vector<TPositionEvents>& Events) {
-  std::string out;
-  for (const char* column : kColumns) out += std::string(out.empty() ? "" : ",") + column;
-  out += "\n";
-  for (const auto& at : Events) {
-    for (const bool front : {true, false}) {
-      out += PositionText(at.Position) + (front ? ",front" : ",back");
-      for (const auto& v : EventFigures(at, front)) out += "," + (v ? FixedText(*v, 6) : "");
-      out += "\n";
-    }
-  }
-  return out;
-}
-
-std::string Json(const std::vector<TPositionEvents>& Events) {
-  // Keys in the CSV's column order.
-  nlohmann::ordered_json rows = nlohmann::ordered_json::array();
-  for (const auto& at : Events) {
-    for (const bool front : {true, false}) {
-      nlohmann::ordered_json row;
-      if (at.Position == std::trunc(at.Position) && std::fabs(at.Position) < 1e15)
-        row[kColumns[0]] = static_cast<long long>(at.Position);
-      else
-        row[kColumns[0]] = at.Position;
-      row[kColumns[1]] = front ? "front" : "back";
-      const auto figures = EventFigures(at, front);
-      for (std::size_t i = 0; i < figures.size(); ++i) {
-        // Rounded to a millionth, as the CSV, so the numbers read the same.
-        row[kColumns[i + 2]] = figures[i] ? nlohmann::ordered_json(std::stod(FixedText(*figures[i], 6)))
-                                          : nlohmann::ordered_json(nullptr);
-      }
-      rows.push_back(std::move(row));
-    }
-  }
-  return rows.dump(2) + "\n";
-}
-
-/// Code points, for padding columns that hold "—" and "°".
-std::size_t Width(const std::string& Text) {
-  std::size_t n = 0;
-  for (const unsigned char c : Text) n += (c & 0xC0) != 0x80;
-  return n;
-}
-
-std::string Pad(const std::string& Text, std::size_t To, bool Left) {
-  const std::string fill(To > Width(Text) ? To - Width(Text) : 0, ' ');
-  return Left ? Text + fill : fill + Text;
+/// Each position's rows: the seven figures after position and port, absent ones empty.
+std::vector<TPortRow> Rows(const std::vector<TPositionEvents>& Events) {
+  return PortRows(Events, [](const TPositionEvents& At, bool Front) {
+    const auto figures = analysis::EventFigures(At, Front);
+    return std::vector<std::optional<double>>(figures.begin(), figures.end());
+  });
 }
 
 std::string Text(const std::vector<TPositionEvents>& Events, const std::string& Note) {
   std::vector<std::string> header = {"position", "port"};
   for (const char* heading : analysis::EventFigureHeadings()) header.push_back(heading);
-  std::vector<std::vector<std::string>> rows;
-  for (const auto& at : Events) {
-    for (const bool front : {true, false}) {
-      std::vector<std::string> row = {PositionText(at.Position), front ? "front" : "back"};
-      for (const auto& v : EventFigures(at, front)) row.push_back(analysis::EventCellText(v));
-      rows.push_back(std::move(row));
-    }
-  }
-  std::vector<std::size_t> widths;
-  for (const auto& h : header) widths.push_back(Width(h));
-  for (const auto& row : rows) {
-    for (std::size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], Width(row[i]));
-  }
-  auto line = [&](const std::vector<std::string>& Cells) {
-    std::string out;
-    for (std::size_t i = 0; i < Cells.size(); ++i) {
-      if (i) out += "  ";
-      out += Pad(Cells[i], widths[i], i == 1);
-    }
-    return out + "\n";
-  };
   std::string out = "Valve events: " + Note + ". Cut-off and release are piston travel from the port's "
                     "dead centre, compression the return stroke done; — does not happen.\n\n";
-  out += line(header);
-  for (const auto& row : rows) out += line(row);
-  return out;
-}
-
-std::string Lengths(const analysis::TValveSettings& Settings) {
-  char text[96];
-  std::snprintf(text, sizeof text, "lap %g mm, exhaust lap %g mm", Settings.Lap, Settings.ExhaustLap);
-  return text;
+  return out + AlignedTable(header, PortRowsText(Rows(Events), std::vector<int>(7, 2)), 1);
 }
 
 int RunEvents(const TEventsArgs& Args) {
@@ -139,12 +61,12 @@ int RunEvents(const TEventsArgs& Args) {
 
   std::string text;
   if (Args.Format == "csv")
-    text = Csv(events);
+    text = PortRowsCsv(kColumns, Rows(events));
   else if (Args.Format == "json")
-    text = Json(events);
+    text = PortRowsJson(kColumns, Rows(events));
   else
     text = Text(events, std::string(gear::KinematicsName(Args.Kinematics)) + " kinematics, " +
-                            DesignNote(Args.Valve.Design) + ", " + Lengths(settings));
+                            DesignNote(Args.Valve.Design) + ", " + LapsNote(settings));
   TOutput out(Args.Output);
   out.Write(text);
   out.Commit();

@@ -1,5 +1,6 @@
 // `valvegear plot`: the valve-travel curve, the valve ellipse or the
 // notching chart of the gear, as SVG, PNG or PDF by the output's extension.
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -7,9 +8,11 @@
 #include "Commands.h"
 #include "DesignOption.h"
 #include "Diagrams.h"
+#include "IndicatorCharts.h"
 #include "Output.h"
 #include "PoseTable.h"
 #include "Ranges.h"
+#include "SteamOptions.h"
 #include "ValveOptions.h"
 
 namespace cli {
@@ -24,14 +27,22 @@ struct TPlotArgs {
   std::string Chart;
   std::string Kinematics = "exact";
   TValveArgs Valve;
+  TSteamArgs Steam;
+  std::vector<CLI::Option*> SteamOptions;
   std::string Size = "1000x700";
   std::string Output;
 };
 
 int RunPlot(TPlotArgs Args) {
-  if (Args.Chart != "travel" && Args.Chart != "ellipse" && Args.Chart != "notching")
-    throw TUsageError("plot: '" + Args.Chart + "' is not travel, ellipse or notching");
+  const bool indicator = Args.Chart == "indicator", effort = Args.Chart == "effort";
+  if (Args.Chart != "travel" && Args.Chart != "ellipse" && Args.Chart != "notching" && !indicator &&
+      !effort)
+    throw TUsageError("plot: '" + Args.Chart + "' is not travel, ellipse, notching, indicator or effort");
   const bool notching = Args.Chart == "notching";
+  for (const CLI::Option* option : Args.SteamOptions) {
+    if (option->count() > 0 && !indicator && !effort)
+      throw TUsageError(option->get_name() + ": for the indicator and effort charts only");
+  }
   std::vector<TKinematics> kinds;
   if (Args.Kinematics == "exact")
     kinds = {TKinematics::Exact};
@@ -49,17 +60,20 @@ int RunPlot(TPlotArgs Args) {
     throw TUsageError("-o: '" + Args.Output + "' does not name a .svg, .png or .pdf file");
   int width = 0, height = 0;
   ParseSize(Args.Size, kMaxSide, width, height);
+  const analysis::TSteamSettings steam = ParseSteamSettings(Args.Steam);
   const gear::TDesign design = LoadDesignOption(Args.Valve.Design);
   const analysis::TValveSettings settings = ParseValveSettings(Args.Valve, design);
   for (const TKinematics kind : kinds) {
     // Both kinematics only where the design allows the approximate scheme.
     CheckKinematicsForDesign(kind, design);
   }
+  std::vector<double> halves = RangeHalves(design);
+  if (indicator) halves.erase(std::remove(halves.begin(), halves.end(), 0.0), halves.end());
   const std::vector<double> positions =
       PositionsOr(Args.Valve.Positions, design,
-                  notching ? RangePositions(design, kNotchingSteps) : RangeHalves(design));
+                  notching || effort ? RangePositions(design, kNotchingSteps) : halves);
   // One legend entry per curve: more than this would not be read.
-  const std::size_t maxPositions = notching ? 10001 : 24;
+  const std::size_t maxPositions = notching || effort ? 10001 : indicator ? charts::kPaletteSize : 24;
   if (positions.size() > maxPositions)
     throw TUsageError("--positions: " + std::to_string(positions.size()) + " positions; the " +
                       Args.Chart + " chart takes at most " + std::to_string(maxPositions));
@@ -69,7 +83,11 @@ int RunPlot(TPlotArgs Args) {
                                 : std::string(gear::KinematicsName(kinds[0]))) +
               " kinematics, " + DesignNote(Args.Valve.Design);
   charts::TChart chart;
-  if (notching) {
+  if (indicator || effort) {
+    const auto cards = ComputeCards(kinds[0], design, positions, settings, steam);
+    const std::string text = note.Text + ", " + LapsNote(settings) + ", " + ShortSteamNote(steam);
+    chart = indicator ? charts::CardChart(cards, text) : charts::EffortChart(cards, text);
+  } else if (notching) {
     std::vector<charts::TNotchingSet> sets;
     for (const TKinematics kind : kinds)
       sets.push_back({gear::KinematicsName(kind), ComputeEvents(kind, design, positions, settings)});
@@ -96,12 +114,15 @@ void AddPlotCommand(CLI::App& App, TCommandList& Commands) {
   auto args = std::make_shared<TPlotArgs>();
   CLI::App* sub = App.add_subcommand(
       "plot",
-      "Draw the valve-travel, ellipse or notching chart as SVG, PNG or PDF");
+      "Draw the valve-travel, ellipse, notching, indicator or effort chart as SVG, PNG or PDF");
   sub->footer(
       "travel: valve displacement against crank angle; ellipse: against piston travel; "
-      "notching: cut-off, release, compression and lead against reverser position. The "
-      "extension of -o picks the format.");
-  sub->add_option("chart", args->Chart, "travel, ellipse or notching")
+      "notching: cut-off, release, compression and lead against reverser position; "
+      "indicator: the cards of the positions (at most " + std::to_string(charts::kPaletteSize) +
+      "), pressure against piston position, both ends, events dotted; effort: MEP and tractive "
+      "effort against reverser position. The extension of -o picks the format. " +
+      kIdealCardNote);
+  sub->add_option("chart", args->Chart, "travel, ellipse, notching, indicator or effort")
       ->required()
       ->type_name("CHART");
   sub->add_option("--kinematics", args->Kinematics,
@@ -109,8 +130,10 @@ void AddPlotCommand(CLI::App& App, TCommandList& Commands) {
       ->type_name("exact|approximate|both");
   AddValveOptions(sub, args->Valve,
                   "both ends of the design's range, their halves and 0: -300,-150,0,150,300 in "
-                  "the built-in design; notching: the range at a round step, at most " +
+                  "the built-in design; indicator: the same without 0; notching and effort: the "
+                  "range at a round step, at most " +
                       std::to_string(kNotchingSteps) + " steps, -300:300:10");
+  args->SteamOptions = AddSteamOptions(sub, args->Steam);
   sub->add_option("--size", args->Size, "Picture size, px (default 1000x700)")->type_name("WxH");
   sub->add_option("-o,--output", args->Output, "The picture: FILE.svg, FILE.png or FILE.pdf")
       ->type_name("FILE");

@@ -56,6 +56,8 @@ auto Guarded(F&& Compute) -> decltype(Compute()) {
     throw TFailure(e.what());
   } catch (const std::invalid_argument& e) {
     throw TUsageError(e.what());
+  } catch (const std::domain_error& e) {
+    throw TFailure(e.what());
   }
 }
 
@@ -72,6 +74,19 @@ analysis::TGearCurves ComputeCurves(TKinematics Kinematics, const gear::TDesign&
                                     const std::vector<double>& Positions,
                                     const analysis::TValveSettings& Settings) {
   return Guarded([&] { return analysis::GearCurves(Kinematics, Design, Positions, Settings, 1); });
+}
+
+std::vector<analysis::TPositionCard> ComputeCards(TKinematics Kinematics, const gear::TDesign& Design,
+                                                  const std::vector<double>& Positions,
+                                                  const analysis::TValveSettings& Settings,
+                                                  const analysis::TSteamSettings& Steam) {
+  return Guarded([&] { return analysis::GearCards(Kinematics, Design, Positions, Settings, Steam); });
+}
+
+std::string LapsNote(const analysis::TValveSettings& Settings) {
+  char text[96];
+  std::snprintf(text, sizeof text, "lap %g mm, exhaust lap %g mm", Settings.Lap, Settings.ExhaustLap);
+  return text;
 }
 
 std::string DesignNote(const std::string& DesignPath) {

@@ -10,6 +10,7 @@
 
 #include "Design.h"
 #include "GearEvents.h"
+#include "Indicator.h"
 #include "CommandLine.h"
 #include "Motion.h"
 
@@ -42,6 +43,16 @@ std::vector<analysis::TPositionEvents> ComputeEvents(TKinematics Kinematics,
 analysis::TGearCurves ComputeCurves(TKinematics Kinematics, const gear::TDesign& Design,
                                     const std::vector<double>& Positions,
                                     const analysis::TValveSettings& Settings);
+
+/// The indicator cards of Positions, with the same error mapping (a card
+/// that has no bound is TFailure).
+std::vector<analysis::TPositionCard> ComputeCards(TKinematics Kinematics, const gear::TDesign& Design,
+                                                  const std::vector<double>& Positions,
+                                                  const analysis::TValveSettings& Settings,
+                                                  const analysis::TSteamSettings& Steam);
+
+/// "lap 53.5 mm, exhaust lap 0 mm", for titles.
+std::string LapsNote(const analysis::TValveSettings& Settings);
 
 /// "built-in design" or "design FILE" (its last path component), for titles.
 std::string DesignNote(const std::string& DesignPath);

@@ -4,13 +4,13 @@
 #include <GL/gl.h>
 
 #include "ApproximateGear.h"
+#include "Style.h"
 
 namespace {
 inline float F(double Value) { return static_cast<float>(Value); }
 }  // namespace
 
 TGearParts::TGearParts(const gear::TDesign& D) {
-  const TRGBColor red = RGBColor(1, 0.2f, 0.2f);
   // Drive side.
   Wheel.reset(new TTreibRad(F(D.WheelRadius), F(D.CrankRadius), F(D.ReturnCrankRadius),
                             D.SpokeCount));
@@ -20,16 +20,16 @@ TGearParts::TGearParts(const gear::TDesign& D) {
   ValveAxisY = F(D.ValveAxisY);
   ValveChestX = 2.5f * Wheel->GetCrankRadius() + MainDrive->GetMainRodLength();
   Reverser.reset(new THaengeGestaenge(MakePoint(F(D.LiftingShaft.X), F(D.LiftingShaft.Y)), D));
-  RadiusRod.reset(new TStange(50, F(D.RadiusRod), red));
+  RadiusRod.reset(new TStange(style::kRodWidth, F(D.RadiusRod), style::kRod));
   Link.reset(new TSchwinge(F(D.SlotRadius), F(D.ReturnCrankAngle), Wheel->GetReturnCrankRadius(),
                            MakePoint(F(D.LinkPivot.X), F(D.LinkPivot.Y)), D));
-  RadiusRodTail.reset(new TStange(50, F(D.RadiusRodTail), red));
-  ValveRods.reset(new TSchieberstangen(ValveAxisY, F(D.LeverUpperArm), red, D));
+  RadiusRodTail.reset(new TStange(style::kRodWidth, F(D.RadiusRodTail), style::kRod));
+  ValveRods.reset(new TSchieberstangen(ValveAxisY, F(D.LeverUpperArm), style::kRod, D));
   ValveRodsProbe.reset(
-      new TSchieberstangen(ValveAxisY, F(D.LeverUpperArm), RGBColor(0.5f, 0.5f, 0.5f), D));
+      new TSchieberstangen(ValveAxisY, F(D.LeverUpperArm), style::kProbe, D));
   ValveCylinder.reset(
       new TKolben(2 * Wheel->GetReturnCrankRadius(), F(D.ValveCylinderRadius)));
-  ValveSpindle.reset(new TStange(50, 2 * Wheel->GetReturnCrankRadius(), red));
+  ValveSpindle.reset(new TStange(style::kRodWidth, 2 * Wheel->GetReturnCrankRadius(), style::kRod));
   Mesh.reset(new TMesh());
 }
 
@@ -57,7 +57,8 @@ void TGearScene::SetView(int Width, int Height, const TViewState& View) {
 }
 
 void TGearScene::DrawBackdrop() {
-  glClearColor(0.4f, 0.2f, 0.3f, 1.0f);
+  const TRGBColor& clear = style::kBackground[0];
+  glClearColor(clear.R, clear.G, clear.B, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glEnable(GL_DEPTH_TEST);
   glMatrixMode(GL_MODELVIEW);
@@ -71,13 +72,13 @@ void TGearScene::DrawBackground() {
   glPushMatrix();
     glLoadIdentity();
     glBegin(GL_QUADS);
-    glColor3f(0.4f, 0.2f, 0.3f);
+    glColor3fv(&style::kBackground[0].R);
     glVertex3f(-1, -1, 0.999f);
-    glColor3f(0.45f, 0.25f, 0.3f);
+    glColor3fv(&style::kBackground[1].R);
     glVertex3f(1, -1, 0.999f);
-    glColor3f(0.4f, 0.25f, 0.53f);
+    glColor3fv(&style::kBackground[2].R);
     glVertex3f(1, 1, 0.999f);
-    glColor3f(0.45f, 0.2f, 0.35f);
+    glColor3fv(&style::kBackground[3].R);
     glVertex3f(-1, 1, 0.999f);
     glEnd();
   glPopMatrix();

@@ -3,14 +3,17 @@
 
 #include <GL/gl.h>
 
+#include "Style.h"
+
 THaengeGestaenge::THaengeGestaenge(TPointF Pivot, const gear::TDesign& Design)
     : Pivot(Pivot),
       ShaftTurn(static_cast<float>(Design.ShaftTurn)),
       ArmOffset(static_cast<float>(Design.ArmOffset)) {
-  const TRGBColor red = RGBColor(1, 0.2f, 0.2f);
-  Hanger.reset(new TStange(50, static_cast<float>(Design.Hanger), red));
-  LiftingArm.reset(new TStange(50, static_cast<float>(Design.LiftingArm), red));
-  ReverseArm.reset(new TStange(50, static_cast<float>(Design.ReverseArm), red));
+  const TRGBColor& red = style::kRod;
+  const float width = style::kRodWidth;
+  Hanger.reset(new TStange(width, static_cast<float>(Design.Hanger), red));
+  LiftingArm.reset(new TStange(width, static_cast<float>(Design.LiftingArm), red));
+  ReverseArm.reset(new TStange(width, static_cast<float>(Design.ReverseArm), red));
 }
 
 THaengeGestaenge::~THaengeGestaenge() {

@@ -1,6 +1,8 @@
 // Compiling and drawing the driving wheel.
 #include "Rad.h"
 
+#include "Style.h"
+
 TTreibRad::TTreibRad(float Radius, float CrankRadius, float ReturnCrankRadius, int SpokeCount)
     : Radius(Radius),
       ReturnCrankRadius(ReturnCrankRadius),
@@ -25,36 +27,36 @@ void TTreibRad::Compile(int SpokeCount) {
   for (int k = 0; k < SpokeCount; ++k) {
     glRotatef(static_cast<float>(360.0 / SpokeCount), 0, 0, 1);
     glBegin(GL_QUADS);
-    glColor3f(0.5f, 0.1f, 0.1f);
+    glColor3fv(&style::kSpoke.Near.R);
     glVertex3f(-t, Radius - t, 0);
     glVertex3f(-t, 0, 0);
-    glColor3f(0.7f, 0.2f, 0.2f);
+    glColor3fv(&style::kSpoke.Far.R);
     glVertex3f(t, 0, 0);
     glVertex3f(t, Radius - t, 0);
     glEnd();
   }
 
   glTranslatef(0, 0, -0.01f);
-  Mesh->Color1 = RGBColor(0.1f, 0, 0);  // rim
-  Mesh->Color2 = RGBColor(0.9f, 0, 0.1f);
+  Mesh->Color1 = style::kRim.Near;  // rim
+  Mesh->Color2 = style::kRim.Far;
   Mesh->Ring(static_cast<float>(Radius / 1.15L), Radius);
-  Mesh->Color1 = RGBColor(0.1f, 0, 0);  // hub
-  Mesh->Color2 = RGBColor(0.9f, 0, 0.1f);
+  Mesh->Color1 = style::kRim.Near;  // hub
+  Mesh->Color2 = style::kRim.Far;
   Mesh->Ring(0, Radius * 0.25f);
-  Mesh->Color1 = RGBColor(0.7f, 0.7f, 0.7f);  // tyre
-  Mesh->Color2 = RGBColor(0.5f, 0.5f, 0.5f);
+  Mesh->Color1 = style::kTyre.Near;  // tyre
+  Mesh->Color2 = style::kTyre.Far;
   Mesh->Ring(Radius, static_cast<float>(Radius * 1.05L));
 
   glTranslatef(0, 0, -0.01f);
-  Mesh->Color1 = RGBColor(0, 0, 0);  // hexagonal axle nut
-  Mesh->Color2 = RGBColor(0.2f, 0.2f, 0.2f);
+  Mesh->Color1 = style::kAxleNut.Near;  // hexagonal axle nut
+  Mesh->Color2 = style::kAxleNut.Far;
   Mesh->SetSegments(6);
   Mesh->Ring(0, Radius / 10.0f);
   Mesh->SetSegments(36);
 
   glRotatef(135, 0, 0, 1);  // counterweight opposite the crank pin
-  Mesh->Color1 = RGBColor(0.8f, 0.3f, 0.3f);
-  Mesh->Color2 = RGBColor(0.4f, 0.2f, 0.2f);
+  Mesh->Color1 = style::kCounterweight.Near;
+  Mesh->Color2 = style::kCounterweight.Far;
   Mesh->CircleSegment(static_cast<float>(Radius / 1.05L), 90);
 
   glEndList();

@@ -3,15 +3,17 @@
 
 #include <GL/gl.h>
 
+#include "Style.h"
+
 TSchieberstangen::TSchieberstangen(float SpindleY, float LeverUpperArm, const TRGBColor& Color,
                                    const gear::TDesign& Design)
     : CrossheadArmLength(static_cast<float>(Design.CrossheadArm)),
       SpindleY(SpindleY),
       LeverUpperArm(LeverUpperArm),
       Color(Color) {
-  CombinationLever.reset(new TStange(50, static_cast<float>(Design.Lever), Color));
-  UnionLink.reset(new TStange(50, static_cast<float>(Design.UnionLink), Color));
-  CrossheadArm.reset(new TStange(50, CrossheadArmLength, Color));
+  CombinationLever.reset(new TStange(style::kRodWidth, static_cast<float>(Design.Lever), Color));
+  UnionLink.reset(new TStange(style::kRodWidth, static_cast<float>(Design.UnionLink), Color));
+  CrossheadArm.reset(new TStange(style::kRodWidth, CrossheadArmLength, Color));
 }
 
 TSchieberstangen::~TSchieberstangen() {

@@ -3,6 +3,8 @@
 
 #include <GL/gl.h>
 
+#include "Style.h"
+
 TSchwinge::TSchwinge(float ArcRadius, float ReturnCrankAngle, float ReturnCrankRadius,
                      TPointF Pivot, const gear::TDesign& Design)
     : ArcRadius(ArcRadius),
@@ -10,8 +12,8 @@ TSchwinge::TSchwinge(float ArcRadius, float ReturnCrankAngle, float ReturnCrankR
       ReturnCrankRadius(ReturnCrankRadius),
       Pivot(Pivot) {
   Mesh.reset(new TMesh());
-  EccentricRod.reset(new TStange(50, static_cast<float>(Design.EccentricRod), RGBColor(0.2f, 1, 0.2f)));
-  LinkArm.reset(new TStange(41.666668f, static_cast<float>(Design.LinkArm), RGBColor(0.2f, 0.2f, 1)));
+  EccentricRod.reset(new TStange(style::kRodWidth, static_cast<float>(Design.EccentricRod), style::kEccentricRod));
+  LinkArm.reset(new TStange(style::kLinkArmWidth, static_cast<float>(Design.LinkArm), style::kLink));
 }
 
 TSchwinge::~TSchwinge() {

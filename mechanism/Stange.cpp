@@ -3,6 +3,8 @@
 
 #include <GL/gl.h>
 
+#include "Style.h"
+
 // --- TStange ---------------------------------------------------------------
 
 TStange::TStange(float Width, float Length, const TRGBColor& Color)
@@ -14,8 +16,9 @@ void TStange::Draw() { DrawColored(Color); }
 
 void TStange::DrawColored(const TRGBColor& C) {
   const TRGBColor c1 = C;
-  const TRGBColor c2{static_cast<float>(C.R / 1.3L), static_cast<float>(C.G / 1.3L),
-                     static_cast<float>(C.B / 1.3L)};
+  const TRGBColor c2{static_cast<float>(C.R / style::kRodShadeDivisor),
+                     static_cast<float>(C.G / style::kRodShadeDivisor),
+                     static_cast<float>(C.B / style::kRodShadeDivisor)};
   glPushMatrix();
   const float h = Width * 0.5f;
   glBegin(GL_QUADS);

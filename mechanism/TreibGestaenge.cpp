@@ -3,14 +3,13 @@
 
 #include <GL/gl.h>
 
-namespace {
-constexpr float RodWidth = 75;  // all three rods of the main drive
-}
+#include "Style.h"
 
 TTreibGestaenge::TTreibGestaenge(float CouplingRodLength, float MainRodLength, float CrankRadius,
                                  const gear::TDesign& Design)
     : CrankRadius(CrankRadius) {
-  const TRGBColor red = RGBColor(1.0f, 0.2f, 0.2f);
+  const float RodWidth = style::kMainDriveWidth;
+  const TRGBColor& red = style::kRod;
   CouplingRod.reset(new TStange(RodWidth, CouplingRodLength, red));
   MainRod.reset(new TStange(RodWidth, MainRodLength, red));
   PistonRod.reset(new TStange(RodWidth, 2 * CrankRadius, red));

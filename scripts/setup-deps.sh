@@ -19,6 +19,8 @@ run_packages=(
   libgtk2.0-dev libgl-dev libegl-dev libx11-dev libpng-dev libwebp-dev
   libcli11-dev nlohmann-json3-dev
   libcairo2-dev libpango1.0-dev
+  # the glTF model (tinygltf), the WebM video (VP9 from libvpx, libwebm)
+  libtinygltf-dev libvpx-dev libwebm-dev
   # the manual page from --help
   help2man
   # Mesa's GLX and EGL drivers (software rendering where there is no GPU)
@@ -34,13 +36,19 @@ test_packages=(
   xvfb xauth xdotool x11-utils imagemagick valgrind
   # tests of the installation and the Debian package
   desktop-file-utils appstream man-db file dpkg-dev lintian
+  # ffprobe, which reads the videos back
+  ffmpeg
 )
 
 usage() { echo "usage: setup-deps.sh [--run | --test]"; }
 
 packages=("${run_packages[@]}" "${test_packages[@]}")
+tests=1
 case "${1:-}" in
-  --run) packages=("${run_packages[@]}") ;;
+  --run)
+    packages=("${run_packages[@]}")
+    tests=0
+    ;;
   --test | "") ;;
   -h | --help)
     usage
@@ -56,21 +64,42 @@ if [[ $# -gt 1 ]]; then
   exit 2
 fi
 
+# The Khronos glTF validator, from npm into the project's own cache (not
+# the system), for the tests of the glTF export.
+root=$(cd "$(dirname "$0")/.." && pwd)
+gltf_validator_version=2.0.0-dev.3.10
+install_gltf_validator() {
+  local dir="$root/.cache/gltf-validator"
+  [[ -f "$dir/node_modules/gltf-validator/package.json" ]] &&
+    grep -q "\"version\": \"$gltf_validator_version\"" "$dir/node_modules/gltf-validator/package.json" &&
+    return 0
+  echo "Installing the glTF validator $gltf_validator_version into $dir"
+  mkdir -p "$dir"
+  npm install --silent --no-audit --no-fund --prefix "$dir" "gltf-validator@$gltf_validator_version"
+}
+
 missing=()
 for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
   [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done
 
-if [[ ${#missing[@]} -eq 0 ]]; then
-  exit 0
+# node and npm run the glTF validator; a node that came with its own npm
+# (not Debian's packages) serves as well.
+if [[ $tests -eq 1 ]] && ! { command -v node && command -v npm; } >/dev/null; then
+  missing+=(nodejs npm)
 fi
 
-echo "Installing: ${missing[*]}"
-if [[ $(id -u) -eq 0 ]]; then
-  apt-get update
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
-else
-  sudo apt-get update
-  sudo DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+if [[ ${#missing[@]} -gt 0 ]]; then
+  echo "Installing: ${missing[*]}"
+  if [[ $(id -u) -eq 0 ]]; then
+    apt-get update
+    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+  else
+    sudo apt-get update
+    sudo DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+  fi
+fi
+if [[ $tests -eq 1 ]]; then
+  install_gltf_validator
 fi

@@ -1,0 +1,185 @@
+// valvegear gltf: the animated gear as a glTF 2.0 asset for modellers, from
+// the same design, kinematics and poses as every other command.
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "CommandLine.h"
+#include "Commands.h"
+#include "DesignOption.h"
+#include "GltfFile.h"
+#include "Motion.h"
+#include "Output.h"
+#include "PoseTable.h"
+#include "Running.h"
+
+namespace cli {
+namespace {
+
+/// The window's frames in a turn: 3.10344° a frame, 50 frames a second.
+constexpr int kWindowFramesPerTurn = 116;
+constexpr double kWindowDegreesPerSecond = 3.10344 * 50;
+constexpr int kMaxFramesPerTurn = 3600;
+constexpr int kMaxTurns = 100;
+/// Keys of all animations together: some 30 MB of channels for one side.
+constexpr long kMaxKeys = 200000;
+
+struct TGltfArgs {
+  std::string Output;
+  std::string Design;
+  gear::TKinematics Kinematics = gear::TKinematics::Exact;
+  std::optional<std::string> Positions;  ///< none: seven across the design's range
+  int FramesPerTurn = kWindowFramesPerTurn;
+  int Turns = 1;
+  std::string Sides = "right";
+  std::string Leading = "right";
+  double Gauge = 1435;
+};
+
+/// "position +300", "position 0", "position -12.5".
+std::string AnimationName(double Position) {
+  if (Position == 0) return "position 0";
+  char text[48];
+  std::snprintf(text, sizeof text, "position %+g", Position);
+  return text;
+}
+
+std::vector<model::TSide> ParseSides(const std::string& Text) {
+  if (Text == "right") return {model::TSide::Right};
+  if (Text == "left") return {model::TSide::Left};
+  if (Text == "both") return {model::TSide::Right, model::TSide::Left};
+  throw TUsageError("--sides: '" + Text + "' is not right, left or both");
+}
+
+/// The crank of the side that does not lead stands a quarter turn behind the
+/// leading side's, in the sense the angle grows: the left crank's angle is
+/// the right's less 90° with the right leading, plus 90° with the left.
+double LeftCrankOffset(const std::string& Leading) {
+  if (Leading == "right") return -90;
+  if (Leading == "left") return 90;
+  throw TUsageError("--leading: '" + Leading + "' is not right or left");
+}
+
+double Wrapped(double Degrees) {
+  double a = std::fmod(Degrees, 360.0);
+  if (a < 0) a += 360.0;
+  return a + 0.0;
+}
+
+int RunGltf(const TGltfArgs& Args) {
+  bool binary = false;
+  if (NamesFileWithExtension(Args.Output, ".glb"))
+    binary = true;
+  else if (!NamesFileWithExtension(Args.Output, ".gltf"))
+    throw TUsageError("-o: '" + Args.Output + "' names neither a .glb nor a .gltf file");
+  const std::vector<model::TSide> sides = ParseSides(Args.Sides);
+  const double leftOffset = LeftCrankOffset(Args.Leading);
+  if (!(Args.Gauge > 0 && Args.Gauge <= 10000))
+    throw TUsageError("--gauge: must be above 0 and at most 10000 mm");
+  if (Args.FramesPerTurn < 1 || Args.FramesPerTurn > kMaxFramesPerTurn)
+    throw TUsageError("--frames-per-turn: must be 1 to " + std::to_string(kMaxFramesPerTurn));
+  if (Args.Turns < 1 || Args.Turns > kMaxTurns)
+    throw TUsageError("--turns: must be 1 to " + std::to_string(kMaxTurns));
+  const gear::TDesign design = LoadDesignOption(Args.Design);
+  CheckKinematicsForDesign(Args.Kinematics, design);
+  std::vector<double> seven;
+  for (int i = 0; i <= 6; ++i)
+    seven.push_back(design.ReverserMin + (design.ReverserMax - design.ReverserMin) * i / 6);
+  const std::vector<double> positions = PositionsOr(Args.Positions, design, seven);
+  std::set<double> seen;
+  for (double p : positions)
+    if (!seen.insert(p + 0.0).second)
+      throw TUsageError("--positions: " + AnimationName(p) + " is listed twice");
+  const long steps = static_cast<long>(Args.FramesPerTurn) * Args.Turns;
+  if (static_cast<long>(positions.size()) * (steps + 1) > kMaxKeys)
+    throw TUsageError("--positions × --frames-per-turn × --turns: more than " +
+                      std::to_string(kMaxKeys) + " keys");
+
+  // Opened first: an unwritable place fails before the work, and only the
+  // whole file ever appears under its name.
+  TOutput out(Args.Output);
+
+  model::TGltfScene scene;
+  scene.Parts = model::MakeParts(design);
+  scene.Sides = sides;
+  scene.GaugeMm = Args.Gauge;
+  scene.SecondsPerKey = 360.0 / Args.FramesPerTurn / kWindowDegreesPerSecond;
+  auto motion = gear::MakeMotion(Args.Kinematics, design);
+  gear::TJoints joints;
+  for (double position : positions) {
+    model::TAnimation animation;
+    animation.Name = AnimationName(position);
+    const int sense = gear::CrankSense(position);
+    for (model::TSide side : sides) {
+      model::TSideKeys keys;
+      keys.Side = side;
+      keys.Keys.resize(static_cast<std::size_t>(steps) + 1);
+      const double offset = side == model::TSide::Left ? leftOffset : 0;
+      for (long k = 0; k <= steps; ++k) {
+        // The pose from the angle within the turn, so that the last key of a
+        // whole turn is the first one again; the wheels turn on.
+        const double within = sense * 360.0 * static_cast<double>(k % Args.FramesPerTurn) /
+                              Args.FramesPerTurn;
+        const double turned = sense * 360.0 * static_cast<double>(k) / Args.FramesPerTurn;
+        const double crank = Wrapped(within + offset);
+        try {
+          motion->Pose(crank, position, joints);
+        } catch (const gear::TAssemblyError& e) {
+          throw TFailure(e.what());
+        }
+        model::PlaceParts(design, turned + offset, joints, keys.Keys[static_cast<std::size_t>(k)]);
+      }
+      animation.Sides.push_back(std::move(keys));
+    }
+    scene.Animations.push_back(std::move(animation));
+  }
+  std::vector<std::uint8_t> bytes;
+  try {
+    bytes = model::GltfBytes(scene, binary);
+  } catch (const std::runtime_error& e) {
+    throw TFailure(e.what());
+  }
+  out.Write(bytes.data(), bytes.size());
+  out.Commit();
+  return 0;
+}
+
+}  // namespace
+
+void AddGltfCommand(CLI::App& App, TCommandList& Commands) {
+  auto args = std::make_shared<TGltfArgs>();
+  CLI::App* cmd = App.add_subcommand(
+      "gltf",
+      "The animated gear as a glTF 2.0 model for modelling programs and game engines: a node "
+      "for every part, one animation per reverser position");
+  cmd->add_option("-o,--output", args->Output,
+                  "The file to write: .glb (binary) or .gltf (JSON with the data inside)")
+      ->type_name("FILE")
+      ->required();
+  AddDesignOption(cmd, args->Design);
+  AddKinematicsOption(cmd, args->Kinematics);
+  AddPositionsOption(cmd, args->Positions,
+                     "seven across the design's range, -300:300:100 for the built-in one");
+  cmd->add_option("--frames-per-turn", args->FramesPerTurn,
+                  "Keys per crank turn (default 116, the window's frames; the keys are timed "
+                  "at the window's crank speed)")
+      ->type_name("N");
+  cmd->add_option("--turns", args->Turns, "Crank turns in each animation (default 1)")
+      ->type_name("N");
+  cmd->add_option("--sides", args->Sides,
+                  "The engine's sides to model: right, left or both (default right); the left "
+                  "side is the right mirrored across the track's centre line")
+      ->type_name("right|left|both");
+  cmd->add_option("--leading", args->Leading,
+                  "The side whose crank leads by a quarter turn (default right)")
+      ->type_name("right|left");
+  cmd->add_option("--gauge", args->Gauge,
+                  "Distance between the two sides' wheel planes, mm (default 1435)")
+      ->type_name("MM");
+  Commands.push_back({cmd, [args] { return RunGltf(*args); }});
+}
+
+}  // namespace cli

@@ -1,0 +1,74 @@
+// The gear as a solid model: one rigid part for every member of the drive
+// and the valve gear, each with a simple solid mesh made from the design,
+// and where each part stands for a pose. No GL and no file format: the glTF
+// export (GltfFile.h) writes what is computed here.
+//
+// Units: millimetres. Each part lies in its own frame: the side-view plane
+// is x–y (x forward, y up, as the design), and z is the distance out from the
+// wheels' plane, so that the parts stand one in front of the other in the
+// order the window draws them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Design.h"
+#include "Joints.h"
+#include "Mesh.h"
+
+namespace model {
+
+/// Triangles with flat normals, in a part's own frame, millimetres.
+struct TSolid {
+  std::vector<float> Positions;  ///< x, y, z of each vertex
+  std::vector<float> Normals;    ///< unit, one per vertex
+  std::vector<std::uint32_t> Indices;  ///< three per triangle, counter-clockwise seen from outside
+
+  std::size_t VertexCount() const { return Positions.size() / 3; }
+};
+
+/// A piece of a part in one colour.
+struct TPiece {
+  std::string Material;  ///< a name from Materials()
+  TSolid Solid;
+};
+
+/// Which of a part's placement changes as the gear moves.
+enum TMotionKind : unsigned { kFixed = 0, kMoves = 1, kTurns = 2, kMovesAndTurns = 3 };
+
+struct TPart {
+  std::string Name;  ///< "main rod", "driving wheel", …
+  TMotionKind Motion = kFixed;
+  std::vector<TPiece> Pieces;
+};
+
+/// Where a part stands: its frame's origin in the side-view plane and the
+/// turn of its x axis from the plane's x axis, anticlockwise, degrees.
+/// Wheels keep the crank's angle as it grows, not reduced, so that a turn
+/// after turn continues without a jump.
+struct TPlacement {
+  double X = 0, Y = 0, AngleDeg = 0;
+};
+
+/// A colour of the model, by name.
+struct TMaterial {
+  std::string Name;
+  TRGBColor Colour;  ///< as the window shows it (not linear light)
+};
+
+/// Every material the parts use, in a fixed order.
+const std::vector<TMaterial>& Materials();
+
+/// Every part of one side's gear for Design, moving and fixed, in a fixed
+/// order: the same order PlaceParts fills.
+std::vector<TPart> MakeParts(const gear::TDesign& Design);
+
+/// The placement of every part of MakeParts (same order) for the joints of
+/// one pose. CrankDeg is the crank's angle as it grows through the
+/// animation (it turns the wheels); the joints were computed for it.
+void PlaceParts(const gear::TDesign& Design, double CrankDeg, const gear::TJoints& Joints,
+                std::vector<TPlacement>& Out);
+
+}  // namespace model

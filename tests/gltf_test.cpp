@@ -1,0 +1,352 @@
+// `valvegear gltf` run as the built program: the file passes the Khronos
+// validator, and read back with tinygltf its parts stand on the joints that
+// `poses` gives, both sides a quarter turn apart, looping exactly; every bad
+// argument is one line and no file.
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <tiny_gltf.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Design.h"
+#include "Joints.h"
+#include "RunProgram.h"
+
+namespace {
+
+using testing_support::RunProgram;
+
+class GltfTest : public ::testing::Test {
+ protected:
+  std::string Dir;
+  void SetUp() override {
+    char name[] = "/tmp/gltf-test-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    Dir = name;
+  }
+  void TearDown() override {
+    const int removed = std::system(("rm -rf '" + Dir + "'").c_str());
+    EXPECT_EQ(removed, 0);
+  }
+  int Entries() const {
+    int n = 0;
+    if (DIR* dir = opendir(Dir.c_str())) {
+      while (dirent* e = readdir(dir))
+        if (e->d_name[0] != '.') ++n;
+      closedir(dir);
+    }
+    return n;
+  }
+  void Make(const std::vector<std::string>& Args) {
+    std::vector<std::string> all = {"gltf"};
+    all.insert(all.end(), Args.begin(), Args.end());
+    const auto run = RunProgram(VALVEGEAR_PROGRAM, all);
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    ASSERT_EQ(run.Err, "");
+  }
+};
+
+// --- Reading the model back ----------------------------------------------------
+
+using TMatrix = std::array<double, 16>;  // column-major, as glTF
+
+TMatrix Multiply(const TMatrix& A, const TMatrix& B) {
+  TMatrix c{};
+  for (int col = 0; col < 4; ++col)
+    for (int row = 0; row < 4; ++row)
+      for (int k = 0; k < 4; ++k) c[col * 4 + row] += A[k * 4 + row] * B[col * 4 + k];
+  return c;
+}
+
+TMatrix Compose(const std::vector<double>& T, const std::vector<double>& R,
+                const std::vector<double>& S) {
+  const double x = R.empty() ? 0 : R[0], y = R.empty() ? 0 : R[1], z = R.empty() ? 0 : R[2],
+               w = R.empty() ? 1 : R[3];
+  const double sx = S.empty() ? 1 : S[0], sy = S.empty() ? 1 : S[1], sz = S.empty() ? 1 : S[2];
+  TMatrix m = {1 - 2 * (y * y + z * z), 2 * (x * y + z * w),     2 * (x * z - y * w),     0,
+               2 * (x * y - z * w),     1 - 2 * (x * x + z * z), 2 * (y * z + x * w),     0,
+               2 * (x * z + y * w),     2 * (y * z - x * w),     1 - 2 * (x * x + y * y), 0,
+               0,                       0,                       0,                       1};
+  for (int r = 0; r < 3; ++r) {
+    m[0 + r] *= sx;
+    m[4 + r] *= sy;
+    m[8 + r] *= sz;
+  }
+  if (!T.empty()) {
+    m[12] = T[0];
+    m[13] = T[1];
+    m[14] = T[2];
+  }
+  return m;
+}
+
+std::array<double, 3> Apply(const TMatrix& M, double X, double Y, double Z) {
+  return {M[0] * X + M[4] * Y + M[8] * Z + M[12], M[1] * X + M[5] * Y + M[9] * Z + M[13],
+          M[2] * X + M[6] * Y + M[10] * Z + M[14]};
+}
+
+struct TModel {
+  tinygltf::Model Gltf;
+
+  explicit TModel(const std::string& Path) {
+    tinygltf::TinyGLTF loader;
+    std::string err, warn;
+    const bool binary = Path.size() > 4 && Path.substr(Path.size() - 4) == ".glb";
+    const bool ok = binary ? loader.LoadBinaryFromFile(&Gltf, &err, &warn, Path)
+                           : loader.LoadASCIIFromFile(&Gltf, &err, &warn, Path);
+    EXPECT_TRUE(ok) << err << warn;
+  }
+
+  int Node(const std::string& Name) const {
+    for (std::size_t i = 0; i < Gltf.nodes.size(); ++i)
+      if (Gltf.nodes[i].name == Name) return static_cast<int>(i);
+    ADD_FAILURE() << "no node " << Name;
+    return -1;
+  }
+  int Parent(int Node) const {
+    for (std::size_t i = 0; i < Gltf.nodes.size(); ++i)
+      for (int c : Gltf.nodes[i].children)
+        if (c == Node) return static_cast<int>(i);
+    return -1;
+  }
+  const tinygltf::Animation& Animation(const std::string& Name) const {
+    for (const auto& a : Gltf.animations)
+      if (a.name == Name) return a;
+    ADD_FAILURE() << "no animation " << Name;
+    return Gltf.animations.at(0);
+  }
+  /// The floats of an accessor.
+  std::vector<float> Floats(int Accessor) const {
+    const auto& a = Gltf.accessors.at(static_cast<std::size_t>(Accessor));
+    const auto& view = Gltf.bufferViews.at(static_cast<std::size_t>(a.bufferView));
+    const auto& data = Gltf.buffers.at(static_cast<std::size_t>(view.buffer)).data;
+    const std::size_t width = static_cast<std::size_t>(tinygltf::GetNumComponentsInType(a.type));
+    std::vector<float> out(a.count * width);
+    std::memcpy(out.data(), data.data() + view.byteOffset + a.byteOffset, out.size() * 4);
+    return out;
+  }
+  /// The key frame values of Path ("translation", "rotation") for Node in
+  /// Animation; empty when the node has no such channel.
+  std::vector<float> Channel(const tinygltf::Animation& A, int Node, const std::string& Path) const {
+    for (const auto& c : A.channels)
+      if (c.target_node == Node && c.target_path == Path)
+        return Floats(A.samplers.at(static_cast<std::size_t>(c.sampler)).output);
+    return {};
+  }
+  /// Node's transform from its parent at key K of A.
+  TMatrix Local(const tinygltf::Animation& A, int Node, std::size_t K) const {
+    const auto& n = Gltf.nodes.at(static_cast<std::size_t>(Node));
+    std::vector<double> t = n.translation, r = n.rotation;
+    const auto tk = Channel(A, Node, "translation"), rk = Channel(A, Node, "rotation");
+    if (!tk.empty()) t.assign(tk.begin() + 3 * K, tk.begin() + 3 * K + 3);
+    if (!rk.empty()) r.assign(rk.begin() + 4 * K, rk.begin() + 4 * K + 4);
+    return Compose(t, r, n.scale);
+  }
+  TMatrix World(const tinygltf::Animation& A, int Node, std::size_t K) const {
+    TMatrix m = Local(A, Node, K);
+    for (int p = Parent(Node); p >= 0; p = Parent(p)) m = Multiply(Local(A, p, K), m);
+    return m;
+  }
+};
+
+/// The rows of `poses` at Positions, by position and crank angle in whole
+/// degrees.
+std::map<std::pair<double, int>, gear::TJoints> Poses(const std::string& Positions) {
+  const auto run = RunProgram(VALVEGEAR_PROGRAM, {"poses", "--positions", Positions, "--step", "1"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  std::map<std::pair<double, int>, gear::TJoints> rows;
+  std::istringstream in(run.Out);
+  std::string line;
+  std::getline(in, line);  // the header
+  while (std::getline(in, line)) {
+    std::vector<double> v;
+    std::istringstream cells(line);
+    std::string cell;
+    while (std::getline(cells, cell, ',')) v.push_back(std::stod(cell));
+    gear::TJoints j;
+    auto points = j.Points();
+    for (std::size_t i = 0; i < points.size(); ++i)
+      *const_cast<gear::TXY*>(points[i]) = gear::TXY{v[2 + 2 * i], v[3 + 2 * i]};
+    rows[{v[1], static_cast<int>(std::lround(v[0]))}] = j;
+  }
+  return rows;
+}
+
+/// Where the eye at X along the part's own x axis stands, in millimetres of
+/// the side view, and the z (metres) of its side.
+struct TEye {
+  double X, Y, Z;
+};
+TEye Eye(const TModel& M, const tinygltf::Animation& A, const std::string& Node, std::size_t K,
+         double XMm) {
+  const auto p = Apply(M.World(A, M.Node(Node), K), XMm / 1000, 0, 0);
+  return {p[0] * 1000, p[1] * 1000, p[2]};
+}
+
+constexpr double kToleranceMm = 0.1;
+
+void ExpectOn(const TEye& E, const gear::TXY& P, const std::string& What) {
+  EXPECT_NEAR(E.X, P.X, kToleranceMm) << What;
+  EXPECT_NEAR(E.Y, P.Y, kToleranceMm) << What;
+}
+
+// --- The tests -------------------------------------------------------------------
+
+// Two positions of both sides: no error and no warning from the validator,
+// as .glb and as .gltf with its buffer inside.
+TEST_F(GltfTest, TheValidatorFindsNothingToReport) {
+  const std::string validator = GLTF_VALIDATOR_DIR;
+  struct stat st;
+  ASSERT_EQ(stat((validator + "/node_modules/gltf-validator/package.json").c_str(), &st), 0)
+      << "the glTF validator is not in " << validator << ": run scripts/setup-deps.sh";
+  for (const char* name : {"/two.glb", "/two.gltf"}) {
+    SCOPED_TRACE(name);
+    Make({"-o", Dir + name, "--positions", "-300,300", "--sides", "both"});
+    const auto run = RunProgram(NODE_PROGRAM, {GLTF_VALIDATE_SCRIPT, validator, Dir + name});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    const auto report = nlohmann::json::parse(run.Out);
+    EXPECT_EQ(report["errors"], 0) << run.Out;
+    EXPECT_EQ(report["warnings"], 0) << run.Out;
+  }
+}
+
+// At every key of every position, the main rod's eyes stand on the crank
+// pin and the crosshead that `poses` gives for that frame, the radius rod's
+// on its pin and the die block, the combination lever's on its top pin and
+// its foot; the left side's the same a quarter turn behind (or ahead with
+// the left leading), mirrored across the track's centre line.
+TEST_F(GltfTest, PartsStandOnThePosesJointsOnBothSides) {
+  const gear::TDesign& d = gear::BuiltInDesign();
+  const std::string positions = "-300,0,150";
+  const auto poses = Poses(positions);
+  for (const char* leading : {"right", "left"}) {
+    SCOPED_TRACE(std::string("leading ") + leading);
+    const std::string file = Dir + "/" + leading + ".glb";
+    Make({"-o", file, "--positions", positions, "--sides", "both", "--leading", leading,
+          "--frames-per-turn", "360", "--gauge", "1000"});
+    const TModel model(file);
+    const int behind = std::string(leading) == "right" ? -90 : 90;
+    for (double p : {-300.0, 0.0, 150.0}) {
+      const auto& animation = model.Animation(p == 0 ? "position 0" : p > 0 ? "position +150" : "position -300");
+      const int sense = p > 0 ? 1 : -1;
+      for (std::size_t k = 0; k <= 360; k += 7) {
+        SCOPED_TRACE("position " + std::to_string(p) + ", key " + std::to_string(k));
+        struct Side {
+          const char* Name;
+          int Offset;
+          double Z;  // of the side's wheel plane, metres
+        } sides[] = {{"right", 0, 0.5}, {"left", behind, -0.5}};
+        for (const Side& s : sides) {
+          const int angle = ((sense * static_cast<int>(k) + s.Offset) % 360 + 360) % 360;
+          const gear::TJoints& j = poses.at({p, angle});
+          const std::string side = s.Name;
+          const TEye pin = Eye(model, animation, side + " main rod", k, d.MainRod);
+          ExpectOn(Eye(model, animation, side + " main rod", k, 0), j.Crosshead, side + " crosshead");
+          ExpectOn(pin, j.CrankPin, side + " crank pin");
+          // The part's frame on its side's wheel plane, its +z pointing out
+          // on that side's own outside.
+          EXPECT_NEAR(pin.Z, s.Z, 1e-6) << side;
+          const auto out = Apply(model.World(animation, model.Node(side + " main rod"), k), 0, 0, 0.1);
+          EXPECT_NEAR(out[2], s.Z > 0 ? s.Z + 0.1 : s.Z - 0.1, 1e-6) << side;
+          ExpectOn(Eye(model, animation, side + " radius rod", k, 0), j.RadiusRodPin, side + " radius-rod pin");
+          ExpectOn(Eye(model, animation, side + " radius rod", k, d.RadiusRod), j.DieBlock, side + " die block");
+          ExpectOn(Eye(model, animation, side + " combination lever", k, 0), j.LeverTop, side + " lever top");
+          ExpectOn(Eye(model, animation, side + " combination lever", k, d.Lever), j.LeverFoot, side + " lever foot");
+        }
+      }
+    }
+  }
+}
+
+// One turn loops exactly: the last key is the first again (a turn's
+// rotation equals the first as a rotation), and a wheel's rotation moves
+// on by the same small step from each key to the next, through 360°.
+TEST_F(GltfTest, EachAnimationLoopsWithoutAJump) {
+  const std::string file = Dir + "/loop.glb";
+  Make({"-o", file, "--positions", "-100,200"});
+  const TModel model(file);
+  ASSERT_EQ(model.Gltf.animations.size(), 2u);
+  for (const auto& animation : model.Gltf.animations) {
+    SCOPED_TRACE(animation.name);
+    for (const auto& channel : animation.channels) {
+      const auto& sampler = animation.samplers.at(static_cast<std::size_t>(channel.sampler));
+      const auto times = model.Floats(sampler.input);
+      const auto values = model.Floats(sampler.output);
+      ASSERT_EQ(times.size(), 117u);
+      EXPECT_NEAR(times.back(), 360 / (3.10344 * 50), 1e-4);
+      const std::size_t w = values.size() / times.size(), last = values.size() - w;
+      const std::string node = model.Gltf.nodes.at(static_cast<std::size_t>(channel.target_node)).name;
+      if (channel.target_path == "translation") {
+        for (std::size_t i = 0; i < w; ++i) EXPECT_EQ(values[last + i], values[i]) << node;
+        continue;
+      }
+      double dot = 0;
+      for (std::size_t i = 0; i < 4; ++i) dot += values[last + i] * values[i];
+      EXPECT_NEAR(std::fabs(dot), 1, 1e-6) << node;
+      for (std::size_t k = 1; k < times.size(); ++k) {
+        double step = 0;
+        for (std::size_t i = 0; i < 4; ++i) step += values[4 * k + i] * values[4 * (k - 1) + i];
+        // No key turns more than a few degrees from the one before it.
+        EXPECT_GT(step, std::cos(10 * M_PI / 360)) << node << " key " << k;
+      }
+      if (node == "right driving wheel") {
+        // A whole turn: the quaternion comes back negated, a rotation of 360°.
+        EXPECT_NEAR(dot, -1, 1e-6);
+      }
+    }
+  }
+}
+
+// A bad argument is one line on standard error, exit 2 (1 when the file
+// cannot be written), and no file.
+TEST_F(GltfTest, BadArgumentsAreOneLineAndNoFile) {
+  const std::string out = Dir + "/gear.glb";
+  struct Case {
+    std::vector<std::string> Args;
+    int Exit;
+    std::string Says;
+  } cases[] = {
+      {{"-o", Dir + "/gear.obj"}, 2, "neither a .glb nor a .gltf"},
+      {{"-o", Dir + "/gear"}, 2, "neither a .glb nor a .gltf"},
+      {{"-o", Dir + "/.glb"}, 2, "neither a .glb nor a .gltf"},
+      {{"-o", out, "--gauge", "0"}, 2, "--gauge"},
+      {{"-o", out, "--gauge", "-1435"}, 2, "--gauge"},
+      {{"-o", out, "--gauge", "nan"}, 2, "--gauge"},
+      {{"-o", out, "--sides", "front"}, 2, "--sides"},
+      {{"-o", out, "--sides", ""}, 2, "--sides"},
+      {{"-o", out, "--leading", "both"}, 2, "--leading"},
+      {{"-o", out, "--positions", "0,0"}, 2, "twice"},
+      {{"-o", out, "--positions", "400"}, 2, "outside"},
+      {{"-o", out, "--frames-per-turn", "0"}, 2, "--frames-per-turn"},
+      {{"-o", out, "--turns", "0"}, 2, "--turns"},
+      {{"-o", out, "--kinematics", "roughly"}, 2, "--kinematics"},
+      {{"-o", Dir + "/no/such/dir/gear.glb"}, 1, "no/such/dir"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"gltf"};
+    args.insert(args.end(), c.Args.begin(), c.Args.end());
+    std::string line;
+    for (const auto& a : args) line += a + " ";
+    SCOPED_TRACE(line);
+    const auto run = RunProgram(VALVEGEAR_PROGRAM, args);
+    EXPECT_EQ(run.ExitCode, c.Exit) << run.Err;
+    EXPECT_EQ(run.Out, "");
+    ASSERT_FALSE(run.Err.empty());
+    EXPECT_EQ(run.Err.find('\n'), run.Err.size() - 1) << "more than one line: " << run.Err;
+    EXPECT_NE(run.Err.find(c.Says), std::string::npos) << run.Err;
+    EXPECT_EQ(Entries(), 0);
+  }
+}
+
+}  // namespace
