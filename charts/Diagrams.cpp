@@ -1,6 +1,7 @@
 // The three valve-gear diagrams built from the analysis's curves and events.
 #include "Diagrams.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -151,6 +152,18 @@ TChart NotchingChart(const std::vector<TNotchingSet>& Sets, const analysis::TVal
       }
       lead.Series.push_back(std::move(series));
     }
+  }
+  // The position axis ends where the positions do (a design's reverser
+  // range, by default), not at the next round number beyond them.
+  double first = INFINITY, last = -INFINITY;
+  for (const TNotchingSet& set : Sets)
+    for (const auto& at : set.Events) {
+      first = std::min(first, at.Position);
+      last = std::max(last, at.Position);
+    }
+  if (first < last) {
+    events.X.Min = lead.X.Min = first;
+    events.X.Max = lead.X.Max = last;
   }
   // Legends by colour (event), line style (port) and weight (kinematics).
   const TColour grey{0.3, 0.3, 0.3};

@@ -17,6 +17,9 @@ struct TFixedPoint {
 };
 
 struct TDesign {
+  /// The tyre's outer edge as a multiple of WheelRadius.
+  static constexpr double kTyreOverRim = 1.05;
+
   // Wheels and main drive.
   double WheelRadius = 600;        ///< outer edge of the rim (inner edge of the tyre)
   int SpokeCount = 15;             ///< spokes of each driving wheel
@@ -63,6 +66,8 @@ struct TDesign {
   double Lap = 53.5;               ///< steam lap, 0 or more
   double ExhaustLap = 0;           ///< exhaust lap, 0 or more
 
+  /// Outer edge of the tyre: neighbouring wheels must not come closer.
+  double TyreRadius() const { return WheelRadius * kTyreOverRim; }
   /// Total length of the radius rod from its pin on the lever to the tail end.
   double RadiusRodTotal() const { return RadiusRod + RadiusRodTail; }
   /// The shaft angle (degrees) at reverser position P: ShaftTurn at ReverserMin,

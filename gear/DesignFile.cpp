@@ -283,6 +283,14 @@ std::string DesignToJson(const TDesign& Design) {
   return out.dump(2) + "\n";
 }
 
+void CheckFieldsAgree(const TDesign& D, const std::string& File) {
+  if (D.AxleSpacing < 2 * D.TyreRadius())
+    Fail(File, "axle_spacing",
+         "(" + Number(D.AxleSpacing) + " mm) is less than the wheels' diameter over the tyres, " +
+             Number(2 * TDesign::kTyreOverRim) + " × \"wheel_radius\" (" +
+             Number(2 * D.TyreRadius()) + " mm): neighbouring wheels would overlap");
+}
+
 TDesign DesignFromJson(const std::string& Text, const std::string& File, const TDesign& Base) {
   const json root = Parse(Text, File);
   if (!root.is_object())
@@ -323,6 +331,7 @@ TDesign DesignFromJson(const std::string& Text, const std::string& File, const T
       }
     }
   }
+  CheckFieldsAgree(design, File);
   return design;
 }
 

@@ -28,9 +28,14 @@ std::string DesignToJson(const TDesign& Design);
 
 /// Reads JSON text over Base: each key it names replaces that field. Checks
 /// every value (lengths positive, all numbers finite, spoke count a positive
-/// whole number, reverser_min < 0 < reverser_max) but not whether the gear
-/// assembles. File names the text in messages. Throws TDesignError.
+/// whole number, reverser_min < 0 < reverser_max, the rules of
+/// CheckFieldsAgree) but not whether the gear assembles. File names the
+/// text in messages. Throws TDesignError.
 TDesign DesignFromJson(const std::string& Text, const std::string& File, const TDesign& Base);
+
+/// The rules between fields that each hold on their own (wheels that do not
+/// overlap); the message names both keys. Throws TDesignError naming File.
+void CheckFieldsAgree(const TDesign& Design, const std::string& File);
 
 /// Reads the file at Path over the built-in design, and checks that the gear
 /// can be assembled over a whole turn across its reverser range. Throws

@@ -42,6 +42,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace gear {
 
@@ -107,6 +108,12 @@ TExactGear::TExactGear(const TDesign& Design) : FDesign(Design) {
   RequirePositive(D.LeverUpperArm, "lever upper arm");
   RequirePositive(D.Lever, "lever");
   RequirePositive(D.UnionLink, "union link");
+}
+
+void TExactGear::CheckClosedLoops(double CrankDeg, double Position) const {
+  TJoints scratch;
+  const char* loop = kValveLoop;
+  if (!SolveClosedLoops(CrankDeg, Position, scratch, loop)) throw TAssemblyError(loop, CrankDeg, Position);
 }
 
 bool TExactGear::OutsideSlot(const TJoints& Joints) const {
@@ -400,16 +407,15 @@ void CheckAssembly(const TDesign& Design, double StepDeg, int Positions) {
     gear.Reset();
     for (int i = 0; i < steps; ++i) gear.Solve(i * StepDeg, Position, joints);
   };
-  bool midGear = false;
-  for (int i = 0; i < Positions; ++i) {
-    const double position =
-        i == Positions - 1
-            ? Design.ReverserMax
-            : Design.ReverserMin + (Design.ReverserMax - Design.ReverserMin) * i / (Positions - 1);
-    midGear = midGear || position == 0;
-    turn(position);
-  }
-  if (!midGear) turn(0);
+  std::vector<double> positions;
+  for (int i = 0; i < Positions; ++i)
+    positions.push_back(i == Positions - 1 ? Design.ReverserMax
+                                           : Design.ReverserMin + (Design.ReverserMax - Design.ReverserMin) *
+                                                                      i / (Positions - 1));
+  if (std::find(positions.begin(), positions.end(), 0.0) == positions.end()) positions.push_back(0);
+  for (const double position : positions)
+    for (int i = 0; i < steps; ++i) gear.CheckClosedLoops(i * StepDeg, position);
+  for (const double position : positions) turn(position);
 }
 
 }  // namespace gear

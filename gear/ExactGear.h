@@ -52,6 +52,10 @@ class TExactGear {
   /// Forgets the last pose: the next Solve starts cold.
   void Reset() { FWarm = FTrend = false; }
 
+  /// Throws TAssemblyError naming the closed-form loop (main drive,
+  /// eccentric rod and link) that cannot close at CrankDeg and Position.
+  void CheckClosedLoops(double CrankDeg, double Position) const;
+
   /// True when the die block lies outside the slot's ±SlotHalfAngle.
   bool OutsideSlot(const TJoints& Joints) const;
 
@@ -127,7 +131,10 @@ class TExactGear {
 
 /// Solves a whole turn of Design (in steps of StepDeg) at a grid of
 /// positions across its reverser range, both ends and mid gear included;
-/// throws the first TAssemblyError met.
+/// throws the first TAssemblyError met. The closed-form loops are checked
+/// over the whole grid first, so that a main rod too short to go round is
+/// blamed on the main drive, not on the coupled loop that it leaves
+/// stranded.
 void CheckAssembly(const TDesign& Design, double StepDeg = 1, int Positions = 13);
 
 }  // namespace gear

@@ -1,6 +1,7 @@
 // Compiling and drawing the driving wheel.
 #include "Rad.h"
 
+#include "Design.h"
 #include "Style.h"
 
 TTreibRad::TTreibRad(float Radius, float CrankRadius, float ReturnCrankRadius, int SpokeCount)
@@ -45,7 +46,7 @@ void TTreibRad::Compile(int SpokeCount) {
   Mesh->Ring(0, Radius * 0.25f);
   Mesh->Color1 = style::kTyre.Near;  // tyre
   Mesh->Color2 = style::kTyre.Far;
-  Mesh->Ring(Radius, static_cast<float>(Radius * 1.05L));
+  Mesh->Ring(Radius, static_cast<float>(Radius * static_cast<long double>(gear::TDesign::kTyreOverRim)));
 
   glTranslatef(0, 0, -0.01f);
   Mesh->Color1 = style::kAxleNut.Near;  // hexagonal axle nut

@@ -10,7 +10,8 @@ TSchwinge::TSchwinge(float ArcRadius, float ReturnCrankAngle, float ReturnCrankR
     : ArcRadius(ArcRadius),
       ReturnCrankAngle(ReturnCrankAngle),
       ReturnCrankRadius(ReturnCrankRadius),
-      Pivot(Pivot) {
+      Pivot(Pivot),
+      SlotHalfAngle(static_cast<float>(Design.SlotHalfAngle)) {
   Mesh.reset(new TMesh());
   EccentricRod.reset(new TStange(style::kRodWidth, static_cast<float>(Design.EccentricRod), style::kEccentricRod));
   LinkArm.reset(new TStange(style::kLinkArmWidth, static_cast<float>(Design.LinkArm), style::kLink));
@@ -43,7 +44,7 @@ void TSchwinge::DrawSolved(const TKurbelSchwinge& Solved) {
   // Move to the arc's centre of curvature; +x then points back to the pivot.
   glRotatef(-90, 0, 0, 1);
   glTranslatef(-ArcRadius, 0, 0);
-  Mesh->SlottedArc(ArcRadius - 50, ArcRadius + 50, -10, 10);
+  Mesh->SlottedArc(ArcRadius - 50, ArcRadius + 50, -SlotHalfAngle, SlotHalfAngle);
   Mesh->Ring(10, 20);
   glLoadIdentity();
 }

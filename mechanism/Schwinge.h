@@ -13,7 +13,8 @@
 /// arm hangs from Pivot down to the same pin. Solved as a crank and rocker with
 /// the joint on the right of the line from the crank pin to the pivot, so the
 /// link hangs down. The link's slot is an arc of ArcRadius about its centre of
-/// curvature, which lies ArcRadius forward of the pivot, square to the link arm.
+/// curvature, which lies ArcRadius forward of the pivot, square to the link arm,
+/// and spans the design's ±SlotHalfAngle about the pivot.
 /// A small ring (radii 10 and 20) is drawn at that centre and joined to
 /// nothing, on purpose: it marks where the radius rod's front pin would have
 /// to stand (the window passes the radius rod's length as ArcRadius) for the
@@ -22,7 +23,8 @@
 /// matrix at the identity and leaves it there.
 class TSchwinge {
  public:
-  /// The eccentric rod's and the link arm's lengths come from Design.
+  /// The eccentric rod's and the link arm's lengths and the slot's
+  /// half-angle come from Design.
   TSchwinge(float ArcRadius, float ReturnCrankAngle, float ReturnCrankRadius, TPointF Pivot,
             const gear::TDesign& Design = gear::BuiltInDesign());
   ~TSchwinge();
@@ -52,4 +54,5 @@ class TSchwinge {
   float ReturnCrankAngle;
   float ReturnCrankRadius;
   TPointF Pivot;
+  float SlotHalfAngle;  // the slot spans ±this about the pivot, seen from the arc's centre
 };

@@ -98,6 +98,8 @@ TEST_F(DesignCommand, BadFilesAndArgumentsGiveOneLineAndWriteNothing) {
   Write("value.json", R"({"hanger": -5})");
   Write("malformed.json", "{\n  \"hanger\": 500,\n}\n");
   Write("unassemblable.json", R"({"union_link": 100})");
+  Write("short-main-rod.json", R"({"main_rod": 100})");
+  Write("overlapping.json", R"({"axle_spacing": 1200})");
   const std::vector<TCase> cases = {
       {"unknown key",
        {"--design", "@key.json"},
@@ -125,6 +127,19 @@ TEST_F(DesignCommand, BadFilesAndArgumentsGiveOneLineAndWriteNothing) {
        1,
        "valvegear: @/unassemblable.json: the gear cannot be assembled at crank angle * and "
        "position -300: the radius rod, hanger and combination lever loop does not close"},
+      // A main rod shorter than the crank cannot go round: the main drive is
+      // at fault, although the valve gear it drives fails first at crank 0.
+      {"main rod too short",
+       {"--design", "@short-main-rod.json"},
+       1,
+       "valvegear: @/short-main-rod.json: the gear cannot be assembled at crank angle 18 and "
+       "position -300: the main rod loop does not close"},
+      {"overlapping wheels",
+       {"--design", "@overlapping.json"},
+       1,
+       "valvegear: @/overlapping.json: \"axle_spacing\" (1200 mm) is less than the wheels' "
+       "diameter over the tyres, 2.1 × \"wheel_radius\" (1260 mm): neighbouring wheels would "
+       "overlap"},
       {"output directory missing", {"-o", "@no/such/dir.json"}, 1, ""},
       {"unknown flag",
        {"--bogus"},

@@ -53,6 +53,8 @@ TEST(DesignFile, APartialFileChangesOnlyTheKeysItNames) {
   // Angles and coordinates may be zero or negative; a cylinder with no clearance is ideal.
   EXPECT_NO_THROW(gear::DesignFromJson(R"({"arm_offset": 0, "link_pivot": {"x": -5}, "clearance_pct": 0})",
                                        "f", gear::BuiltInDesign()));
+  // Tyres that just touch do not overlap.
+  EXPECT_NO_THROW(gear::DesignFromJson(R"({"axle_spacing": 1260})", "f", gear::BuiltInDesign()));
   // The laps may be 0.
   EXPECT_NO_THROW(gear::DesignFromJson(R"({"lap": 0})", "f", gear::BuiltInDesign()));
   // A file written before the ports were design keys keeps its meaning: the
@@ -115,6 +117,13 @@ TEST(DesignFile, RefusesEveryBadValueWithOneLineNamingFileAndKey) {
        "d.json: \"spoke_count\" must be 1 to 360, not 18446744073709551615"},
       {R"({"reverser_min": 0})", "reverser_min", "d.json: \"reverser_min\" must be below 0, not 0"},
       {R"({"lap": -0.5})", "lap", "d.json: \"lap\" must be 0 or more mm, not -0.5"},
+      // Wheels that overlap, whichever of the two keys makes them.
+      {R"({"axle_spacing": 1259})", "axle_spacing",
+       "d.json: \"axle_spacing\" (1259 mm) is less than the wheels' diameter over the tyres, "
+       "2.1 × \"wheel_radius\" (1260 mm): neighbouring wheels would overlap"},
+      {R"({"wheel_radius": 700})", "axle_spacing",
+       "d.json: \"axle_spacing\" (1400 mm) is less than the wheels' diameter over the tyres, "
+       "2.1 × \"wheel_radius\" (1470 mm): neighbouring wheels would overlap"},
       {R"({"exhaust_lap": -1})", "exhaust_lap", "d.json: \"exhaust_lap\" must be 0 or more mm, not -1"},
       {R"({"exhaust_lap": 2e6})", "exhaust_lap",
        "d.json: \"exhaust_lap\" must be at most 1000000 mm, not 2000000"},

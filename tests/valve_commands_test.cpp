@@ -13,7 +13,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "Diagrams.h"
 #include "GearEvents.h"
+#include "PoseTable.h"
 #include "RunProgram.h"
 
 namespace {
@@ -190,6 +192,74 @@ TEST_F(Commands, TheLapsComeFromTheDesignAndTheFlagsOverrideThem) {
     // The laps matter: only the file with the built-in laps gives the
     // built-in table.
     EXPECT_EQ(a.Out == builtInDefault, std::string(c.Design) == "old.json");
+  }
+}
+
+// A design whose reverser runs from -200 to 250: each command's default
+// positions lie in that range and reach both its ends, each check of a
+// position refuses what lies outside it, and a chart's position axis spans it.
+TEST_F(Commands, ADesignsReverserRangeIsEveryCommandsDefaultAndLimit) {
+  const std::string design = Path("range.json");
+  std::ofstream(design) << R"({"reverser_min": -200, "reverser_max": 250})";
+
+  const TRun events = Capture({"events", "--design", design, "--format", "csv"});
+  ASSERT_EQ(events.Status, 0) << events.Err;
+  std::vector<double> positions;
+  std::stringstream rows(events.Out);
+  std::string line;
+  std::getline(rows, line);
+  while (std::getline(rows, line))
+    if (positions.empty() || std::stod(line) != positions.back()) positions.push_back(std::stod(line));
+  EXPECT_EQ(positions, (std::vector<double>{-200, -150, -100, -50, 0, 50, 100, 150, 200, 250}));
+
+  const struct {
+    std::vector<std::string> Args;
+    int Status;
+    const char* Says;  // part of the message
+  } cases[] = {
+      {{"plot", "travel", "-o", "OUT.svg"}, 0, ""},
+      {{"plot", "ellipse", "-o", "OUT.svg"}, 0, ""},
+      {{"plot", "notching", "-o", "OUT.svg"}, 0, ""},
+      {{"events", "--positions", "250"}, 0, ""},
+      {{"events", "--positions", "251"}, 2, "--positions: 251 is outside the reverser's range -200 to 250"},
+      {{"events", "--positions", "-250:0:50"}, 2, "--positions: -250 is outside the reverser's range"},
+      {{"plot", "travel", "--positions", "-300", "-o", "OUT.svg"}, 2, "-300 is outside the reverser's range"},
+      {{"poses", "--positions", "-200", "--step", "90"}, 0, ""},
+      {{"poses", "--positions", "-201"}, 2, "--positions: -201 is outside the reverser's range -200 to 250"},
+      {{"render", "--position", "250", "--size", "40x20", "-o", "OUT.png"}, 0, ""},
+      {{"render", "--position", "251", "-o", "OUT.png"}, 2, "--position: 251 is outside the reverser's range"},
+      {{"frames", "--position", "-200", "--frames-per-turn", "1", "--size", "40x20", "-o", "DIR/"}, 0, ""},
+      {{"frames", "--positions", "-250:0", "-o", "DIR/"}, 2, "--positions: -250 is outside the reverser's range"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args;
+    std::string shown;
+    for (const auto& a : c.Args) {
+      args.push_back(a.rfind("OUT", 0) == 0 || a.rfind("DIR", 0) == 0 ? Path(a) : a);
+      shown += a + " ";
+    }
+    args.insert(args.begin() + (args[0] == "plot" ? 2 : 1), {"--design", design});
+    SCOPED_TRACE(shown);
+    const TRun run = Capture(args);
+    EXPECT_EQ(run.Status, c.Status) << run.Err;
+    EXPECT_NE(run.Err.find(c.Says), std::string::npos) << run.Err;
+  }
+
+  // The notching chart's default positions, and so its position axis, span
+  // the design's range, not the built-in one's.
+  gear::TDesign d = gear::BuiltInDesign();
+  d.ReverserMin = -200;
+  d.ReverserMax = 250;
+  const std::vector<double> notching = cli::RangePositions(d, 60);
+  EXPECT_EQ(notching.front(), -200);
+  EXPECT_EQ(notching.back(), 250);
+  const auto sets = std::vector<charts::TNotchingSet>{
+      {"exact", analysis::GearEvents(gear::TKinematics::Exact, d, notching, analysis::PortsOf(d))}};
+  const auto frames = charts::Layout(charts::NotchingChart(sets, analysis::PortsOf(d), {}), 800, 600);
+  ASSERT_FALSE(frames.empty());
+  for (const auto& f : frames) {
+    EXPECT_EQ(f.XMin, -200);
+    EXPECT_EQ(f.XMax, 250);
   }
 }
 

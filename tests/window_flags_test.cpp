@@ -21,7 +21,7 @@ std::string Slurp(const std::string& Path) {
 }
 
 struct BadFlags {
-  std::vector<std::string> Args;  // "@NAME" is the design file NAME of DesignFiles
+  std::vector<std::string> Args;  // "@NAME": the design file NAME of DesignFiles
   const char* Mentions;  // what the message must name
   int Status = 2;        // 1 for a design that cannot be read or assembled
 };
@@ -31,6 +31,7 @@ const std::vector<std::pair<std::string, std::string>> DesignFiles = {
     {"range.json", R"({"reverser_min": -200, "reverser_max": 250})"},
     {"reach.json", R"({"main_rod": 100})"},
     {"broken.json", R"({"lever": })"},
+    {"wheels.json", R"({"axle_spacing": 1000})"},
 };
 
 class BadWindowFlagsTest : public ::testing::TestWithParam<BadFlags> {};
@@ -45,9 +46,10 @@ TEST_P(BadWindowFlagsTest, OneLineAndExitTwoBeforeAnyWindow) {
   for (char& ch : name)
     if (ch == '/') ch = '_';
   const std::string safe = dir + "/" + name;
-  for (const auto& [file, text] : DesignFiles) std::ofstream(dir + "/" + file) << text;
+  // Each case its own copies: the cases run in parallel.
+  for (const auto& [file, text] : DesignFiles) std::ofstream(safe + "-" + file) << text;
   for (auto& a : argv)
-    if (a[0] == '@') a = dir + "/" + a.substr(1);
+    if (a[0] == '@') a = safe + "-" + a.substr(1);
   unsetenv("DISPLAY");
   ChildProcess program;
   std::string error;
@@ -92,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // A design that cannot be read or assembled fails before any window.
                       BadFlags{{"--design", "@missing.json"}, "missing.json: cannot read", 1},
                       BadFlags{{"--design", "@broken.json"}, "broken.json: not valid JSON", 1},
-                      BadFlags{{"--design", "@reach.json"}, "cannot be assembled", 1},
+                      BadFlags{{"--design", "@reach.json"}, "the main rod loop does not close", 1},
+                      BadFlags{{"--design", "@wheels.json"}, "\"axle_spacing\" (1000 mm) is less than", 1},
                       BadFlags{{"--design"}, "--design: the value is missing"}));
 
 }  // namespace

@@ -60,10 +60,11 @@ constexpr int kSliderLength = 21;
 constexpr int kScrollMin = -300, kScrollMax = 300;
 inline PointF LeftArrow() { return {kScrollBar.Left + kStepperWidth / 2.0, kScrollBar.CentreY()}; }
 inline PointF RightArrow() { return {kScrollBar.Right() - kStepperWidth / 2.0, kScrollBar.CentreY()}; }
-/// The centre of the slider at a scroll position.
-inline PointF SliderAt(int Position) {
+/// The centre of the slider at a scroll position of a scroll bar from Min
+/// to Max (the built-in design's range unless given).
+inline PointF SliderAt(int Position, int Min = kScrollMin, int Max = kScrollMax) {
   const double travel = kScrollBar.Width - 2.0 * kStepperWidth - kSliderLength;
-  const double f = double(Position - kScrollMin) / (kScrollMax - kScrollMin);
+  const double f = double(Position - Min) / (Max - Min);
   return {kScrollBar.Left + kStepperWidth + f * travel + kSliderLength / 2.0, kScrollBar.CentreY()};
 }
 }  // namespace layout

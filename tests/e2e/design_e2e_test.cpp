@@ -1,0 +1,120 @@
+// The window with a design of its own (--design FILE), end to end on a
+// private display: it shows the picture that `render --design` draws of the
+// same state, and its scroll bar spans the design's reverser range.
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <ostream>
+
+#include "PictureFiles.h"
+#include "ProgramHarness.h"
+#include "ViewPicture.h"
+
+namespace e2e {
+namespace {
+
+/// A gear of its own: another slot, wheels, spokes and reverser range, so
+/// that a window drawing the built-in gear would differ from it everywhere.
+const char* const kDesign =
+    R"({"reverser_min": -200, "reverser_max": 250, "slot_half_angle": 16, "spoke_count": 9,
+        "wheel_radius": 560, "axle_spacing": 1300, "return_crank_angle": -93})";
+
+/// The design file, one per test process (the tests run in parallel).
+std::string DesignFile() {
+  static const std::string path = [] {
+    const std::string p = std::string(E2E_OUTPUT_DIR) + "/design-" + std::to_string(getpid()) + ".json";
+    std::ofstream(p) << kDesign;
+    return p;
+  }();
+  return path;
+}
+
+struct TState {
+  int Angle;
+  int Position;
+};
+
+void PrintTo(const TState& S, std::ostream* Os) { *Os << S.Angle << "° at position " << S.Position; }
+
+class DesignWindowEqualsRenderTest : public ProgramTest, public ::testing::WithParamInterface<TState> {
+ protected:
+  std::vector<std::string> ProgramCommand() const override {
+    return {VALVEGEAR_PROGRAM, "--design", DesignFile(), "--angle", std::to_string(GetParam().Angle),
+            "--position", std::to_string(GetParam().Position), "--paused", "--samples", "4"};
+  }
+};
+
+TEST_P(DesignWindowEqualsRenderTest, SameStateSamePicture) {
+  const TState state = GetParam();
+  EXPECT_EQ(Caption(), std::to_string(state.Position));
+  Screenshot shot;
+  ASSERT_TRUE(WaitUntilViewIsStill(&shot, Ms(600))) << "the view moves although started paused";
+  const picturetest::TPicture window = ViewOf(shot);
+
+  const std::string file = OutputDir() + "/render.png";
+  std::remove(file.c_str());
+  const picturetest::TRun run = picturetest::RunProgram(
+      {"render", "--design", DesignFile(), "-o", file, "--angle", std::to_string(state.Angle),
+       "--position", std::to_string(state.Position)},
+      {"DISPLAY", "WAYLAND_DISPLAY"});
+  ASSERT_EQ(run.Status, 0) << run.Stderr;
+  picturetest::TPicture picture;
+  std::string error;
+  ASSERT_TRUE(picturetest::ReadPng(file, picture, &error)) << error;
+  ASSERT_EQ(picture.Width, layout::kView.Width);
+  ASSERT_EQ(picture.Height, layout::kView.Height);
+
+  const picturetest::TDifference d = picturetest::Compare(picture, window, 8);
+  if (d.MeanAbs > 1.0 || d.WithinFraction < 0.995) SaveShot(shot, "window");
+  EXPECT_LE(d.MeanAbs, 1.0) << "mean difference per channel; pictures in " << OutputDir();
+  EXPECT_GE(d.WithinFraction, 0.995) << "largest difference " << d.Max << "; pictures in " << OutputDir();
+
+  // And the built-in gear's picture of the same state is another.
+  const std::string builtIn = OutputDir() + "/built-in.png";
+  ASSERT_EQ(picturetest::RunProgram({"render", "-o", builtIn, "--kinematics", "exact", "--angle",
+                                     std::to_string(state.Angle), "--position",
+                                     std::to_string(state.Position)},
+                                    {"DISPLAY", "WAYLAND_DISPLAY"})
+                .Status,
+            0);
+  picturetest::TPicture other;
+  ASSERT_TRUE(picturetest::ReadPng(builtIn, other));
+  EXPECT_LT(picturetest::Compare(other, window, 8).WithinFraction, 0.95);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, DesignWindowEqualsRenderTest,
+                         ::testing::Values(TState{90, 250}, TState{270, -200}),
+                         [](const ::testing::TestParamInfo<TState>& I) {
+                           return "at" + std::to_string(I.param.Angle) + "deg_position" +
+                                  (I.param.Position < 0 ? "m" : "") + std::to_string(std::abs(I.param.Position));
+                         });
+
+class DesignRangeTest : public ProgramTest {
+ protected:
+  std::vector<std::string> ProgramCommand() const override {
+    return {VALVEGEAR_PROGRAM, "--design", DesignFile()};
+  }
+};
+
+// The scroll bar runs from the design's backward end to its forward end:
+// the keys that go to the ends and a drag of the slider stop there.
+// (The design's range is the one of kDesign.)
+TEST_F(DesignRangeTest, TheScrollBarSpansTheDesignsReverserRange) {
+  ASSERT_TRUE(WaitForCaption("0"));
+  PressKeys({"End"});
+  ASSERT_TRUE(WaitForCaption("250"));
+  PressKeys({"Home"});
+  ASSERT_TRUE(WaitForCaption("-200"));
+  PressKeys({"0"});
+  ASSERT_TRUE(WaitForCaption("0"));
+  // The slider stands where position 0 lies in that range, and dragged far
+  // past the trough's end it stops at the forward end.
+  const PointF slider = layout::SliderAt(0, -200, 250);
+  Drag(slider, {layout::kScrollBar.Right() + 250.0, slider.Y});
+  MovePointerAway();
+  EXPECT_TRUE(WaitForCaption("250"));
+}
+
+}  // namespace
+}  // namespace e2e
