@@ -145,7 +145,7 @@ void TForm1::FormCreate(tk::TObject* /*Sender*/) {
   tk::BindOpenGL("libGL.so.1");
   // The wheel compiles a display list while it is constructed.
   OpenGLControl1->MakeCurrent();
-  Scale = TViewState{}.Scale;
+  Scale = gear::kStartScale;
   CreateMechanism();
   ReverseMin = static_cast<float>(Design.ReverserMin);
   ReverseMax = static_cast<float>(Design.ReverserMax);
@@ -163,7 +163,7 @@ void TForm1::FormCreate(tk::TObject* /*Sender*/) {
   if (std::isfinite(Start.CrankAngle)) CrankAngle = ReducedAngle(Start.CrankAngle);
   ScrollBar1->SetPosition(Start.Position);  // OnChange follows, as for a user's move
   if (Start.Paused) ToggleBoxTimer->SetChecked(false);
-  if (Start.FullScreen) SetWindowState(tk::TWindowState::wsFullScreen);
+  if (Start.FullScreen) SetFullScreen(true);
   OnCloseQuery = [this] { return !Companion || Companion->ConfirmClose(); };
   // Opened at the first tick, once this window is on the screen.
   FOpenCompanion = Start.Analysis;
@@ -348,17 +348,16 @@ void TForm1::FormKeyDown(tk::TObject* /*Sender*/, int& Key, tk::TShiftState Shif
     case '0': case tk::VK_NUMPAD0: ScrollBar1->SetPosition(0); break;
     case 'R': ResetView(); break;
     case 'E': ToggleCompanion(); break;
-    case tk::VK_F11:
-      SetWindowState(GetWindowState() == tk::TWindowState::wsFullScreen ? tk::TWindowState::wsNormal
-                                                                         : tk::TWindowState::wsFullScreen);
-      break;
+    case 'F': FitView(); break;
+    case tk::VK_F11: SetFullScreen(GetWindowState() != tk::TWindowState::wsFullScreen); break;
     default: return;
   }
   Key = tk::VK_UNKNOWN;
 }
 
 void TForm1::ResetView() {
-  Scale = TViewState{}.Scale;
+  FFitFollowsSize = false;
+  Scale = gear::kStartScale;
   ScaleWide = 0;
   PanX = 0;
   PanY = 0;
@@ -401,6 +400,44 @@ void TForm1::SetDesign(const gear::TDesign& NewDesign) {
   if (Companion) Companion->DesignChanged(Scene->Design(), Scene->Kinematics());
 }
 
+void TForm1::FitView() {
+  FFitFollowsSize = false;
+  OpenGLControl1->MakeCurrent();
+  FitToControl();
+  OpenGLControl1Resize(OpenGLControl1);
+}
+
+void TForm1::FitToControl() {
+  if (!Scene) return;
+  const TViewState fitted =
+      gear::FitView(Scene->DrawnExtent(), OpenGLControl1->Width, OpenGLControl1->Height);
+  Scale = fitted.Scale;
+  ScaleWide = 0;
+  PanX = fitted.PanX;
+  PanY = fitted.PanY;
+}
+
+void TForm1::SetFullScreen(bool On) {
+  if (On == (GetWindowState() == tk::TWindowState::wsFullScreen)) return;
+  OpenGLControl1->MakeCurrent();
+  if (On) {
+    // The view fits the gear to the screen, once the window has its size,
+    // and the view of the window comes back with it.
+    FViewBeforeFullScreen = {Scale, PanX, PanY};
+    FScaleWideBeforeFullScreen = ScaleWide;
+    FFitFollowsSize = true;
+  } else if (FFitFollowsSize) {
+    // Unless the view was panned or zoomed meanwhile.
+    Scale = FViewBeforeFullScreen.Scale;
+    ScaleWide = FScaleWideBeforeFullScreen;
+    PanX = FViewBeforeFullScreen.PanX;
+    PanY = FViewBeforeFullScreen.PanY;
+    FFitFollowsSize = false;
+  }
+  SetWindowState(On ? tk::TWindowState::wsFullScreen : tk::TWindowState::wsNormal);
+  OpenGLControl1Resize(OpenGLControl1);
+}
+
 // --- The frame and the view -----------------------------------------------
 
 void TForm1::OpenGLControl1Paint(tk::TObject* /*Sender*/) {
@@ -421,6 +458,7 @@ void TForm1::OpenGLControl1Paint(tk::TObject* /*Sender*/) {
 }
 
 void TForm1::OpenGLControl1Resize(tk::TObject* /*Sender*/) {
+  if (FFitFollowsSize) FitToControl();
   TGearScene::SetView(OpenGLControl1->Width, OpenGLControl1->Height,
                       TViewState{Scale, PanX, PanY});
 }
@@ -429,8 +467,9 @@ void TForm1::OpenGLControl1MouseMove(tk::TObject* Sender, tk::TShiftState Shift,
   if (Shift == tk::ssLeft) {
     const float dx = static_cast<float>(X) - LastMouseX;
     const float dy = static_cast<float>(Y) - LastMouseY;
-    PanX = static_cast<float>(PanX + 0.005L * dx);
-    PanY = static_cast<float>(PanY + 0.005L * -dy);
+    PanX = static_cast<float>(PanX + gear::kPanPerPixel * dx);
+    PanY = static_cast<float>(PanY + gear::kPanPerPixel * -dy);
+    FFitFollowsSize = false;
     OpenGLControl1Resize(Sender);
   }
   LastMouseX = static_cast<float>(X);
@@ -439,12 +478,14 @@ void TForm1::OpenGLControl1MouseMove(tk::TObject* Sender, tk::TShiftState Shift,
 
 void TForm1::OpenGLControl1MouseWheelDown(tk::TObject* Sender, tk::TShiftState /*Shift*/,
                                           tk::TPoint /*MousePos*/, bool& /*Handled*/) {
-  Scale = Rescale(Scale, ScaleWide, 1.05L, false);
+  Scale = Rescale(Scale, ScaleWide, gear::kZoomPerNotch, false);
+  FFitFollowsSize = false;
   OpenGLControl1Resize(Sender);
 }
 
 void TForm1::OpenGLControl1MouseWheelUp(tk::TObject* Sender, tk::TShiftState /*Shift*/,
                                         tk::TPoint /*MousePos*/, bool& /*Handled*/) {
-  Scale = Rescale(Scale, ScaleWide, 1.05L, true);
+  Scale = Rescale(Scale, ScaleWide, gear::kZoomPerNotch, true);
+  FFitFollowsSize = false;
   OpenGLControl1Resize(Sender);
 }

@@ -16,11 +16,10 @@ using gear::TValveGearFrame;
 /// form's construction and its creation (with Kinematics); FormCreate applies
 /// it. The defaults are the window's own start state.
 struct TStartOptions {
-  static constexpr float kAngleStep = 3.10344f;
   float CrankAngle = 0;          ///< degrees; any finite value, reduced to [0, 360)
   int Position = 0;              ///< reversing position, within the design's range
   bool Paused = false;           ///< the timer toggle starts released
-  float AngleStep = kAngleStep;  ///< crank degrees per tick
+  float AngleStep = gear::kStartAngleStep;  ///< crank degrees per tick
   bool FullScreen = false;
   bool Analysis = false;         ///< the analysis window opens with the main one
 };
@@ -60,6 +59,13 @@ class TForm1 : public tk::TForm {
   void FormKeyDown(tk::TObject* Sender, int& Key, tk::TShiftState Shift);
   /// Back to the start view: no pan, the first zoom.
   void ResetView();
+  /// Key F: zoom and pan so that the whole gear, as it moves, fills the view
+  /// with a small margin.
+  void FitView();
+  /// F11: full screen on or off. Entering it fits the view to the screen;
+  /// leaving it brings back the view from before, unless the view was
+  /// panned, zoomed, reset or fitted meanwhile.
+  void SetFullScreen(bool On);
 
   /// Makes the analysis window beside this one; set before the form is
   /// created. Empty (as in tests without a display): key E does nothing.
@@ -148,6 +154,14 @@ class TForm1 : public tk::TForm {
   /// The per-tick rule: one step of the crank (while the toggle is down),
   /// wrapped once, and the angle brought back into range after a huge step.
   void AdvanceOneTick();
+
+  /// The fitted view follows the view's size (full screen entered, not yet
+  /// panned or zoomed).
+  bool FFitFollowsSize = false;
+  TViewState FViewBeforeFullScreen{};
+  long double FScaleWideBeforeFullScreen = 0;
+  /// Scale and pan of the fitted view for the control's size.
+  void FitToControl();
 
   TShownState FShown{};
   bool FShownValid = false;

@@ -414,11 +414,11 @@ void Check(cairo_status_t Status) {
 }
 
 /// Draws into an image surface; the caller destroys it.
-cairo_surface_t* DrawImage(const TChart& Chart, int Width, int Height) {
+cairo_surface_t* DrawImage(const std::function<void(cairo_t*)>& Paint, int Width, int Height) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Width, Height);
   Check(cairo_surface_status(surface));
   cairo_t* cr = cairo_create(surface);
-  Draw(cr, Chart, Width, Height);
+  Paint(cr);
   const cairo_status_t status = cairo_status(cr);
   cairo_destroy(cr);
   cairo_surface_flush(surface);
@@ -440,10 +440,15 @@ std::vector<TFrame> Layout(const TChart& Chart, int Width, int Height) {
 }
 
 std::string Render(const TChart& Chart, TFormat Format, int Width, int Height) {
+  return RenderDrawing([&](cairo_t* Cr) { Draw(Cr, Chart, Width, Height); }, Format, Width, Height);
+}
+
+std::string RenderDrawing(const std::function<void(cairo_t*)>& Paint, TFormat Format, int Width,
+                          int Height) {
   if (Width < 1 || Height < 1) throw std::invalid_argument("a chart needs at least 1 × 1 px");
   std::string bytes;
   if (Format == TFormat::Png) {
-    cairo_surface_t* surface = DrawImage(Chart, Width, Height);
+    cairo_surface_t* surface = DrawImage(Paint, Width, Height);
     const cairo_status_t status = cairo_surface_write_to_png_stream(surface, Append, &bytes);
     cairo_surface_destroy(surface);
     Check(status);
@@ -454,7 +459,7 @@ std::string Render(const TChart& Chart, TFormat Format, int Width, int Height) {
                              : cairo_pdf_surface_create_for_stream(Append, &bytes, Width, Height);
   if (Format == TFormat::Svg) cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PX);
   cairo_t* cr = cairo_create(surface);
-  Draw(cr, Chart, Width, Height);
+  Paint(cr);
   cairo_status_t status = cairo_status(cr);
   cairo_destroy(cr);
   cairo_surface_finish(surface);
@@ -475,7 +480,7 @@ void DrawChart(cairo_t* Cr, const TChart& Chart, int Width, int Height) {
 
 std::vector<std::uint32_t> RenderPixels(const TChart& Chart, int Width, int Height) {
   if (Width < 1 || Height < 1) throw std::invalid_argument("a chart needs at least 1 × 1 px");
-  cairo_surface_t* surface = DrawImage(Chart, Width, Height);
+  cairo_surface_t* surface = DrawImage([&](cairo_t* Cr) { Draw(Cr, Chart, Width, Height); }, Width, Height);
   const int stride = cairo_image_surface_get_stride(surface);
   const unsigned char* data = cairo_image_surface_get_data(surface);
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(Width) * Height);

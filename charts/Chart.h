@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -99,6 +100,11 @@ std::string Render(const TChart& Chart, TFormat Format, int Width, int Height);
 /// Draws the chart, white background and all, over (0, 0)–(Width, Height) of
 /// Cr's user space: for a picture that holds a chart among other things.
 void DrawChart(cairo_t* Cr, const TChart& Chart, int Width, int Height);
+
+/// The same file of any drawing: Draw paints a Width × Height picture onto
+/// the surface's cairo context.
+std::string RenderDrawing(const std::function<void(cairo_t*)>& Draw, TFormat Format, int Width,
+                          int Height);
 
 /// The picture as pixels, row by row from the top, 0xAARRGGBB.
 std::vector<std::uint32_t> RenderPixels(const TChart& Chart, int Width, int Height);

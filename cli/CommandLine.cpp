@@ -10,7 +10,9 @@
 #include "Commands.h"
 #include "DesignOption.h"
 #include "PoseTable.h"
+#include "Ranges.h"
 #include "Running.h"
+#include "ViewState.h"
 #include "WindowKeys.h"
 
 namespace cli {
@@ -33,7 +35,7 @@ void AddWindowFlags(CLI::App& App, TWindowOptions& Options, std::string& Kinemat
                      gear::ReverserRangeText() + " in the built-in design; default 0, mid gear)")
       ->type_name("P");
   App.add_flag("--paused", Options.Paused, "Start with the animation paused");
-  App.add_option("--step", Options.Step, "Crank degrees per tick (default 3.10344)")
+  App.add_option("--step", Options.Step, "Crank degrees per tick (default " + HelpNumber(gear::kStartAngleStep) + ")")
       ->type_name("DEG");
   App.add_option("--samples", Options.Samples,
                  "Samples per pixel of the view, kept whatever frames cost; 0 or 1 turns multisampling off "

@@ -1,5 +1,6 @@
 // valvegear frames: a sequence of frames of the mechanism, as numbered PNG
-// files with a table of every frame's pose, or as one looping animated WebP.
+// files with a table of every frame's pose, as one looping animated WebP
+// (lossless or lossy), or as a VP9 video in a WebM file.
 //
 // The software rasteriser shares one set of threads between all contexts of
 // a process, so threads in one process barely draw faster than one; the
@@ -46,12 +47,14 @@
 #include "Running.h"
 #include "PoseTable.h"
 #include "Ranges.h"
+#include "Running.h"
+#include "VideoFile.h"
 
 namespace cli {
 namespace {
 
-/// The window turns the crank 3.10344° every 20 ms tick: 155.172° a second.
-constexpr double kWindowDegreesPerSecond = 3.10344 * 50;
+/// The window turns the crank by its start step every 20 ms tick.
+constexpr double kWindowDegreesPerSecond = static_cast<double>(gear::kStartAngleStep) * 50;
 constexpr int kMaxFrames = 100000;
 constexpr int kMaxJobs = 256;
 
@@ -70,6 +73,8 @@ struct TFramesArgs {
   std::optional<double> Fps;
   std::optional<double> Position;
   std::string Positions;
+  std::string Sweep;
+  std::optional<int> Quality;
   std::optional<int> Jobs;
   bool Force = false;
   TPictureFlags Picture;
@@ -80,7 +85,10 @@ struct TPlan {
   std::vector<TGearState> States;   // as drawn (single precision, as the window)
   std::vector<double> Angles, Positions;  // the same, as the pose table gives them
   double Fps = 50;
-  bool WebP = false;
+  bool WebP = false;       // one animation file: a .webp, or with Video a .webm
+  bool Video = false;
+  int Quality = 0;         // 0: lossless
+  int PieceFrames = render::kWebPPieceFrames;
   std::string Output;     // directory (with a trailing '/') or .webp file
   int Digits = 5;         // of the frame numbers
   int Jobs = 1;
@@ -105,7 +113,7 @@ int TimestampMs(const TPlan& Plan, int Index) {
 }
 
 int PieceCount(const TPlan& Plan) {
-  return render::WebPPieceCount(static_cast<int>(Plan.States.size()));
+  return render::WebPPieceCount(static_cast<int>(Plan.States.size()), Plan.PieceFrames);
 }
 
 /// The frames worker Worker draws, in order: every Jobs-th frame for PNG
@@ -118,7 +126,7 @@ std::vector<int> WorkerFrames(const TPlan& Plan, int Worker) {
     return frames;
   }
   for (int piece = Worker; piece < PieceCount(Plan); piece += Plan.Jobs) {
-    const render::TFrameRange range = render::WebPPiece(count, piece);
+    const render::TFrameRange range = render::WebPPiece(count, piece, Plan.PieceFrames);
     for (int i = range.Begin; i < range.End; ++i) frames.push_back(i);
   }
   return frames;
@@ -138,14 +146,25 @@ TPlan MakePlan(const TFramesArgs& Args) {
   const std::string& out = Args.Output;
   const std::size_t slash = out.find_last_of('/');
   const std::string last = slash == std::string::npos ? out : out.substr(slash + 1);
-  if (NamesFileWithExtension(out, ".webp")) {
+  if (NamesFileWithExtension(out, ".webp") || NamesFileWithExtension(out, ".webm")) {
     plan.WebP = true;
+    plan.Video = NamesFileWithExtension(out, ".webm");
     plan.Output = out;
   } else if (out.back() == '/' || IsDirectory(out) || last.find('.') == std::string::npos ||
              last == "." || last == "..") {
     plan.Output = out.back() == '/' ? out : out + "/";
   } else {
-    throw TUsageError("-o: '" + out + "' is neither a directory nor a .webp file");
+    throw TUsageError("-o: '" + out + "' is neither a directory nor a .webp or .webm file");
+  }
+  if (Args.Quality && !(*Args.Quality >= 1 && *Args.Quality <= 100))
+    throw TUsageError("--quality: must be 1 to 100");
+  if (Args.Quality && !plan.WebP)
+    throw TUsageError("--quality: only for a .webp or .webm file; PNG frames are lossless");
+  plan.Quality = Args.Quality.value_or(plan.Video ? render::kDefaultQuality : 0);
+  if (plan.Video) {
+    plan.PieceFrames = render::kVideoPieceFrames;
+    if (plan.Picture.Transparent)
+      throw TUsageError("--background transparent: a WebM video has no transparency");
   }
 
   if (Args.Turns < 1 || Args.Turns > 1000) throw TUsageError("--turns: must be 1 to 1000");
@@ -163,32 +182,49 @@ TPlan MakePlan(const TFramesArgs& Args) {
     // As many frames a turn as the window's crank speed gives at this rate.
     perTurn = std::max(1, static_cast<int>(std::lround(360.0 * plan.Fps / kWindowDegreesPerSecond)));
   }
-  const long count = static_cast<long>(perTurn) * Args.Turns;
+  // One clip of --turns turns for each listed position, or one clip for a
+  // single position or a sweep.
+  const int given = (Args.Position ? 1 : 0) + (Args.Positions.empty() ? 0 : 1) +
+                    (Args.Sweep.empty() ? 0 : 1);
+  if (given > 1) throw TUsageError("--position, --positions and --sweep: give one of them");
+  // The two-number form of --positions is a sweep, as it always was.
+  const bool twoNumbers = std::count(Args.Positions.begin(), Args.Positions.end(), ':') == 1;
+  const std::string sweep = twoNumbers ? Args.Positions : Args.Sweep;
+  const char* sweepFlag = twoNumbers ? "--positions" : "--sweep";
+  std::vector<double> clips = {Args.Position.value_or(0)};
+  if (!Args.Positions.empty() && !twoNumbers) clips = ParsePositions(Args.Positions, plan.Picture.Design);
+  if (Args.Position) CheckPosition(*Args.Position, plan.Picture.Design, "--position");
+  double from = clips[0], to = from;
+  if (!sweep.empty()) {
+    const std::size_t colon = sweep.find(':');
+    if (colon == std::string::npos || sweep.find(':', colon + 1) != std::string::npos)
+      throw TUsageError(std::string(sweepFlag) + ": '" + sweep + "' is not FROM:TO");
+    from = ParseNumber(sweep.substr(0, colon), sweepFlag);
+    to = ParseNumber(sweep.substr(colon + 1), sweepFlag);
+    for (double p : {from, to}) CheckPosition(p, plan.Picture.Design, sweepFlag);
+  }
+  const long clipFrames = static_cast<long>(perTurn) * Args.Turns;
+  const long count = clipFrames * static_cast<long>(clips.size());
   if (count > kMaxFrames)
     throw TUsageError("--turns × frames per turn: " + std::to_string(count) + " frames, more than " +
                       std::to_string(kMaxFrames));
 
-  if (Args.Position && !Args.Positions.empty())
-    throw TUsageError("--position and --positions: give one of them");
-  double from = Args.Position.value_or(0), to = from;
-  if (!Args.Positions.empty()) {
-    const std::size_t colon = Args.Positions.find(':');
-    if (colon == std::string::npos || Args.Positions.find(':', colon + 1) != std::string::npos)
-      throw TUsageError("--positions: '" + Args.Positions + "' is not FROM:TO");
-    from = ParseNumber(Args.Positions.substr(0, colon), "--positions");
-    to = ParseNumber(Args.Positions.substr(colon + 1), "--positions");
-  }
-  for (double p : {from, to})
-    CheckPosition(p, plan.Picture.Design, Args.Positions.empty() ? "--position" : "--positions");
-
-  // The crank turns as the window turns it: the angle growing above
-  // position 0, falling at 0 and below.
-  const double direction = from > 0 ? 1 : -1;
+  // The crank turns as the window turns it, each frame a step on from the
+  // one before in the sense of that frame's position (gear::CrankSense):
+  // the angle grows above position 0 and falls at 0 and below, also in the
+  // middle of a sweep. Each listed position's clip starts at 0°.
+  long steps = 0;  // signed steps from 0° in this clip
   for (long i = 0; i < count; ++i) {
-    const double position =
-        count > 1 ? from + (to - from) * static_cast<double>(i) / static_cast<double>(count - 1)
-                  : from;
-    double angle = direction * 360.0 * static_cast<double>(i % perTurn) / perTurn;
+    const long clip = i / clipFrames;
+    double position = clips[static_cast<std::size_t>(clip)];
+    if (!sweep.empty())
+      position = count > 1 ? from + (to - from) * static_cast<double>(i) / static_cast<double>(count - 1)
+                           : from;
+    if (i % clipFrames == 0)
+      steps = 0;
+    else
+      steps += gear::CrankSense(position);
+    double angle = 360.0 * static_cast<double>(steps % perTurn) / perTurn;
     if (angle < 0) angle += 360.0;
     angle += 0.0;  // no "-0" in the table
     plan.Angles.push_back(angle);
@@ -319,16 +355,18 @@ int RunWorker(const TPlan& Plan, int Worker, int Fd) {
   std::thread encoder([&] {
     int index = 0;
     render::TImage image;
-    std::unique_ptr<render::TWebPAnimation> piece;
+    std::unique_ptr<render::TAnimationPiece> piece;
     while (queue.Pop(index, image)) {
       // Told to stop: the file being written is finished, the queued ones dropped.
       if (failed || Stopping()) continue;
       try {
         if (Plan.WebP) {
-          if (!piece) piece = std::make_unique<render::TWebPAnimation>(image.Width, image.Height);
+          if (!piece)
+            piece = std::make_unique<render::TAnimationPiece>(Plan.Video, image.Width,
+                                                              image.Height, Plan.Quality);
           piece->Add(image, TimestampMs(Plan, index));
-          const int number = render::WebPPieceOf(count, index);
-          const int end = render::WebPPiece(count, number).End;
+          const int number = render::WebPPieceOf(count, index, Plan.PieceFrames);
+          const int end = render::WebPPiece(count, number, Plan.PieceFrames).End;
           if (index + 1 == end) {
             const std::vector<std::uint8_t> bytes = piece->Finish(TimestampMs(Plan, end));
             piece.reset();
@@ -579,9 +617,10 @@ TOutcome Collect(std::vector<TWorker>& Workers, TProgress& Progress,
 TOutcome CollectAnimation(const TPlan& Plan, std::vector<TWorker>& Workers, TProgress& Progress,
                           std::vector<std::uint8_t>& File) {
   const int pieces = PieceCount(Plan);
-  std::unique_ptr<render::TWebPJoin> join;
+  std::unique_ptr<render::TAnimationJoin> join;
   try {
-    join = std::make_unique<render::TWebPJoin>(Plan.Picture.Width, Plan.Picture.Height);
+    join = std::make_unique<render::TAnimationJoin>(Plan.Video, Plan.Picture.Width,
+                                                    Plan.Picture.Height, Plan.Fps);
   } catch (const std::exception& e) {
     StopWorkers(Workers);
     TOutcome outcome;
@@ -704,10 +743,10 @@ void AddFramesCommand(CLI::App& App, TCommandList& Commands) {
   CLI::App* cmd = App.add_subcommand(
       "frames",
       "Draw a sequence of frames without a display: numbered PNG files and poses.csv in a "
-      "directory, or one looping animated WebP");
+      "directory, one looping animated WebP, or a WebM video");
   cmd->add_option("-o,--output", args->Output,
-                  "A directory (created if missing; frame_00000.png … and poses.csv) or a "
-                  ".webp file")
+                  "A directory (created if missing; frame_00000.png … and poses.csv), a "
+                  ".webp file or a .webm file")
       ->type_name("PATH")
       ->required();
   cmd->add_option("--turns", args->Turns, "Crank turns (default 1)");
@@ -721,8 +760,18 @@ void AddFramesCommand(CLI::App& App, TCommandList& Commands) {
                   "Reverser position, within the design's range (" + gear::ReverserRangeText() +
                       " in the built-in design; default 0)");
   cmd->add_option("--positions", args->Positions,
-                  "FROM:TO: sweep the reverser linearly over the sequence")
+                  "Reverser positions, a list (-300,0,300) or FROM:TO:STEP: a clip of --turns "
+                  "turns at each, one after another (FROM:TO alone is a sweep, as --sweep)")
+      ->type_name("LIST");
+  cmd->add_option("--sweep", args->Sweep,
+                  "FROM:TO: sweep the reverser linearly over the sequence; the crank turns "
+                  "each way as the window turns it at the position of each frame")
       ->type_name("FROM:TO");
+  cmd->add_option("--quality", args->Quality,
+                  "1 (smallest) to 100 (best): a lossy .webp (default: lossless), or the "
+                  "quality of a .webm video (default " +
+                      std::to_string(render::kDefaultQuality) + ")")
+      ->type_name("Q");
   cmd->add_option("--jobs", args->Jobs,
                   "Worker processes drawing in parallel (default: the number of cores); the "
                   "output is the same for any number");

@@ -26,14 +26,18 @@ void TPictureFlags::Add(CLI::App& Command, bool View) {
       ->type_name("exact|approximate");
   AddDesignOption(&Command, Design);
   if (!View) return;
-  Command.add_option("--zoom", Zoom,
-                     "Zoom: a multiple of the window's opening scale of 0.0007 view units per "
-                     "millimetre (default 1; the mouse wheel changes it by 1.05 a notch)")
+  ZoomOption = Command.add_option("--zoom", Zoom,
+                     "Zoom: a multiple of the window's opening scale of " + HelpNumber(gear::kStartScale) +
+                         " view units per millimetre (default 1; the mouse wheel changes it by " +
+                         HelpNumber(gear::kZoomPerNotch) + " a notch)")
       ->type_name("Z");
   Command.add_option("--pan", Pan,
                      "Pan X,Y in view units, where the view is 2 units high (default 0,0; "
-                     "dragging the window's view moves it by 0.005 a pixel)")
+                     "dragging the window's view moves it by " + HelpNumber(gear::kPanPerPixel) + " a pixel)")
       ->type_name("X,Y");
+  Command.add_flag("--fit", Fit,
+                   "Zoom and pan so that the whole gear, as it moves, fills the picture with a small "
+                   "margin, as the window's key F does (instead of --zoom and --pan)");
   Command.add_option("--background", Background,
                      "gradient: the window's background (default); transparent: none")
       ->type_name("gradient|transparent");
@@ -52,7 +56,10 @@ TPictureOptions TPictureFlags::Check() const {
     throw TUsageError("--background: '" + Background + "' is neither gradient nor transparent");
   if (!(Zoom >= 1e-6 && Zoom <= 1e6))
     throw TUsageError("--zoom: must be a number from 0.000001 to 1000000");
-  o.View.Scale = static_cast<float>(static_cast<double>(kScaleAtZoom1) * Zoom);
+  o.View.Scale = static_cast<float>(static_cast<double>(gear::kStartScale) * Zoom);
+  if (Fit && ((ZoomOption && ZoomOption->count() > 0) || !Pan.empty()))
+    throw TUsageError("--fit: sets the zoom and the pan itself; give --fit or --zoom and --pan");
+  o.Fit = Fit;
   if (!Pan.empty()) {
     const std::vector<double> pan = ParseNumberList(Pan, "--pan");
     if (pan.size() != 2 || Pan.find(':') != std::string::npos)
@@ -108,7 +115,8 @@ TPictureRenderer::TPictureRenderer(const TPictureOptions& Options)
   } catch (const std::invalid_argument& e) {
     throw TFailure(e.what());
   }
-  TGearScene::SetView(Options.Width, Options.Height, Options.View);
+  if (Options.Fit) FOptions.View = gear::FitView(FScene->DrawnExtent(), Options.Width, Options.Height);
+  TGearScene::SetView(Options.Width, Options.Height, FOptions.View);
 }
 
 TPictureRenderer::~TPictureRenderer() {

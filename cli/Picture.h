@@ -19,8 +19,6 @@ constexpr int kDefaultWidth = 1469;
 constexpr int kDefaultHeight = 439;
 /// The largest picture side.
 constexpr int kMaxSide = 16384;
-/// GL units per millimetre at zoom 1: the window's scale when it opens.
-constexpr float kScaleAtZoom1 = 0.0007f;
 
 struct TPictureOptions {
   gear::TDesign Design;  ///< the built-in one unless --design names a file
@@ -29,7 +27,8 @@ struct TPictureOptions {
   int Samples = 4;
   gear::TKinematics Kinematics = gear::TKinematics::Approximate;
   bool Transparent = false;
-  TViewState View;  ///< Scale = kScaleAtZoom1 × zoom; pan in normalised device units
+  bool Fit = false;  ///< View is the one that fits the whole gear (TGearScene::DrawnExtent)
+  TViewState View;  ///< Scale = gear::kStartScale × zoom; pan in normalised device units
 };
 
 /// The flags as given, before they are checked.
@@ -41,8 +40,10 @@ struct TPictureFlags {
   std::string Background = "gradient";
   double Zoom = 1;
   std::string Pan;
+  bool Fit = false;
+  CLI::Option* ZoomOption = nullptr;
   /// Adds --size, --samples, --kinematics, --design, and with View also
-  /// --zoom, --pan and --background.
+  /// --zoom, --pan, --fit and --background.
   void Add(CLI::App& Command, bool View);
   /// Checks the values, then reads the design; throws TUsageError naming
   /// the flag, TFailure for a design that cannot be read or assembled.

@@ -7,6 +7,7 @@
 #include "CommandLine.h"
 #include "Commands.h"
 #include "DesignOption.h"
+#include "DesignPlot.h"
 #include "Diagrams.h"
 #include "IndicatorCharts.h"
 #include "Output.h"
@@ -30,14 +31,22 @@ struct TPlotArgs {
   TSteamArgs Steam;
   std::vector<CLI::Option*> SteamOptions;
   std::string Size = "1000x700";
+  CLI::Option* SizeOption = nullptr;
   std::string Output;
 };
 
 int RunPlot(TPlotArgs Args) {
+  if (Args.Chart == "design") {
+    for (const CLI::Option* option : Args.SteamOptions)
+      if (option->count() > 0) throw TUsageError(option->get_name() + ": for the indicator and effort charts only");
+    if (Args.Kinematics != "exact") throw TUsageError("--kinematics: the design drawing is of rigid rods");
+    return PlotDesign(Args.Valve, Args.SizeOption->count() > 0 ? Args.Size : kDesignPlotSize, kMaxSide, Args.Output);
+  }
   const bool indicator = Args.Chart == "indicator", effort = Args.Chart == "effort";
   if (Args.Chart != "travel" && Args.Chart != "ellipse" && Args.Chart != "notching" && !indicator &&
       !effort)
-    throw TUsageError("plot: '" + Args.Chart + "' is not travel, ellipse, notching, indicator or effort");
+    throw TUsageError("plot: '" + Args.Chart +
+                      "' is not travel, ellipse, notching, indicator, effort or design");
   const bool notching = Args.Chart == "notching";
   for (const CLI::Option* option : Args.SteamOptions) {
     if (option->count() > 0 && !indicator && !effort)
@@ -114,15 +123,18 @@ void AddPlotCommand(CLI::App& App, TCommandList& Commands) {
   auto args = std::make_shared<TPlotArgs>();
   CLI::App* sub = App.add_subcommand(
       "plot",
-      "Draw the valve-travel, ellipse, notching, indicator or effort chart as SVG, PNG or PDF");
+      "Draw the valve-travel, ellipse, notching, indicator or effort chart, or the design's "
+      "dimensions, as SVG, PNG or PDF");
   sub->footer(
       "travel: valve displacement against crank angle; ellipse: against piston travel; "
       "notching: cut-off, release, compression and lead against reverser position; "
       "indicator: the cards of the positions (at most " + std::to_string(charts::kPaletteSize) +
       "), pressure against piston position, both ends, events dotted; effort: MEP and tractive "
-      "effort against reverser position. The extension of -o picks the format. " +
+      "effort against reverser position; design: the gear at crank angle 0 in mid gear with every "
+      "design key and its value on a dimension line, an angle's arc or a leader. The extension of "
+      "-o picks the format. " +
       kIdealCardNote);
-  sub->add_option("chart", args->Chart, "travel, ellipse, notching, indicator or effort")
+  sub->add_option("chart", args->Chart, "travel, ellipse, notching, indicator, effort or design")
       ->required()
       ->type_name("CHART");
   sub->add_option("--kinematics", args->Kinematics,
@@ -134,7 +146,10 @@ void AddPlotCommand(CLI::App& App, TCommandList& Commands) {
                   "range at a round step, at most " +
                       std::to_string(kNotchingSteps) + " steps, -300:300:10");
   args->SteamOptions = AddSteamOptions(sub, args->Steam);
-  sub->add_option("--size", args->Size, "Picture size, px (default 1000x700)")->type_name("WxH");
+  args->SizeOption =
+      sub->add_option("--size", args->Size,
+                      std::string("Picture size, px (default 1000x700; design ") + kDesignPlotSize + ")")
+          ->type_name("WxH");
   sub->add_option("-o,--output", args->Output, "The picture: FILE.svg, FILE.png or FILE.pdf")
       ->type_name("FILE");
   Commands.push_back({sub, [args] { return RunPlot(*args); }});

@@ -2,6 +2,7 @@
 #include "Ranges.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 
@@ -78,6 +79,12 @@ void ParseSize(const std::string& Text, int MaxSide, int& Width, int& Height) {
   if (x == std::string::npos) throw TUsageError("--size: '" + Text + "' is not WIDTHxHEIGHT");
   Width = side(Text.substr(0, x));
   Height = side(Text.substr(x + 1));
+}
+
+std::string HelpNumber(long double Value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%Lg", Value);
+  return text;
 }
 
 }  // namespace cli

@@ -19,4 +19,7 @@ double ParseNumber(const std::string& Text, const std::string& What);
 /// Parses "WxH" with both sides whole numbers in 1..MaxSide.
 void ParseSize(const std::string& Text, int MaxSide, int& Width, int& Height);
 
+/// A constant as the help quotes it, shortest first: "0.0007", "3.10344".
+std::string HelpNumber(long double Value);
+
 }  // namespace cli

@@ -26,7 +26,8 @@ const std::vector<TKeyHelp>& WindowKeys() {
                            gear::FullGearName(d.ReverserMax) + " (" + number(d.ReverserMax) + ")"},
         {"0", "mid gear (0)"},
         {"R", "reset pan and zoom to the start view"},
-        {"F11", "full screen on / off"},
+        {"F", "fit the whole gear into the view"},
+        {"F11", "full screen on / off (entering it fits the gear to the screen)"},
         {"Ctrl+Q, Ctrl+W", "quit (as closing the window)"},
     };
   }();

@@ -270,6 +270,30 @@ bool IsBuiltIn(const TDesign& Design) { return SameAsBuiltIn(Design, true); }
 
 bool HasBuiltInGear(const TDesign& Design) { return SameAsBuiltIn(Design, false); }
 
+std::vector<TFieldText> DesignFieldTexts(const TDesign& Design) {
+  std::vector<TFieldText> texts;
+  for (const TField& f : Fields()) {
+    std::string value;
+    if (f.Whole) {
+      value = std::to_string(Design.*f.Whole);
+    } else if (f.Point) {
+      value = "(" + Number((Design.*f.Point).X) + ", " + Number((Design.*f.Point).Y) + ") mm";
+    } else {
+      const double v = Design.*f.Number;
+      switch (f.Kind) {
+        case TKind::HalfAngle:
+        case TKind::Angle: value = Number(v) + "°"; break;
+        case TKind::Percent: value = Number(v) + " %"; break;
+        case TKind::Negative:
+        case TKind::Positive: value = Number(v); break;  // reverser positions have no unit
+        default: value = Number(v) + " mm"; break;
+      }
+    }
+    texts.push_back({f.Key, value});
+  }
+  return texts;
+}
+
 std::string DesignToJson(const TDesign& Design) {
   nlohmann::ordered_json out = nlohmann::ordered_json::object();
   for (const TField& f : Fields()) {

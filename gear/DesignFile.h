@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "Design.h"
 
@@ -20,6 +21,16 @@ struct TDesignError : std::runtime_error {
   std::string File;
   std::string Key;  ///< "link_pivot.x" style; empty where no key is at fault
 };
+
+/// One field of a design as a person reads it: its key and its value with
+/// the unit ("2850 mm", "-90°", "15", "(1890, 500) mm", "8 %").
+struct TFieldText {
+  std::string Key;
+  std::string Value;
+};
+
+/// Every field of Design, in the record's order.
+std::vector<TFieldText> DesignFieldTexts(const TDesign& Design);
 
 /// The design as JSON: every key, in the record's order, two-space indented,
 /// each number with the digits that read back to the same double; ends with

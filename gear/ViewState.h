@@ -5,6 +5,16 @@
 
 namespace gear {
 
+/// GL units per millimetre of the start view, which shows the whole gear in
+/// the window's default size.
+constexpr float kStartScale = 0.0007f;
+/// Crank degrees per tick when the window starts.
+constexpr float kStartAngleStep = 3.10344f;
+/// How far a drag of one pixel pans the view, normalised device units.
+constexpr long double kPanPerPixel = 0.005L;
+/// How much one notch of the mouse wheel zooms.
+constexpr long double kZoomPerNotch = 1.05L;
+
 /// What a frame shows.
 struct TGearState {
   float CrankAngle = 0;  ///< degrees
@@ -12,12 +22,27 @@ struct TGearState {
 };
 
 /// The view of the mechanism: zoom in GL units per millimetre and pan in
-/// normalised device units, as the window's mouse changes them. The start
-/// view shows the whole gear in the window's default size.
+/// normalised device units, as the window's mouse changes them.
 struct TViewState {
-  float Scale = 0.0007f;
+  float Scale = kStartScale;
   float PanX = 0;
   float PanY = 0;
 };
+
+/// A box in the side-view plane, millimetres. Empty while Left > Right.
+struct TExtent {
+  double Left = 1, Bottom = 1, Right = 0, Top = 0;
+  bool Empty() const { return Left > Right || Bottom > Top; }
+  void Add(double X, double Y);
+};
+
+/// The free border that a fitted view leaves on each side, as a fraction of
+/// the view's half width and half height.
+constexpr double kFitMargin = 0.04;
+
+/// The view of Width × Height pixels that shows Extent whole and centred,
+/// as large as it fits with kFitMargin free on every side. An empty extent or
+/// view gives the start view.
+TViewState FitView(const TExtent& Extent, int Width, int Height);
 
 }  // namespace gear

@@ -3,6 +3,8 @@
 
 #include <GL/gl.h>
 
+#include <vector>
+
 #include "ApproximateGear.h"
 #include "Style.h"
 
@@ -90,15 +92,152 @@ void TGearScene::DrawFrame(const TGearState& State) {
   DrawMechanism(State);
 }
 
-void TGearScene::DrawMechanism(const TGearState& State) {
-  if (FExact) {
-    FExact->Pose(State.CrankAngle, State.Position, FJoints);
+void TGearScene::Solve(const TGearState& State, gear::TMotion* Exact) {
+  if (Exact) {
+    Exact->Pose(State.CrankAngle, State.Position, FJoints);
     gear::PoseFromJoints(FDesign, State.CrankAngle, State.Position, FJoints, FPose);
   } else {
     gear::SolveApproximate(FDesign, State.CrankAngle, State.Position, FPose, &FFrame);
   }
+}
+
+void TGearScene::DrawMechanism(const TGearState& State) {
+  Solve(State, FExact.get());
   DrawDriveSide();
   DrawValveGear();
+}
+
+namespace {
+
+// The feedback's view spans ±kFeedbackReach mm on kFeedbackSide pixels:
+// beyond any design file's coordinates (at most 1e6 mm) with the rods on
+// them, and still within half a millimetre.
+constexpr double kFeedbackReach = 4e6;
+constexpr int kFeedbackSide = 2048;
+/// The extent's frames: every 10° of a turn at this many steps across the
+/// reverser's range, both ends included.
+constexpr int kExtentPositions = 12;
+
+/// How the feedback's window coordinates map back to millimetres: measured
+/// on two points rather than assumed, since a renderer may turn the window's
+/// y upside down (an offscreen one drawing the way a window's framebuffer is
+/// drawn does).
+struct TFeedbackMap {
+  double X0 = 0, Y0 = 0, PerMmX = 1, PerMmY = 1;
+};
+
+/// Each of the first Count values of a GL_2D feedback Buffer that is a
+/// vertex, in order, passed to Vertex(x, y). Returns false where the buffer
+/// holds something it cannot read.
+template <typename TVertex>
+bool ForEachVertex(const std::vector<GLfloat>& Buffer, GLint Count, TVertex Vertex) {
+  for (GLint i = 0; i < Count;) {
+    const auto token = static_cast<GLint>(Buffer[i++]);
+    GLint vertices = 0;
+    switch (token) {
+      case GL_POLYGON_TOKEN: vertices = static_cast<GLint>(Buffer[i++]); break;
+      case GL_LINE_TOKEN: case GL_LINE_RESET_TOKEN: vertices = 2; break;
+      case GL_POINT_TOKEN: case GL_BITMAP_TOKEN: case GL_DRAW_PIXEL_TOKEN: case GL_COPY_PIXEL_TOKEN:
+        vertices = 1;
+        break;
+      case GL_PASS_THROUGH_TOKEN: ++i; continue;
+      default: return false;
+    }
+    for (GLint k = 0; k < vertices && i + 1 < Count; ++k, i += 2) Vertex(Buffer[i], Buffer[i + 1]);
+  }
+  return true;
+}
+
+/// Draws Draw in feedback mode into Buffer, growing it until it holds the
+/// whole drawing; returns the number of values.
+template <typename TDraw>
+GLint Feedback(std::vector<GLfloat>& Buffer, TDraw Draw) {
+  for (;;) {
+    glFeedbackBuffer(static_cast<GLsizei>(Buffer.size()), GL_2D, Buffer.data());
+    glRenderMode(GL_FEEDBACK);
+    Draw();
+    const GLint count = glRenderMode(GL_RENDER);
+    if (count >= 0) return count;
+    Buffer.resize(2 * Buffer.size());  // it overflowed: again with room
+  }
+}
+
+/// The map from the feedback of the points (0, 0) and (Reach/2, Reach/2).
+TFeedbackMap MeasureFeedbackMap(std::vector<GLfloat>& Buffer) {
+  const double at = kFeedbackReach / 2;
+  const GLint count = Feedback(Buffer, [at] {
+    glBegin(GL_POINTS);
+    glVertex2d(0, 0);
+    glVertex2d(at, at);
+    glEnd();
+  });
+  double x[2] = {0, at}, y[2] = {0, at};
+  int seen = 0;
+  ForEachVertex(Buffer, count, [&](double X, double Y) {
+    if (seen < 2) x[seen] = X, y[seen] = Y;
+    ++seen;
+  });
+  TFeedbackMap map;
+  map.X0 = x[0];
+  map.Y0 = y[0];
+  map.PerMmX = (x[1] - x[0]) / at;
+  map.PerMmY = (y[1] - y[0]) / at;
+  return map;
+}
+
+}  // namespace
+
+const gear::TExtent& TGearScene::DrawnExtent() {
+  if (FExtentKnown) return FExtent;
+  // The parts keep what they last solved only for inspection; the window's
+  // next frame solves again. The exact solver's warm start is its own.
+  const gear::TJoints joints = FJoints;
+  const gear::TGearPose pose = FPose;
+  const gear::TValveGearFrame frame = FFrame;
+  std::unique_ptr<gear::TMotion> exact;
+  if (FExact) exact = gear::MakeMotion(FKinematics, FDesign);
+
+  glPushAttrib(GL_VIEWPORT_BIT | GL_TRANSFORM_BIT);
+  glViewport(0, 0, kFeedbackSide, kFeedbackSide);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glScaled(1 / kFeedbackReach, 1 / kFeedbackReach, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  std::vector<GLfloat> buffer(1 << 16);
+  const TFeedbackMap map = MeasureFeedbackMap(buffer);
+  // Positions every 1/12 of the range: the arms of the reversing shaft
+  // stand highest between its ends.
+  for (int step = 0; step <= kExtentPositions; ++step) {
+    const double position =
+        FDesign.ReverserMin + (FDesign.ReverserMax - FDesign.ReverserMin) * step / kExtentPositions;
+    for (int angle = 0; angle < 360; angle += 10) {
+      try {
+        Solve(TGearState{static_cast<float>(angle), static_cast<float>(position)}, exact.get());
+      } catch (const gear::TAssemblyError&) {
+        continue;
+      }
+      const GLint count = Feedback(buffer, [this] {
+        DrawDriveSide();
+        DrawValveGear();
+      });
+      ForEachVertex(buffer, count, [&](double X, double Y) {
+        FExtent.Add((X - map.X0) / map.PerMmX, (Y - map.Y0) / map.PerMmY);
+      });
+    }
+  }
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glPopAttrib();
+  FJoints = joints;
+  FPose = pose;
+  FFrame = frame;
+  FExtentKnown = true;
+  return FExtent;
 }
 
 void TGearScene::DrawDriveSide() {

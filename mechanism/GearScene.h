@@ -70,6 +70,15 @@ class TGearScene {
   /// One whole frame: backdrop and mechanism. Does not swap or finish.
   void DrawFrame(const TGearState& State);
 
+  /// The box that the mechanism covers, millimetres, over a whole turn of
+  /// the crank across the reverser's range, as its
+  /// parts are drawn: read back from GL's feedback of those frames, so that
+  /// every part counts. Measured once and kept; the context must be current.
+  /// Poses that cannot be assembled are left out. The frames drawn
+  /// afterwards are those drawn without it (it solves with a motion of its
+  /// own), and the projection and viewport are left as they were.
+  const gear::TExtent& DrawnExtent();
+
   TGearParts& Parts() { return FParts; }
   const gear::TDesign& Design() const { return FDesign; }
   gear::TKinematics Kinematics() const { return FKinematics; }
@@ -86,7 +95,12 @@ class TGearScene {
   gear::TJoints FJoints{};
   gear::TGearPose FPose{};
   gear::TValveGearFrame FFrame{};
+  gear::TExtent FExtent;
+  bool FExtentKnown = false;
 
+  /// The pose of State into FJoints, FPose and FFrame; Exact is the exact
+  /// motion to solve with (exact kinematics only).
+  void Solve(const TGearState& State, gear::TMotion* Exact);
   void DrawDriveSide();
   void DrawValveGear();
 };

@@ -194,7 +194,7 @@ struct TWebPAnimation::TState {
   TImage First;  // the first frame, should the encoder give only a part of it
 };
 
-TWebPAnimation::TWebPAnimation(int Width, int Height, int Method)
+TWebPAnimation::TWebPAnimation(int Width, int Height, int Method, int Quality)
     : FState(std::make_unique<TState>()) {
   FState->Width = Width;
   FState->Height = Height;
@@ -204,10 +204,16 @@ TWebPAnimation::TWebPAnimation(int Width, int Height, int Method)
     throw std::runtime_error("WebP encoder: this libwebp does not match its headers");
   options.anim_params.loop_count = 0;  // for ever
   options.anim_params.bgcolor = kWebPBackground;
-  FState->Config.lossless = 1;
-  FState->Config.method = Method;
-  FState->Config.quality = 0;  // lossless: effort of the entropy coding, 0 fastest
-  FState->Config.exact = 1;    // keep the colour under transparent pixels as drawn
+  if (Quality == 0) {
+    FState->Config.lossless = 1;
+    FState->Config.method = Method;
+    FState->Config.quality = 0;  // lossless: effort of the entropy coding, 0 fastest
+    FState->Config.exact = 1;    // keep the colour under transparent pixels as drawn
+  } else {
+    FState->Config.lossless = 0;
+    FState->Config.method = kLossyWebPMethod;
+    FState->Config.quality = static_cast<float>(Quality);
+  }
   if (!WebPValidateConfig(&FState->Config))
     throw std::runtime_error("WebP encoder: invalid settings");
   FState->Encoder = WebPAnimEncoderNew(Width, Height, &options);
@@ -267,19 +273,19 @@ std::vector<std::uint8_t> TWebPAnimation::Finish(int EndMs) {
   return Assemble(rebuilt.Mux, width, height);
 }
 
-int WebPPieceCount(int Count) {
-  const int pieces = (Count + kWebPPieceFrames - 1) / kWebPPieceFrames;
-  return pieces > 1 && Count % kWebPPieceFrames == 1 ? pieces - 1 : pieces;
+int WebPPieceCount(int Count, int PieceFrames) {
+  const int pieces = (Count + PieceFrames - 1) / PieceFrames;
+  return pieces > 1 && Count % PieceFrames == 1 ? pieces - 1 : pieces;
 }
 
-TFrameRange WebPPiece(int Count, int Piece) {
-  const int begin = Piece * kWebPPieceFrames;
-  const bool last = Piece + 1 >= WebPPieceCount(Count);
-  return {begin, last ? Count : begin + kWebPPieceFrames};
+TFrameRange WebPPiece(int Count, int Piece, int PieceFrames) {
+  const int begin = Piece * PieceFrames;
+  const bool last = Piece + 1 >= WebPPieceCount(Count, PieceFrames);
+  return {begin, last ? Count : begin + PieceFrames};
 }
 
-int WebPPieceOf(int Count, int Frame) {
-  return std::min(Frame / kWebPPieceFrames, WebPPieceCount(Count) - 1);
+int WebPPieceOf(int Count, int Frame, int PieceFrames) {
+  return std::min(Frame / PieceFrames, WebPPieceCount(Count, PieceFrames) - 1);
 }
 
 TWebPJoin::TWebPJoin(int Width, int Height) : FWidth(Width), FHeight(Height), FMux(WebPMuxNew()) {

@@ -34,6 +34,8 @@ std::vector<std::uint8_t> EncodePng(const TImage& Image, int Level = kPngLevel);
 /// Measured on a turning crank at 1469 × 439 (bench/encode_bench): 13 ms a
 /// frame at method 0, 57 ms at method 1; 65 ms at 1920 × 1080.
 constexpr int kWebPMethod = 0;
+/// Method of the lossy WebP frames (see bench/encode_bench).
+constexpr int kLossyWebPMethod = 2;
 
 /// Frames in each piece of an animation. Each frame is encoded as the
 /// difference from the one before, so one encoder would take the frames one
@@ -53,14 +55,14 @@ struct TFrameRange {
   int Begin = 0, End = 0;
 };
 /// How many pieces an animation of Count frames is cut into: one every
-/// kWebPPieceFrames frames, but a last frame left over joins the piece
+/// PieceFrames frames (kWebPPieceFrames for an animated WebP), but a last frame left over joins the piece
 /// before it (an animation of one frame is a still picture, without a
 /// duration).
-int WebPPieceCount(int Count);
+int WebPPieceCount(int Count, int PieceFrames = kWebPPieceFrames);
 /// The frames of piece Piece of an animation of Count frames.
-TFrameRange WebPPiece(int Count, int Piece);
+TFrameRange WebPPiece(int Count, int Piece, int PieceFrames = kWebPPieceFrames);
 /// The piece that holds frame Frame.
-int WebPPieceOf(int Count, int Frame);
+int WebPPieceOf(int Count, int Frame, int PieceFrames = kWebPPieceFrames);
 
 /// An animated WebP that loops for ever, built frame by frame. Its first
 /// frame always covers the whole canvas without blending: it shows the same
@@ -69,7 +71,9 @@ class TWebPAnimation {
  public:
   /// Throws std::runtime_error when libwebp cannot start an animation of
   /// this size.
-  TWebPAnimation(int Width, int Height, int Method = kWebPMethod);
+  /// Quality 0 encodes every frame losslessly (with Method); 1 (smallest)
+  /// to 100 (best) lossily, with kLossyWebPMethod.
+  TWebPAnimation(int Width, int Height, int Method = kWebPMethod, int Quality = 0);
   ~TWebPAnimation();
   TWebPAnimation(const TWebPAnimation&) = delete;
   TWebPAnimation& operator=(const TWebPAnimation&) = delete;

@@ -19,8 +19,8 @@ run_packages=(
   libgtk2.0-dev libgl-dev libegl-dev libx11-dev libpng-dev libwebp-dev
   libcli11-dev nlohmann-json3-dev
   libcairo2-dev libpango1.0-dev
-  # the glTF model (tinygltf), the WebM video (VP9 from libvpx, libwebm)
-  libtinygltf-dev libvpx-dev libwebm-dev
+  # the glTF model (tinygltf), the WebM video's VP9 (libvpx)
+  libtinygltf-dev libvpx-dev
   # the manual page from --help
   help2man
   # Mesa's GLX and EGL drivers (software rendering where there is no GPU)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -105,6 +106,29 @@ TEST_F(TFormFixture, RResetsPanAndZoomToTheStartView) {
   EXPECT_EQ(Form->Scale, 0.0007f);
   EXPECT_EQ(Form->PanX, 0.0f);
   EXPECT_EQ(Form->PanY, 0.0f);
+  EXPECT_EQ(ProjectionMatrix(), start);
+}
+
+// F fits the gear's drawn extent into the view, as large as the margin
+// allows and centred; R goes back to the start view.
+TEST_F(TFormFixture, FFitsTheWholeGearIntoTheViewAndRUndoesIt) {
+  Show();
+  const std::vector<float> start = ProjectionMatrix();
+  EXPECT_TRUE(Press(*Form, 'F'));
+  const std::vector<float> m = ProjectionMatrix();
+  const gear::TExtent e = Form->Scene->DrawnExtent();
+  auto ndc = [&](double X, double Y) {
+    return std::pair<double, double>{m[0] * X + m[4] * Y + m[12], m[1] * X + m[5] * Y + m[13]};
+  };
+  const auto [left, bottom] = ndc(e.Left, e.Bottom);
+  const auto [right, top] = ndc(e.Right, e.Top);
+  const double edge = 1 - gear::kFitMargin;
+  EXPECT_NEAR(left, -right, 1e-5);
+  EXPECT_NEAR(bottom, -top, 1e-5);
+  EXPECT_LE(right, edge + 1e-5);
+  EXPECT_LE(top, edge + 1e-5);
+  EXPECT_NEAR(std::max(right, top), edge, 1e-5);
+  EXPECT_TRUE(Press(*Form, 'R'));
   EXPECT_EQ(ProjectionMatrix(), start);
 }
 

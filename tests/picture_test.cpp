@@ -287,10 +287,18 @@ TEST(Frames, DirectoryHoldsEveryFrameAndThePoseOfEach) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const auto& row = rows[i];
     ASSERT_EQ(row.size(), 2 + 2 * gear::TJoints::kPointCount + 1);
-    // The reverser sweeps linearly from -300 to 300; starting below 0, the
-    // crank turns clockwise (its angle falling), 30° a frame, twice round.
+    // The reverser sweeps linearly from -300 to 300 (the two-number form of
+    // --positions is a sweep); from the first frame at 0° the crank turns
+    // 30° a frame, each frame the way the window turns it at that frame's
+    // position: clockwise (the angle falling) at 0 and below, anticlockwise
+    // above.
     EXPECT_NEAR(row[1], -300 + 600.0 * static_cast<double>(i) / 23, 1e-6);  // 10 digits
-    EXPECT_NEAR(row[0], std::fmod(360 - 30.0 * static_cast<double>(i % 12), 360), 1e-6);
+    if (i == 0) {
+      EXPECT_EQ(row[0], 0);
+    } else {
+      const double step = row[1] > 0 ? 30 : -30;
+      EXPECT_NEAR(row[0], std::fmod(rows[i - 1][0] + step + 360, 360), 1e-6) << "frame " << i;
+    }
     gear::TJoints joints;
     motion->Pose(row[0], row[1], joints);
     const auto points = joints.Points();
@@ -524,7 +532,18 @@ INSTANTIATE_TEST_SUITE_P(
         TBadCase{"rate_twice", {"frames", "-o", "@/d/", "--fps", "25", "--frames-per-turn", "9"},
                  2, "one of them"},
         TBadCase{"positions", {"frames", "-o", "@/d/", "--positions", "-400:0"}, 2, "-300 to 300"},
-        TBadCase{"positions_form", {"frames", "-o", "@/d/", "--positions", "1:2:3"}, 2, "FROM:TO"},
+        TBadCase{"positions_form", {"frames", "-o", "@/d/", "--positions", "1:2:3:4"}, 2, "FROM:TO:STEP"},
+        TBadCase{"sweep_form", {"frames", "-o", "@/d/", "--sweep", "0:100:10"}, 2, "FROM:TO"},
+        TBadCase{"sweep_range", {"frames", "-o", "@/d/", "--sweep", "0:301"}, 2, "--sweep"},
+        TBadCase{"positions_range", {"frames", "-o", "@/d/", "--positions", "0,301"}, 2, "outside"},
+        TBadCase{"position_and_sweep", {"frames", "-o", "@/d/", "--position", "1", "--sweep", "0:1"},
+                 2, "one of them"},
+        TBadCase{"quality_zero", {"frames", "-o", "@/a.webp", "--quality", "0"}, 2, "--quality"},
+        TBadCase{"quality_high", {"frames", "-o", "@/a.webm", "--quality", "101"}, 2, "--quality"},
+        TBadCase{"quality_png", {"frames", "-o", "@/d/", "--quality", "50"}, 2, "--quality"},
+        TBadCase{"webm_transparent", {"frames", "-o", "@/a.webm", "--background", "transparent"},
+                 2, "transparency"},
+        TBadCase{"webm_no_directory", {"frames", "-o", "@/missing/a.webm"}, 1, "missing"},
         TBadCase{"turns", {"frames", "-o", "@/d/", "--turns", "0"}, 2, "--turns"},
         TBadCase{"webp_no_directory", {"frames", "-o", "@/missing/a.webp"}, 1, "missing"}),
     [](const auto& i) { return std::string(i.param.Name); });

@@ -286,6 +286,29 @@ TEST_F(Commands, PlotWritesEachChartInTheFormatOfItsExtension) {
   EXPECT_EQ(Files().size(), 9u);  // and no temporary file beside them
 }
 
+TEST_F(Commands, PlotDesignDrawsTheDimensionsInEachFormat) {
+  std::ofstream(Path("mine.json")) << R"({"crank_radius": 330, "lap": 40})";
+  for (const char* ext : {"svg", "png", "pdf"}) {
+    const std::string file = Path(std::string("dims.") + ext);
+    const TRun run = Capture({"plot", "design", "--design", Path("mine.json"), "-o", file});
+    ASSERT_EQ(run.Status, 0) << ext << ": " << run.Err;
+    EXPECT_EQ(run.Err, "");
+    const std::string bytes = Read(file);
+    if (std::string(ext) == "svg") {
+      EXPECT_NE(bytes.find("width=\"1600px\" height=\"900px\""), std::string::npos);  // its own default size
+    } else if (std::string(ext) == "png") {
+      EXPECT_EQ(bytes.substr(1, 3), "PNG");
+    } else {
+      EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
+    }
+  }
+  const TRun sized = Capture({"plot", "design", "--size", "800x450", "-o", Path("small.png")});
+  ASSERT_EQ(sized.Status, 0) << sized.Err;
+  const std::string png = Read(Path("small.png"));
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(static_cast<unsigned char>(png[19]) | static_cast<unsigned char>(png[18]) << 8, 800);
+}
+
 TEST_F(Commands, BadInputIsOneLineTheRightStatusAndNoFile) {
   const std::string missing = "/nonexistent-valvegear-dir/out";
   const struct {
@@ -316,6 +339,12 @@ TEST_F(Commands, BadInputIsOneLineTheRightStatusAndNoFile) {
       {{"plot", "travel", "--kinematics", "approximate", "-o", "DIR.svg"}, 1},
       {{"plot", "travel", "--positions", "-300:300:10", "-o", "OUT.svg"}, 2},  // 61 curves
       {{"events", "--design", "OUT-missing.json"}, 1},
+      {{"plot", "design", "--positions", "0", "-o", "OUT.svg"}, 2},
+      {{"plot", "design", "--kinematics", "approximate", "-o", "OUT.svg"}, 2},
+      {{"plot", "design", "-o", "OUT.jpg"}, 2},
+      {{"plot", "design"}, 2},
+      {{"plot", "design", "--design", "OUT-missing.json", "-o", "OUT.svg"}, 1},
+      {{"plot", "design", "-o", missing + ".svg"}, 1},
       {{"events", "--lap", ""}, 2},
       {{"events", "--design", "DESIGN.json", "--exhaust-lap", "-2"}, 2},
       {{"events", "--kinematics", "approximate", "--design", "DESIGN.json"}, 2},

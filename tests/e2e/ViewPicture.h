@@ -10,9 +10,9 @@
 
 namespace e2e {
 
-/// The view's rectangle of a client-area screenshot, as an opaque picture.
-inline picturetest::TPicture ViewOf(const Screenshot& Shot) {
-  const Rect& v = layout::kView;
+/// The view's rectangle (the default window's unless given) of a
+/// client-area screenshot, as an opaque picture.
+inline picturetest::TPicture ViewOf(const Screenshot& Shot, const Rect& v = layout::kView) {
   picturetest::TPicture p;
   p.Width = v.Width;
   p.Height = v.Height;

@@ -1,12 +1,15 @@
 // End-to-end test of `valvegear render` against the real window: the window
 // started paused at a crank angle and reversing position with 4 samples, its
 // view grabbed from the screen, and the picture that `render` draws of the
-// same state without a display must be the same within a level or so.
+// same state without a display must be the same within a level or so; also
+// after the key F or full screen fitted the view, against `render --fit`.
 #include <cmath>
 #include <cstdio>
 #include <ostream>
+#include <thread>
 
 #include "PictureFiles.h"
+#include "PictureProbes.h"
 #include "ProgramHarness.h"
 #include "ViewPicture.h"
 
@@ -19,22 +22,6 @@ struct RenderState {
 };
 
 void PrintTo(const RenderState& S, std::ostream* Os) { *Os << S.Angle << "° at position " << S.Position; }
-
-class RenderEqualsWindowViewTest : public ProgramTest, public ::testing::WithParamInterface<RenderState> {
- protected:
-  // A fixed sample count: left to itself the window adapts the count to its
-  // frame times, and on a busy machine may drop to one sample.
-  std::vector<std::string> ProgramCommand() const override {
-    return {VALVEGEAR_PROGRAM,
-            "--angle",
-            std::to_string(GetParam().Angle),
-            "--position",
-            std::to_string(GetParam().Position),
-            "--paused",
-            "--samples",
-            "4"};
-  }
-};
 
 /// A picture as a screenshot (for saving beside the test output).
 Screenshot AsShot(const picturetest::TPicture& P) {
@@ -61,41 +48,75 @@ Screenshot DifferenceShot(const picturetest::TPicture& A, const picturetest::TPi
   return s;
 }
 
+/// The window's view against what `render` draws.
+class WindowAndRenderTest : public ProgramTest {
+ protected:
+  /// What `render` draws without a display with Flags, read back; fails
+  /// the test (and gives an empty picture) when it cannot be drawn or read.
+  picturetest::TPicture Render(std::vector<std::string> Flags) {
+    const std::string file = OutputDir() + "/render.png";
+    std::remove(file.c_str());
+    Flags.insert(Flags.begin(), {"render", "-o", file});
+    const picturetest::TRun run = picturetest::RunProgram(Flags, {"DISPLAY", "WAYLAND_DISPLAY"});
+    EXPECT_EQ(run.Status, 0) << run.Stderr;
+    EXPECT_EQ(run.Stderr, "");
+    picturetest::TPicture picture;
+    std::string error;
+    EXPECT_TRUE(picturetest::ReadPng(file, picture, &error)) << error;
+    EXPECT_FALSE(picture.HasAlpha);
+    return picture;
+  }
+
+  /// Expects Picture and Window (the window's view from the screen) to be
+  /// the same within a level or so; saves both and their difference when
+  /// they are not.
+  void ExpectSamePicture(const picturetest::TPicture& Picture, const picturetest::TPicture& Window,
+                         const std::string& Label) {
+    ASSERT_EQ(Picture.Width, Window.Width);
+    ASSERT_EQ(Picture.Height, Window.Height);
+    const picturetest::TDifference d = picturetest::Compare(Picture, Window, 8);
+    const bool same = d.MeanAbs <= 1.0 && d.WithinFraction >= 0.995;
+    if (!same || std::getenv("VALVEGEAR_E2E_KEEP_SHOTS")) {
+      SaveShot(AsShot(Window), Label + "-window-view");
+      SaveShot(AsShot(Picture), Label + "-render");
+      SaveShot(DifferenceShot(Picture, Window, 8), Label + "-difference");
+    }
+    EXPECT_LE(d.MeanAbs, 1.0) << Label << ": mean difference per channel; pictures in " << OutputDir();
+    EXPECT_GE(d.WithinFraction, 0.995) << Label << ": share of pixels within 8 levels (largest difference "
+                                       << d.Max << "); pictures in " << OutputDir();
+    RecordProperty(Label + "_mean_abs_diff", std::to_string(d.MeanAbs));
+    RecordProperty(Label + "_within_8_levels", std::to_string(d.WithinFraction));
+  }
+};
+
+class RenderEqualsWindowViewTest : public WindowAndRenderTest, public ::testing::WithParamInterface<RenderState> {
+ protected:
+  // A fixed sample count: left to itself the window adapts the count to its
+  // frame times, and on a busy machine may drop to one sample.
+  std::vector<std::string> ProgramCommand() const override {
+    return {VALVEGEAR_PROGRAM,
+            "--angle",
+            std::to_string(GetParam().Angle),
+            "--position",
+            std::to_string(GetParam().Position),
+            "--paused",
+            "--samples",
+            "4"};
+  }
+};
+
 TEST_P(RenderEqualsWindowViewTest, SameStateSamePicture) {
   const RenderState state = GetParam();
   EXPECT_EQ(Caption(), std::to_string(state.Position));
   Screenshot shot;
   ASSERT_TRUE(WaitUntilViewIsStill(&shot, Ms(600))) << "the view moves although started paused; last: "
                                                     << SaveShot(shot, "window");
-  const picturetest::TPicture window = ViewOf(shot);
-
   // Without a display, at the view's default size.
-  const std::string file = OutputDir() + "/render.png";
-  std::remove(file.c_str());
-  const picturetest::TRun run =
-      picturetest::RunProgram({"render", "-o", file, "--angle", std::to_string(state.Angle), "--position",
-                               std::to_string(state.Position)},
-                              {"DISPLAY", "WAYLAND_DISPLAY"});
-  ASSERT_EQ(run.Status, 0) << run.Stderr;
-  EXPECT_EQ(run.Stderr, "");
-  picturetest::TPicture picture;
-  std::string error;
-  ASSERT_TRUE(picturetest::ReadPng(file, picture, &error)) << error;
+  const picturetest::TPicture picture =
+      Render({"--angle", std::to_string(state.Angle), "--position", std::to_string(state.Position)});
   ASSERT_EQ(picture.Width, layout::kView.Width);
   ASSERT_EQ(picture.Height, layout::kView.Height);
-  ASSERT_FALSE(picture.HasAlpha);
-
-  const picturetest::TDifference d = picturetest::Compare(picture, window, 8);
-  const bool same = d.MeanAbs <= 1.0 && d.WithinFraction >= 0.995;
-  if (!same || std::getenv("VALVEGEAR_E2E_KEEP_SHOTS")) {
-    SaveShot(AsShot(window), "window-view");
-    SaveShot(DifferenceShot(picture, window, 8), "difference");
-  }
-  EXPECT_LE(d.MeanAbs, 1.0) << "mean difference per channel; pictures in " << OutputDir();
-  EXPECT_GE(d.WithinFraction, 0.995) << "share of pixels within 8 levels (largest difference " << d.Max
-                                     << "); pictures in " << OutputDir();
-  RecordProperty("mean_abs_diff", std::to_string(d.MeanAbs));
-  RecordProperty("within_8_levels", std::to_string(d.WithinFraction));
+  ExpectSamePicture(picture, ViewOf(shot), "start");
 }
 
 INSTANTIATE_TEST_SUITE_P(States, RenderEqualsWindowViewTest,
@@ -105,6 +126,74 @@ INSTANTIATE_TEST_SUITE_P(States, RenderEqualsWindowViewTest,
                            return "at" + std::to_string(I.param.Angle) + "deg_position" +
                                   (I.param.Position < 0 ? "m" : "") + std::to_string(std::abs(I.param.Position));
                          });
+
+// The key F and full screen fit the whole gear into the view: what the
+// window then shows is what `render --fit` draws at the view's size; R and
+// leaving full screen bring the start view back.
+class FitViewTest : public WindowAndRenderTest {
+ protected:
+  std::vector<std::string> ProgramCommand() const override {
+    return {VALVEGEAR_PROGRAM, "--angle", "90", "--position", "-300", "--paused", "--samples", "4"};
+  }
+
+  /// The client once Area of it stood still.
+  Screenshot StillShot(const Rect& Area, const std::string& Label) {
+    Screenshot shot;
+    EXPECT_TRUE(WaitUntilStill(Area, &shot, Ms(600))) << Label << ": the view does not stand still";
+    return shot;
+  }
+  /// Waits until the window's size is Size or, with Is false, is not.
+  bool WaitForSize(const std::string& Size, bool Is = true) {
+    for (int i = 0; i < 200; ++i) {
+      if ((WindowGeometry().find("Geometry: " + Size) != std::string::npos) == Is) return true;
+      std::this_thread::sleep_for(Ms(50));
+    }
+    return false;
+  }
+  /// render's flags for the window's state, fitted, at Size (or the default).
+  static std::vector<std::string> Fitted(const std::string& Size = "") {
+    std::vector<std::string> flags = {"--angle", "90", "--position", "-300", "--fit"};
+    if (!Size.empty()) flags.insert(flags.end(), {"--size", Size});
+    return flags;
+  }
+};
+
+TEST_F(FitViewTest, KeyFShowsWhatRenderFitDraws) {
+  const Screenshot start = StillShot(layout::kView, "start");
+  PressKeys({"f"});
+  Screenshot changed;
+  ASSERT_TRUE(WaitUntilViewChanges(start, &changed)) << "F did not change the view";
+  ExpectSamePicture(Render(Fitted()), ViewOf(StillShot(layout::kView, "fitted")), "fitted");
+  PressKeys({"r"});
+  ExpectSamePicture(ViewOf(start), ViewOf(StillShot(layout::kView, "reset")), "reset");
+}
+
+TEST_F(FitViewTest, FullScreenFitsAndLeavingItBringsTheViewBack) {
+  const Screenshot start = StillShot(layout::kView, "start");
+  PressKeys({"F11"});
+  // Without a window manager the window covers the screen (1600 × 1000);
+  // the view is what the bars leave of it.
+  ASSERT_TRUE(WaitForSize("1600x1000")) << WindowGeometry();
+  const Rect full{0, layout::kView.Top, 1600, 1000 - layout::kView.Top};
+  // The screen, as the view grows to it: drawn at that size once the
+  // bottom right corner shows the background, then still.
+  Screenshot screen, last;
+  bool still = false;
+  for (int i = 0; i < 300 && !still; ++i) {
+    std::this_thread::sleep_for(Ms(100));
+    screen = Xvfb.Grab(0, 0, 1600, 1000);
+    still = IsNear(screen.At(1595, 995), 0.45, 0.25, 0.3, 12) && !last.Empty() &&
+            screen.CountDifferences(last, 0, 0, 1600, 1000) == 0;
+    last = screen;
+  }
+  ASSERT_TRUE(still) << "the full-screen view was not drawn, or does not stand still: "
+                     << SaveShot(screen, "full-screen-late");
+  ExpectSamePicture(Render(Fitted(std::to_string(full.Width) + "x" + std::to_string(full.Height))),
+                    ViewOf(screen, full), "full-screen");
+  PressKeys({"F11"});
+  ASSERT_TRUE(WaitForSize("1600x1000", false)) << WindowGeometry();
+  ExpectSamePicture(ViewOf(start), ViewOf(StillShot(layout::kView, "back")), "back");
+}
 
 }  // namespace
 }  // namespace e2e

@@ -1,0 +1,210 @@
+// The skeleton at crank angle 0 in mid gear and where each field's
+// dimension stands on it.
+#include "DesignDrawing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+
+#include "DesignFile.h"
+#include "ExactGear.h"
+
+namespace gear {
+
+namespace {
+
+constexpr double kRad = 3.14159265358979323846 / 180;
+
+TXY Along(const TXY& P, double Deg, double Length) {
+  return {P.X + Length * std::cos(Deg * kRad), P.Y + Length * std::sin(Deg * kRad)};
+}
+TXY Mid(const TXY& A, const TXY& B) { return {(A.X + B.X) / 2, (A.Y + B.Y) / 2}; }
+double DirectionDeg(const TXY& From, const TXY& To) {
+  return std::atan2(To.Y - From.Y, To.X - From.X) / kRad;
+}
+
+TDimension Length(const TXY& A, const TXY& B, double Offset) {
+  TDimension d;
+  d.Kind = TDimensionKind::Length;
+  d.A = A;
+  d.B = B;
+  // The dimension line stands Offset to the left of A→B.
+  const double len = std::hypot(B.X - A.X, B.Y - A.Y);
+  const TXY n = len > 0 ? TXY{-(B.Y - A.Y) / len, (B.X - A.X) / len} : TXY{0, 0};
+  d.LineA = {A.X + Offset * n.X, A.Y + Offset * n.Y};
+  d.LineB = {B.X + Offset * n.X, B.Y + Offset * n.Y};
+  d.Anchor = Mid(d.LineA, d.LineB);
+  return d;
+}
+
+TDimension Angle(const TXY& Centre, double Radius, double FromDeg, double ToDeg) {
+  TDimension d;
+  d.Kind = TDimensionKind::Angle;
+  d.Centre = Centre;
+  d.Radius = Radius;
+  d.FromDeg = FromDeg;
+  d.ToDeg = ToDeg;
+  d.Anchor = Along(Centre, (FromDeg + ToDeg) / 2, Radius);
+  return d;
+}
+
+TDimension Point(const TXY& At) {
+  TDimension d;
+  d.Kind = TDimensionKind::Point;
+  d.Anchor = At;
+  return d;
+}
+
+void Grow(TXY& Min, TXY& Max, const TXY& P) {
+  Min = {std::min(Min.X, P.X), std::min(Min.Y, P.Y)};
+  Max = {std::max(Max.X, P.X), std::max(Max.Y, P.Y)};
+}
+
+}  // namespace
+
+TDesignDrawing DesignDrawing(const TDesign& D) {
+  TExactGear gear(D);
+  TJoints j;
+  gear.Solve(0, 0, j);
+
+  TDesignDrawing out;
+  TSkeleton& s = out.Skeleton;
+  const TXY axle{0, 0};
+  const TXY pivot{D.LinkPivot.X, D.LinkPivot.Y};
+  const TXY shaft{D.LiftingShaft.X, D.LiftingShaft.Y};
+  const double r = D.CrankRadius, rr = D.ReturnCrankRadius;
+
+  // The arms of the reversing shaft at a position.
+  auto liftingArmEnd = [&](double Position) {
+    return Along(shaft, 180 + D.ArmOffset + D.ShaftAngle(Position), D.LiftingArm);
+  };
+  const TXY reverseArmEnd = Along(shaft, 90 + D.ArmOffset + D.ShaftAngle(0), D.ReverseArm);
+
+  // The skeleton: the coupled wheels and their rods, the main drive, the
+  // link and its rods, the reversing shaft and the combination lever.
+  for (int w = 0; w < 3; ++w) s.WheelCentres.push_back({-w * D.AxleSpacing, 0});
+  s.WheelRadius = D.WheelRadius;
+  s.TyreRadius = D.TyreRadius();
+  s.SpokeCount = D.SpokeCount;
+  const TXY rearPin{j.CrankPin.X - 2 * D.AxleSpacing, j.CrankPin.Y};
+  s.Rods = {
+      {rearPin, j.CrankPin},
+      {j.CrankPin, j.Crosshead},
+      {j.Crosshead, j.CrossheadArmFoot},
+      {j.CrossheadArmFoot, j.LeverFoot},
+      {j.ReturnCrankPin, j.LinkFoot},
+      {pivot, j.LinkFoot},
+      {j.RadiusRodPin, j.TailEnd},
+      {shaft, j.LiftingArmEnd},
+      {shaft, reverseArmEnd},
+      {j.LiftingArmEnd, j.TailEnd},
+      {j.LeverTop, j.LeverFoot},
+      {axle, j.ReturnCrankPin},
+      {shaft, liftingArmEnd(D.ReverserMin), true},
+      {shaft, liftingArmEnd(D.ReverserMax), true},
+  };
+  s.Pins = {j.CrankPin,   j.Crosshead,    j.CrossheadArmFoot, j.ReturnCrankPin, j.LinkFoot,
+            j.DieBlock,   j.RadiusRodPin, j.TailEnd,          j.LiftingArmEnd,  reverseArmEnd,
+            j.LeverTop,   j.LeverFoot,    rearPin,            {rearPin.X + D.AxleSpacing, rearPin.Y}};
+  s.FixedPivots = {s.WheelCentres[0], s.WheelCentres[1], s.WheelCentres[2], pivot, shaft};
+  s.SlotCentre = j.ArcCentre;
+  s.SlotRadius = D.SlotRadius;
+  const double toPivot = DirectionDeg(j.ArcCentre, pivot);
+  s.SlotFromDeg = toPivot - D.SlotHalfAngle;
+  s.SlotToDeg = toPivot + D.SlotHalfAngle;
+  // The cylinder: one stroke long from one stroke ahead of the crosshead's
+  // front dead centre; the valve chest as the window draws it.
+  const double cylinder = 2 * r + D.MainRod, chest = 2.5 * r + D.MainRod;
+  s.Boxes = {{cylinder, -D.CylinderRadius, cylinder + 2 * r, D.CylinderRadius},
+             {chest, D.ValveAxisY - D.ValveCylinderRadius, chest + 2 * rr, D.ValveAxisY + D.ValveCylinderRadius}};
+  s.ValveAxisY = D.ValveAxisY;
+
+  // Where each field is shown, by key.
+  const double tyre = D.TyreRadius();
+  const TXY rearAxle = s.WheelCentres[2], middleAxle = s.WheelCentres[1];
+  const double cylinderEnd = cylinder + 2 * r;
+  const double liftingDeg = 180 + D.ArmOffset + D.ShaftAngle(0);
+  const std::map<std::string, std::function<TDimension()>> place = {
+      {"wheel_radius", [&] { return Length(rearAxle, Along(rearAxle, 120, D.WheelRadius), 0); }},
+      {"spoke_count", [&] { return Point(Along(middleAxle, 240, 0.6 * D.WheelRadius)); }},
+      {"axle_spacing", [&] { return Length(rearAxle, middleAxle, -(tyre + 120)); }},
+      {"crank_radius", [&] { return Length(axle, j.CrankPin, 0.45 * D.WheelRadius); }},
+      {"main_rod", [&] { return Length(j.CrankPin, j.Crosshead, -(tyre + 120)); }},
+      {"cylinder_radius",
+       [&] { return Length({cylinderEnd + 120, 0}, {cylinderEnd + 120, -D.CylinderRadius}, 0); }},
+      {"return_crank_radius", [&] { return Length(axle, j.ReturnCrankPin, 0); }},
+      {"return_crank_angle", [&] { return Angle(axle, 0.7 * D.WheelRadius, 0, D.ReturnCrankAngle); }},
+      {"eccentric_rod", [&] { return Length(j.ReturnCrankPin, j.LinkFoot, -150); }},
+      {"link_pivot", [&] { return Point(pivot); }},
+      {"link_arm", [&] { return Length(pivot, j.LinkFoot, 120); }},
+      {"slot_radius", [&] { return Length(j.ArcCentre, pivot, -250); }},
+      {"slot_half_angle",
+       [&] { return Angle(j.ArcCentre, D.SlotRadius + 150, toPivot, toPivot + D.SlotHalfAngle); }},
+      {"radius_rod", [&] { return Length(j.RadiusRodPin, j.DieBlock, 130); }},
+      {"radius_rod_tail", [&] { return Length(j.DieBlock, j.TailEnd, 130); }},
+      {"lifting_shaft", [&] { return Point(shaft); }},
+      {"lifting_arm", [&] { return Length(shaft, j.LiftingArmEnd, 90); }},
+      {"reverse_arm", [&] { return Length(shaft, reverseArmEnd, 90); }},
+      {"hanger", [&] { return Length(j.LiftingArmEnd, j.TailEnd, 110); }},
+      {"arm_offset", [&] { return Angle(shaft, 0.55 * D.LiftingArm, liftingDeg - D.ArmOffset, liftingDeg); }},
+      {"shaft_turn",
+       [&] { return Angle(shaft, 0.8 * D.LiftingArm, liftingDeg, liftingDeg + D.ShaftAngle(D.ReverserMin)); }},
+      {"reverser_min", [&] { return Point(liftingArmEnd(D.ReverserMin)); }},
+      {"reverser_max", [&] { return Point(liftingArmEnd(D.ReverserMax)); }},
+      {"valve_axis_y", [&] { return Length({cylinderEnd + 280, 0}, {cylinderEnd + 280, D.ValveAxisY}, 0); }},
+      {"lever_upper_arm", [&] { return Length(j.LeverTop, j.RadiusRodPin, -70); }},
+      {"lever", [&] { return Length(j.LeverTop, j.LeverFoot, 130); }},
+      {"union_link", [&] { return Length(j.CrossheadArmFoot, j.LeverFoot, -140); }},
+      {"crosshead_arm", [&] { return Length(j.Crosshead, j.CrossheadArmFoot, 90); }},
+      {"valve_cylinder_radius",
+       [&] {
+         return Length({chest + 2 * rr + 60, D.ValveAxisY}, {chest + 2 * rr + 60, D.ValveAxisY + D.ValveCylinderRadius}, 0);
+       }},
+      {"cylinder_bore", [&] { return Point({cylinder + 0.3 * 2 * r, 0.5 * D.CylinderRadius}); }},
+      {"clearance_pct", [&] { return Point({cylinder + 0.7 * 2 * r, -0.5 * D.CylinderRadius}); }},
+      {"lap", [&] { return Point({chest + 0.3 * 2 * rr, D.ValveAxisY + 0.5 * D.ValveCylinderRadius}); }},
+      {"exhaust_lap", [&] { return Point({chest + 0.7 * 2 * rr, D.ValveAxisY - 0.5 * D.ValveCylinderRadius}); }},
+  };
+  for (const TFieldText& field : DesignFieldTexts(D)) {
+    const auto it = place.find(field.Key);
+    // A field with no place of its own yet still gets its label, on a
+    // leader to the driving axle.
+    TDimension d = it != place.end() ? it->second() : Point(axle);
+    d.Key = field.Key;
+    d.Value = field.Value;
+    out.Dimensions.push_back(d);
+  }
+
+  // The extent of everything drawn.
+  TXY lo{0, 0}, hi{0, 0};
+  for (const TXY& c : s.WheelCentres) {
+    Grow(lo, hi, {c.X - tyre, c.Y - tyre});
+    Grow(lo, hi, {c.X + tyre, c.Y + tyre});
+  }
+  for (const TSkeletonRod& rod : s.Rods) {
+    Grow(lo, hi, rod.A);
+    Grow(lo, hi, rod.B);
+  }
+  for (const TSkeletonBox& b : s.Boxes) {
+    Grow(lo, hi, {b.Left, b.Bottom});
+    Grow(lo, hi, {b.Right, b.Top});
+  }
+  for (const double deg : {s.SlotFromDeg, s.SlotToDeg}) Grow(lo, hi, Along(s.SlotCentre, deg, s.SlotRadius));
+  for (const TDimension& d : out.Dimensions) {
+    Grow(lo, hi, d.Anchor);
+    if (d.Kind == TDimensionKind::Length) {
+      Grow(lo, hi, d.LineA);
+      Grow(lo, hi, d.LineB);
+    }
+    if (d.Kind == TDimensionKind::Angle) {
+      Grow(lo, hi, Along(d.Centre, d.FromDeg, d.Radius));
+      Grow(lo, hi, Along(d.Centre, d.ToDeg, d.Radius));
+    }
+  }
+  out.Min = lo;
+  out.Max = hi;
+  return out;
+}
+
+}  // namespace gear

@@ -1,0 +1,74 @@
+// The design as a dimensioned drawing, in numbers: the gear's skeleton at
+// crank angle 0 in mid gear (rigid rods, exactly solved) and every field of
+// the design as a dimension — a length between two points, an angle between
+// two directions, or a leader to a point — with the key and its value. What
+// draws it (charts/DesignDimensions) only places the labels and strokes.
+//
+// Millimetres in the side-view plane (x forward, y up, origin at the
+// driving axle), angles in degrees counter-clockwise from +x.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Design.h"
+#include "Joints.h"
+
+namespace gear {
+
+/// A member of the skeleton, pin centre to pin centre.
+struct TSkeletonRod {
+  TXY A, B;
+  bool Ghost = false;  ///< another position of a part (the lifting arm at the reverser's ends)
+};
+
+/// A rectangle of the skeleton (the cylinder, the valve chest).
+struct TSkeletonBox {
+  double Left = 0, Bottom = 0, Right = 0, Top = 0;
+};
+
+/// The lines of the gear at crank angle 0, mid gear.
+struct TSkeleton {
+  std::vector<TSkeletonRod> Rods;
+  std::vector<TXY> Pins;          ///< every joint between members
+  std::vector<TXY> FixedPivots;   ///< the axles, the link's pivot, the lifting shaft
+  std::vector<TXY> WheelCentres;  ///< the three axles
+  double WheelRadius = 0, TyreRadius = 0;
+  int SpokeCount = 0;
+  double CrankAngle = 0;          ///< of the drawn spokes' first, degrees
+  TXY SlotCentre;                 ///< the slot's arc: centre, radius and its span
+  double SlotRadius = 0, SlotFromDeg = 0, SlotToDeg = 0;
+  std::vector<TSkeletonBox> Boxes;
+  double ValveAxisY = 0;          ///< the spindle's line, drawn over the valve chest
+};
+
+enum class TDimensionKind {
+  Length,  ///< from A to B, the dimension line from LineA to LineB beside them
+  Angle,   ///< the arc about Centre of Radius from FromDeg to ToDeg
+  Point,   ///< a leader to Anchor alone
+};
+
+/// One field of the design as the drawing shows it.
+struct TDimension {
+  std::string Key;    ///< the design file's key
+  std::string Value;  ///< with its unit
+  TDimensionKind Kind = TDimensionKind::Point;
+  TXY A, B;          ///< the points measured between
+  TXY LineA, LineB;  ///< the dimension line's ends, each square to A→B from its point
+  TXY Centre;
+  double Radius = 0, FromDeg = 0, ToDeg = 0;
+  TXY Anchor;  ///< where the label's leader ends: on the dimension line or at the point
+};
+
+struct TDesignDrawing {
+  TSkeleton Skeleton;
+  std::vector<TDimension> Dimensions;  ///< one per field, in the record's order
+  TXY Min, Max;                        ///< every line, arc and anchor lies within
+};
+
+/// The drawing of Design. Throws TAssemblyError where the gear cannot be
+/// assembled at crank angle 0 in mid gear, std::invalid_argument where the
+/// exact solver cannot take the design.
+TDesignDrawing DesignDrawing(const TDesign& Design);
+
+}  // namespace gear
