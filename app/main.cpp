@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 #include <iostream>
+#include <new>
 
 #include "AnalysisWindow.h"
 #include "CommandLine.h"
@@ -58,6 +59,10 @@ int RunWindow(const cli::TWindowOptions& Options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc <= 1) return RunWindow(cli::TWindowOptions{});
-  return cli::Run(argc, argv, RunWindow);
+  try {
+    if (argc <= 1) return RunWindow(cli::TWindowOptions{});
+    return cli::Run(argc, argv, RunWindow);
+  } catch (const std::bad_alloc&) {
+    return cli::OutOfMemory();
+  }
 }

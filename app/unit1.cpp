@@ -445,7 +445,11 @@ void TForm1::OpenGLControl1Paint(tk::TObject* /*Sender*/) {
   FShownValid = true;
   FStillTicks = 0;
   TGearScene::DrawBackdrop();
-  if (Scene) {  // the mechanism exists from creation to destruction
+  // An infinite step leaves the crank at no angle: the approximate scheme's
+  // pose of it draws nothing, and the rigid gear has none, so the view shows
+  // the background until the step is back within range and the crank turns.
+  const bool noPose = Kinematics == gear::TKinematics::Exact && !std::isfinite(CrankAngle);
+  if (Scene && !noPose) {  // the mechanism exists from creation to destruction
     try {
       Scene->DrawMechanism(TGearState{CrankAngle, ReversePosition});
     } catch (const gear::TAssemblyError&) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <stdexcept>
 
 namespace charts {
@@ -30,9 +31,11 @@ std::optional<TFormat> FormatOfPath(const std::string& Path) {
 }
 
 double TickStep(double Min, double Max, int MaxCount) {
-  const double span = Max - Min;
-  if (!(span > 0) || !std::isfinite(span)) return 1;
-  const double raw = span / std::max(1, MaxCount);
+  // From halves, which do not overflow where the span of a range from near
+  // the lowest double to near the highest would.
+  const double half = Max / 2 - Min / 2;
+  if (!(half > 0) || !std::isfinite(half)) return 1;
+  const double raw = half / std::max(1, MaxCount) * 2;
   double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
   for (;;) {
     for (const double m : {1.0, 2.0, 2.5, 5.0}) {
@@ -153,17 +156,38 @@ void PlanAxis(const TAxis& Axis, std::pair<double, double> Data, int MaxTicks, d
               double& Max, double& Step, std::vector<double>& Ticks, int& Decimals) {
   Min = Axis.Min.value_or(Data.first);
   Max = Axis.Max.value_or(Data.second);
-  if (!(Max > Min)) {
-    const double pad = std::fabs(Min) > 0 ? std::fabs(Min) * 0.1 : 1;
+  // A range too narrow for round ticks at its magnitude (or in doubles at
+  // all) stands for one value, and the axis is padded around it.
+  constexpr double kNarrowest = 1e-290;
+  const double magnitude = std::max(std::fabs(Min), std::fabs(Max));
+  if (!(Max - Min > std::max(1e-12 * magnitude, kNarrowest))) {
+    const double pad = magnitude > kNarrowest ? magnitude * 0.1 : 1;
     if (!Axis.Min) Min -= pad;
     if (!Axis.Max) Max += pad;
     if (!(Max > Min)) Max = Min + 1;
   }
+  // Ends within a quarter of the doubles' range, so that the frame's span
+  // and every distance from its ends stay finite (data beyond lie outside).
+  constexpr double kFarthest = std::numeric_limits<double>::max() / 4;
+  const auto keepFinite = [&] {
+    Min = std::clamp(Min, -kFarthest, kFarthest);
+    Max = std::clamp(Max, -kFarthest, kFarthest);
+    if (!(Max > Min)) Min = std::nextafter(Max, -kFarthest * 2);
+  };
+  keepFinite();
   Step = TickStep(Min, Max, MaxTicks);
   if (!Axis.Min) Min = std::floor(Min / Step + 1e-9) * Step;
   if (!Axis.Max) Max = std::ceil(Max / Step - 1e-9) * Step;
+  keepFinite();
   Ticks.clear();
-  for (double k = std::ceil(Min / Step - 1e-9); k * Step <= Max + 1e-9 * Step; ++k) Ticks.push_back(k * Step);
+  // Counted, not stepped: at magnitudes where a step no longer changes a
+  // double, or for a range at the ends of the doubles, the loop still ends.
+  const double first = std::ceil(Min / Step - 1e-9);
+  for (int i = 0; i <= MaxTicks + 2; ++i) {
+    const double tick = (first + i) * Step;
+    if (!(tick <= Max + 1e-9 * Step) || (!Ticks.empty() && !(tick > Ticks.back()))) break;
+    Ticks.push_back(tick);
+  }
   Decimals = DecimalsOf(Step);
 }
 

@@ -2,10 +2,13 @@
 // level and one subcommand per command-line tool.
 #include "CommandLine.h"
 
+#include <unistd.h>
+
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <new>
 
 #include "Commands.h"
 #include "DesignOption.h"
@@ -18,6 +21,14 @@
 namespace cli {
 
 std::string VersionLine() { return std::string("valvegear ") + VALVEGEAR_VERSION; }
+
+int OutOfMemory() noexcept {
+  // No allocation on the way out: a fixed line straight to the descriptor.
+  static const char kLine[] = "valvegear: out of memory\n";
+  const ssize_t ignored = write(STDERR_FILENO, kLine, sizeof kLine - 1);
+  (void)ignored;
+  return kExitFailure;
+}
 
 namespace {
 
@@ -150,6 +161,8 @@ int Run(int argc, char** argv, const std::function<int(const TWindowOptions&)>& 
   } catch (const TFailure& e) {
     std::cerr << "valvegear: " << e.what() << "\n";
     return kExitFailure;
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory();
   }
   return StartWindow(window);
 }

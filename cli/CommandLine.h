@@ -49,6 +49,10 @@ struct TFailure : std::runtime_error {
 /// line to standard error.
 int Run(int argc, char** argv, const std::function<int(const TWindowOptions&)>& StartWindow);
 
+/// Says "out of memory" on standard error without allocating and returns
+/// the failure status: what an allocation that failed anywhere ends in.
+int OutOfMemory() noexcept;
+
 /// "valvegear 1.0.0".
 std::string VersionLine();
 

@@ -86,7 +86,7 @@ int RunFidelity(const TFidelityArgs& Args) {
   const gear::TDesign& design = gear::BuiltInDesign();
   const std::vector<double> positions =
       PositionsOr(Args.Positions, design, RangePositions(design, kRangeSteps));
-  CheckCrankStep(Args.Step);
+  CheckCrankStep(Args.Step, positions.size());
   if (Args.Format != "text" && Args.Format != "csv" && Args.Format != "json")
     throw TUsageError("--format: '" + Args.Format + "' is not text, csv or json");
   std::vector<gear::TFidelity> rows;
@@ -112,7 +112,7 @@ void AddFidelityCommand(CLI::App& App, TCommandList& Commands) {
       "How far the animation's scheme strays from rigid rods: the valve's top pin, its travel, "
       "the radius rod and the slot, per reverser position");
   AddPositionsOption(sub, args->Positions, "-300:300:50, the built-in design's range");
-  sub->add_option("--step", args->Step, "Crank degrees between poses (default 1)")
+  sub->add_option("--step", args->Step, "Crank degrees between poses, 0.001 to 90 (default 1)")
       ->type_name("DEG");
   sub->add_option("--format", args->Format, "text (default), csv or json")->type_name("text|csv|json");
   AddOutputOption(sub, args->Output);

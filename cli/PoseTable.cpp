@@ -82,9 +82,18 @@ std::vector<double> ParsePositions(const std::string& Text, const gear::TDesign&
   return positions;
 }
 
-void CheckCrankStep(double Step) {
-  if (!(Step > 0 && Step <= 90))
-    throw TUsageError("--step: the crank step must be above 0 and at most 90 degrees");
+void CheckCrankStep(double Step, std::size_t Positions) {
+  char text[160];
+  if (!(Step >= kFinestCrankStep && Step <= 90)) {
+    std::snprintf(text, sizeof text, "--step: the crank step must be from %g to 90 degrees", kFinestCrankStep);
+    throw TUsageError(text);
+  }
+  const double poses = std::ceil(360 / Step) * static_cast<double>(Positions);
+  if (poses > kMostPoses) {
+    std::snprintf(text, sizeof text, "--step: %.15g poses at %zu positions; at most %.15g", poses, Positions,
+                  kMostPoses);
+    throw TUsageError(text);
+  }
 }
 
 }  // namespace cli

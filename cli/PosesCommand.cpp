@@ -27,7 +27,7 @@ int RunPoses(const TPosesArgs& Args) {
   const gear::TDesign design = LoadDesignOption(Args.Design);
   CheckKinematicsForDesign(Args.Kinematics, design);
   const std::vector<double> positions = PositionsOr(Args.Positions, design, {0});
-  CheckCrankStep(Args.Step);
+  CheckCrankStep(Args.Step, positions.size());
   auto motion = gear::MakeMotion(Args.Kinematics, design);
   const std::vector<double> angles = gear::TurnAngles(Args.Step);
 
@@ -59,7 +59,7 @@ void AddPosesCommand(CLI::App& App, TCommandList& Commands) {
       "poses", "Every joint of the gear over a turn of the crank, as CSV (header, then one row per pose)");
   AddKinematicsOption(sub, args->Kinematics);
   AddPositionsOption(sub, args->Positions, "0");
-  sub->add_option("--step", args->Step, "Crank degrees between poses, above 0 and at most 90 (default 1)")
+  sub->add_option("--step", args->Step, "Crank degrees between poses, 0.001 to 90 (default 1)")
       ->type_name("DEG");
   AddDesignOption(sub, args->Design);
   AddOutputOption(sub, args->Output);

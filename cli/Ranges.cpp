@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "CommandLine.h"
@@ -36,6 +37,12 @@ std::vector<std::string> Split(const std::string& Text, char Separator) {
   return parts;
 }
 
+TUsageError TooManyValues(const std::string& What, double Count) {
+  char text[160];
+  std::snprintf(text, sizeof text, ": %.15g values; at most %zu", Count, kMostListValues);
+  return TUsageError(What + text);
+}
+
 }  // namespace
 
 std::vector<double> ParseNumberList(const std::string& Text, const std::string& What) {
@@ -51,7 +58,7 @@ std::vector<double> ParseNumberList(const std::string& Text, const std::string& 
     if ((to - from) / step < 0)
       throw TUsageError(What + ": the step of '" + Text + "' leads away from TO");
     const double count = std::floor((to - from) / step + 1e-6);
-    if (count > 1e7) throw TUsageError(What + ": '" + Text + "' has too many values");
+    if (!(count < kMostListValues)) throw TooManyValues(What, count + 1);
     std::vector<double> values;
     const long n = static_cast<long>(count);
     values.reserve(static_cast<std::size_t>(n) + 1);
@@ -59,8 +66,10 @@ std::vector<double> ParseNumberList(const std::string& Text, const std::string& 
     for (long i = 0; i <= n; ++i) values.push_back(from + static_cast<double>(i) * step);
     return values;
   }
+  const auto parts = Split(Text, ',');
+  if (parts.size() > kMostListValues) throw TooManyValues(What, static_cast<double>(parts.size()));
   std::vector<double> values;
-  for (const auto& part : Split(Text, ',')) values.push_back(ParseNumber(part, What));
+  for (const auto& part : parts) values.push_back(ParseNumber(part, What));
   return values;
 }
 

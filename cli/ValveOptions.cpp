@@ -23,13 +23,14 @@ std::string Number(double Value) {
 void AddValveOptions(CLI::App* App, TValveArgs& Args, const std::string& DefaultPositions) {
   AddPositionsOption(App, Args.Positions, DefaultPositions);
   App->add_option("--lap", Args.Lap,
-                  "Steam lap of the valve, mm, 0 or more (default: the design's \"lap\", " +
-                      Number(gear::BuiltInDesign().Lap) + " in the built-in design)")
+                  "Steam lap of the valve, mm, 0 to " + std::to_string(kLongestLap) +
+                      " (default: the design's \"lap\", " + Number(gear::BuiltInDesign().Lap) +
+                      " in the built-in design)")
       ->type_name("MM");
   App->add_option("--exhaust-lap", Args.ExhaustLap,
-                  "Exhaust lap of the valve, mm, 0 or more (default: the design's "
-                  "\"exhaust_lap\", " +
-                      Number(gear::BuiltInDesign().ExhaustLap) + " in the built-in design)")
+                  "Exhaust lap of the valve, mm, 0 to " + std::to_string(kLongestLap) +
+                      " (default: the design's \"exhaust_lap\", " + Number(gear::BuiltInDesign().ExhaustLap) +
+                      " in the built-in design)")
       ->type_name("MM");
   AddDesignOption(App, Args.Design);
 }
@@ -38,7 +39,8 @@ analysis::TValveSettings ParseValveSettings(const TValveArgs& Args, const gear::
   analysis::TValveSettings settings = analysis::PortsOf(Design);
   auto lap = [](const std::string& Text, const std::string& Flag) {
     const double value = ParseNumber(Text, Flag);
-    if (value < 0) throw TUsageError(Flag + ": " + Text + " is negative");
+    if (!(value >= 0 && value <= kLongestLap))
+      throw TUsageError(Flag + ": must be from 0 to " + std::to_string(kLongestLap) + " mm");
     return value;
   };
   if (Args.Lap) settings.Lap = lap(*Args.Lap, "--lap");

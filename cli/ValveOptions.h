@@ -16,6 +16,9 @@
 
 namespace cli {
 
+/// The longest lap, mm: a longer one has no meaning for a locomotive's valve.
+constexpr int kLongestLap = 1000;
+
 struct TValveArgs {
   std::optional<std::string> Positions;   ///< none: the command's default
   std::optional<std::string> Lap;         ///< none: the design's
@@ -29,7 +32,7 @@ struct TValveArgs {
 void AddValveOptions(CLI::App* App, TValveArgs& Args, const std::string& DefaultPositions);
 
 /// The laps: the design's, each replaced by its flag where one was given
-/// (a finite number, 0 or more; TUsageError otherwise).
+/// (a number from 0 to kLongestLap mm; TUsageError otherwise).
 analysis::TValveSettings ParseValveSettings(const TValveArgs& Args, const gear::TDesign& Design);
 
 /// The events of Positions; an assembly failure is TFailure, a kinematics

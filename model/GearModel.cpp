@@ -90,6 +90,20 @@ void AddBox(TSolid& S, double X0, double Y0, double X1, double Y1, double Z0, do
   AddPrism(S, {{X0, Y0}, {X1, Y0}, {X1, Y1}, {X0, Y1}}, Z0, Z1);
 }
 
+/// The triangles of a strip of Steps quads whose points come in pairs from
+/// First on (the pair's first point, its second, the next pair's …): quads
+/// turning from a pair's first point to its second point when Forward,
+/// the other way round otherwise.
+void AddStrip(TSolid& S, std::uint32_t First, int Steps, bool Forward) {
+  for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(Steps); ++i) {
+    const std::uint32_t a = First + 2 * i;
+    if (Forward)
+      S.Indices.insert(S.Indices.end(), {a, a + 1, a + 3, a, a + 3, a + 2});
+    else
+      S.Indices.insert(S.Indices.end(), {a, a + 3, a + 1, a, a + 2, a + 3});
+  }
+}
+
 /// A band between radii R0 < R1 about (CX, CY) from angle A0 to A1 degrees
 /// (A0 < A1), between z = Z0 and Z1. A full turn is closed; a part of one
 /// gets flat end faces. R0 = 0 gives a disc or a sector.
@@ -105,35 +119,42 @@ void AddBand(TSolid& S, double CX, double CY, double R0, double R1, double A0, d
     const double a = Radians(A0 + (A1 - A0) * I / steps);
     return TXYf{std::cos(a), std::sin(a)};
   };
-  for (int i = 0; i < steps; ++i) {
-    // Faces at Z1 (towards +z) and Z0.
-    for (int cap = 0; cap < 2; ++cap) {
-      const double z = cap == 0 ? Z1 : Z0, nz = cap == 0 ? 1 : -1;
-      const auto first = static_cast<std::uint32_t>(S.VertexCount());
-      const TXYf p[4] = {at(i, R0), at(i, R1), at(i + 1, R1), at(i + 1, R0)};
-      for (int k = 0; k < 4; ++k) {
-        const TXYf& q = p[cap == 0 ? k : 3 - k];
-        AddVertex(S, q.X, q.Y, z, 0, 0, nz);
+  // Faces at Z1 (towards +z) and Z0: strips of the inner and outer edge's
+  // points (one centre point for a disc).
+  for (int cap = 0; cap < 2; ++cap) {
+    const double z = cap == 0 ? Z1 : Z0, nz = cap == 0 ? 1 : -1;
+    const auto first = static_cast<std::uint32_t>(S.VertexCount());
+    if (R0 > 0) {
+      for (int i = 0; i <= steps; ++i) {
+        const TXYf in = at(i, R0), out = at(i, R1);
+        AddVertex(S, in.X, in.Y, z, 0, 0, nz);
+        AddVertex(S, out.X, out.Y, z, 0, 0, nz);
       }
-      if (R0 > 0)
-        AddQuadIndices(S, first);
-      else  // the two corners at the centre coincide: one triangle
-        S.Indices.insert(S.Indices.end(),
-                         cap == 0 ? std::initializer_list<std::uint32_t>{first, first + 1, first + 2}
-                                  : std::initializer_list<std::uint32_t>{first + 1, first + 2, first + 3});
+      AddStrip(S, first, steps, cap == 0);
+    } else {
+      AddVertex(S, CX, CY, z, 0, 0, nz);
+      for (int i = 0; i <= steps; ++i) {
+        const TXYf out = at(i, R1);
+        AddVertex(S, out.X, out.Y, z, 0, 0, nz);
+      }
+      for (std::uint32_t i = 1; i <= static_cast<std::uint32_t>(steps); ++i) {
+        if (cap == 0)
+          S.Indices.insert(S.Indices.end(), {first, first + i, first + i + 1});
+        else
+          S.Indices.insert(S.Indices.end(), {first, first + i + 1, first + i});
+      }
     }
-    // The outer wall, and the inner one where there is a hole.
-    for (int wall = 0; wall < (R0 > 0 ? 2 : 1); ++wall) {
-      const double r = wall == 0 ? R1 : R0, sign = wall == 0 ? 1 : -1;
-      const int a = wall == 0 ? i : i + 1, b = wall == 0 ? i + 1 : i;
-      const auto first = static_cast<std::uint32_t>(S.VertexCount());
-      const TXYf pa = at(a, r), pb = at(b, r), na = radial(a), nb = radial(b);
-      AddVertex(S, pa.X, pa.Y, Z0, sign * na.X, sign * na.Y, 0);
-      AddVertex(S, pb.X, pb.Y, Z0, sign * nb.X, sign * nb.Y, 0);
-      AddVertex(S, pb.X, pb.Y, Z1, sign * nb.X, sign * nb.Y, 0);
-      AddVertex(S, pa.X, pa.Y, Z1, sign * na.X, sign * na.Y, 0);
-      AddQuadIndices(S, first);
+  }
+  // The outer wall, and the inner one where there is a hole, shaded round.
+  for (int wall = 0; wall < (R0 > 0 ? 2 : 1); ++wall) {
+    const double r = wall == 0 ? R1 : R0, sign = wall == 0 ? 1 : -1;
+    const auto first = static_cast<std::uint32_t>(S.VertexCount());
+    for (int i = 0; i <= steps; ++i) {
+      const TXYf p = at(i, r), n = radial(i);
+      AddVertex(S, p.X, p.Y, Z0, sign * n.X, sign * n.Y, 0);
+      AddVertex(S, p.X, p.Y, Z1, sign * n.X, sign * n.Y, 0);
     }
+    AddStrip(S, first, steps, wall != 0);
   }
   if (full) return;
   for (int end = 0; end < 2; ++end) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <tuple>
 #include <regex>
 
 #include "AnalyticValve.h"
@@ -83,6 +85,39 @@ TEST(Charts, TicksAreRoundNumbers) {
   for (const auto& c : cases) {
     const double step = charts::TickStep(c.Min, c.Max, c.Count);
     EXPECT_DOUBLE_EQ(step, c.Step) << c.Min << " to " << c.Max << " in " << c.Count;
+  }
+}
+
+// Data at the ends of what a double holds, or spans tiny beside their
+// magnitude, where adding a step no longer changes a tick: the layout ends
+// with a frame of finite span around the data, and the chart is drawn.
+TEST(Charts, AnyFiniteRangeIsLaidOutAndDrawn) {
+  const double most = std::numeric_limits<double>::max();
+  const std::pair<double, double> ranges[] = {
+      {0, 1e308},       {-most, most},   {most, most},          {1e20, 1e20 + 1e5},
+      {-1e16, -1e16},   {5e-324, 1e-323}, {0, 4.9e-324},        {1e308, 1.5e308},
+  };
+  for (const auto& [lo, hi] : ranges) {
+    SCOPED_TRACE(std::to_string(lo) + " to " + std::to_string(hi));
+    charts::TChart chart;
+    chart.Title = "extreme";
+    charts::TPanel panel;
+    panel.Series.push_back({"data", {lo, hi}, {lo, hi}, {0, 0, 1}});
+    panel.Lines.push_back({false, hi, "line"});
+    chart.Panels.push_back(panel);
+    const std::vector<charts::TFrame> frames = charts::Layout(chart, 400, 300);
+    ASSERT_EQ(frames.size(), 1u);
+    for (const auto& [from, to, step] : {std::tuple{frames[0].XMin, frames[0].XMax, frames[0].XStep},
+                                          std::tuple{frames[0].YMin, frames[0].YMax, frames[0].YStep}}) {
+      EXPECT_TRUE(std::isfinite(to - from) && to > from) << from << " to " << to;
+      EXPECT_GT(step, 0);
+      // Data beyond a quarter of the doubles' range lie outside the frame.
+      if (hi <= most / 4) {
+        EXPECT_LE(from, lo);
+        EXPECT_GE(to, hi);
+      }
+    }
+    EXPECT_FALSE(charts::Render(chart, charts::TFormat::Svg, 400, 300).empty());
   }
 }
 

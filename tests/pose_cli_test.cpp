@@ -172,6 +172,10 @@ TEST_F(CommandErrors, OneLineAnExitStatusAndNoFile) {
       {{"frobnicate"}, 2, "frobnicate"},
       {{"fidelity", "--format", "xml", "-o", out}, 2, "--format"},
       {{"fidelity", "--step", "0", "-o", out}, 2, "--step"},
+      {{"poses", "--step", "1e-300", "-o", out}, 2, "from 0.001 to 90 degrees"},
+      {{"fidelity", "--step", "1e-300", "-o", out}, 2, "from 0.001 to 90 degrees"},
+      {{"poses", "--step", "0.001", "--positions", "-300:300:1", "-o", out}, 2, "at most 100000000"},
+      {{"fidelity", "--positions", "-300:300:1e-5", "-o", out}, 2, "at most 100001"},
       {{"poses", "-o", Dir + "/no/such/dir/out.csv"}, 1, "no/such/dir"},
       {{"fidelity", "-o", Dir}, 1, "directory"},
   };

@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <stdexcept>
@@ -80,7 +81,10 @@ class TTestForm : public tk::TForm {
     for (const char* name : {"FormCreate", "FormDestroy", "ToolClick", "ButtonClick", "ScrollChange",
                              "ViewResize", "ClockTimer"}) {
       const std::string handler = name;
-      PublishHandler(handler, tk::TNotifyEvent([this, handler](TObject* S) { Calls.push_back({handler, S}); }));
+      PublishHandler(handler, tk::TNotifyEvent([this, handler](TObject* S) {
+                       Calls.push_back({handler, S});
+                       if (Throws) throw std::runtime_error(handler + " failed");
+                     }));
     }
     PublishHandler("FormCreate", tk::TNotifyEvent([this](TObject* S) {
                      Calls.push_back({"FormCreate", S});
@@ -97,6 +101,7 @@ class TTestForm : public tk::TForm {
                    }));
     PublishHandler("ViewPaint", tk::TNotifyEvent([this](TObject* S) {
                      Calls.push_back({"ViewPaint", S});
+                     if (Throws) throw std::length_error("ViewPaint failed");
                      glClearColor(ClearColor[0], ClearColor[1], ClearColor[2], 1.0f);
                      glClear(GL_COLOR_BUFFER_BIT);
                      View->SwapBuffers();
@@ -107,6 +112,7 @@ class TTestForm : public tk::TForm {
                    }));
     PublishHandler("ViewMouseMove", tk::TMouseMoveEvent([this](TObject* S, tk::TShiftState Shift, int X, int Y) {
                      Calls.push_back({"ViewMouseMove", S});
+                     if (Throws) throw 42;  // not even a std::exception
                      LastShift = Shift;
                      LastPoint = {X, Y};
                    }));
@@ -153,6 +159,7 @@ class TTestForm : public tk::TForm {
   tk::TShiftState LastShift = 0;
   tk::TPoint LastPoint{-1, -1};
   bool HandledWasFalse = false;
+  bool Throws = false;  // the handlers that can fail throw after recording the call
 };
 
 class ToolkitCore : public ::testing::Test {
@@ -259,6 +266,39 @@ TEST_F(ToolkitCore, EventsReachTheNamedHandlerWithTheirSender) {
   EXPECT_EQ(Form->LastPoint.X, 5);
   EXPECT_EQ(Form->LastPoint.Y, 6);
   EXPECT_TRUE(Form->HandledWasFalse);
+}
+
+// A handler that throws must not end the program: the toolkit reports what
+// it threw once per message on standard error and the form works on.
+TEST_F(ToolkitCore, AHandlerThatThrowsIsReportedOnceAndTheFormWorksOn) {
+  Show();
+  Form->Throws = true;
+  Form->Calls.clear();
+  testing::internal::CaptureStderr();
+  for (int round = 0; round < 3; ++round) {
+    Form->Button->Click();
+    Form->Angle->Click();
+    Form->Scroll->SetPosition(Form->Scroll->GetPosition() + 1);
+    Form->Clock->SetEnabled(true);
+    Form->Clock->Tick();
+    Form->Clock->SetEnabled(false);
+    Form->View->Repaint();
+    Form->View->DoMouseMove(0, 1, 2);
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Form->Calls.size(), 3u * 6u) << "every handler ran each time";
+  for (const char* message : {"ButtonClick failed", "ToolClick failed", "ScrollChange failed", "ClockTimer failed",
+                              "ViewPaint failed", "an unknown error"}) {
+    SCOPED_TRACE(message);
+    const std::size_t at = said.find(message);
+    ASSERT_NE(at, std::string::npos) << said;
+    EXPECT_EQ(said.find(message, at + 1), std::string::npos) << "said more than once:\n" << said;
+  }
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 6) << said;
+  Form->Throws = false;
+  Form->Calls.clear();
+  Form->Button->Click();
+  EXPECT_EQ(Form->CountOf("ButtonClick"), 1);
 }
 
 // Each case breaks the working layout in one way; every one is a

@@ -314,6 +314,7 @@ TEST_F(Commands, BadInputIsOneLineTheRightStatusAndNoFile) {
   const struct {
     std::vector<std::string> Args;
     int Status;
+    std::string Says = "";  // a part of the line, where it matters what it says
   } cases[] = {
       {{"events", "--lap", "-1"}, 2},
       {{"events", "--lap", "abc"}, 2},
@@ -349,6 +350,12 @@ TEST_F(Commands, BadInputIsOneLineTheRightStatusAndNoFile) {
       {{"events", "--design", "DESIGN.json", "--exhaust-lap", "-2"}, 2},
       {{"events", "--kinematics", "approximate", "--design", "DESIGN.json"}, 2},
       {{"plot", "notching", "--kinematics", "both", "--design", "DESIGN.json", "-o", "OUT.svg"}, 2},
+      // Values beyond what has meaning are refused, naming the limit, before
+      // they can take memory or time without end.
+      {{"plot", "travel", "--lap", "1e308", "-o", "OUT.png"}, 2, "--lap: must be from 0 to 1000 mm"},
+      {{"plot", "ellipse", "--exhaust-lap", "1001", "-o", "OUT.png"}, 2, "--exhaust-lap: must be from 0 to 1000"},
+      {{"events", "--positions", "-300:300:6e-5"}, 2, "10000001 values; at most 100001"},
+      {{"events", "--positions", "0:1e300:1"}, 2, "at most 100001"},
   };
   ASSERT_EQ(mkdir(Path("DIR").c_str(), 0755), 0);
   ASSERT_EQ(mkdir(Path("DIR.svg").c_str(), 0755), 0);
@@ -366,6 +373,7 @@ TEST_F(Commands, BadInputIsOneLineTheRightStatusAndNoFile) {
     EXPECT_EQ(run.Status, c.Status) << run.Err;
     EXPECT_EQ(run.Err.rfind("valvegear: ", 0), 0u) << run.Err;
     EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
+    EXPECT_NE(run.Err.find(c.Says), std::string::npos) << run.Err;
     EXPECT_EQ(run.Out, "");
     auto files = Files();
     std::sort(files.begin(), files.end());

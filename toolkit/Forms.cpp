@@ -3,11 +3,15 @@
 // and timer state, and the application's list of forms.
 #include "Forms.h"
 
+#include <errno.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <chrono>
+#include <cstdio>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <utility>
@@ -17,6 +21,22 @@
 namespace tk {
 
 TApplication Application;
+
+void ReportHandlerError(const char* What) noexcept {
+  // Each message once, and only so many of them: a handler that fails at
+  // every tick must not fill the terminal, nor memory.
+  static std::mutex guard;
+  static std::set<std::string> seen;
+  constexpr std::size_t kMostMessages = 32;
+  const char* what = What ? What : "an unknown error";
+  try {
+    std::lock_guard<std::mutex> lock(guard);
+    if (seen.size() >= kMostMessages || !seen.insert(what).second) return;
+  } catch (...) {
+    // Out of memory for the record: say it all the same.
+  }
+  std::fprintf(stderr, "%s: %s (the window carries on)\n", program_invocation_short_name, what);
+}
 
 namespace {
 
@@ -356,7 +376,7 @@ void TToolButton::SetDown(bool Value) {
 
 void TToolButton::Click() {
   if (Style == TToolButtonStyle::tbsCheck) SetDown(!Down);
-  if (OnClick) OnClick(this);
+  CallHandler(OnClick, this);
 }
 
 bool TToolButton::SetProperty(const std::string& Prop, const std::string& Value) {
@@ -374,8 +394,7 @@ bool TToolButton::BindEvent(const std::string& Event, const THandler& Handler) {
   return Event == "OnClick" && Assign(OnClick, Handler);
 }
 
-void TButton::Click() {
-  if (OnClick) OnClick(this);
+void TButton::Click() { CallHandler(OnClick, this);
 }
 
 bool TButton::SetProperty(const std::string& Prop, const std::string& Value) {
@@ -428,7 +447,7 @@ void TScrollBar::SetPosition(int Value) {
   if (Value == FPosition) return;
   FPosition = Value;
   backend::StateChanged(*this);
-  if (OnChange) OnChange(this);
+  CallHandler(OnChange, this);
 }
 
 bool TScrollBar::SetProperty(const std::string& Prop, const std::string& Value) {
@@ -473,7 +492,7 @@ void TTimer::SetEnabled(bool Value) {
 
 void TTimer::Tick(int Due) {
   FTicksDue = std::max(Due, 1);
-  if (FEnabled && OnTimer) OnTimer(this);
+  if (FEnabled) CallHandler(OnTimer, this);
 }
 
 void TTimer::Reschedule() {
@@ -552,7 +571,7 @@ bool TOpenGLControl::BindEvent(const std::string& Event, const THandler& Handler
 void TOpenGLControl::DoPaint() {
   if (!OnPaint) return;
   if (!AdaptiveSampling) {
-    OnPaint(this);
+    CallHandler(OnPaint, this);
     return;
   }
   if (!FAdaptationStarted) {
@@ -565,29 +584,29 @@ void TOpenGLControl::DoPaint() {
   if (FStillShown) {
     // A still picture drawn with more samples than the frames can afford:
     // its cost says nothing about them.
-    OnPaint(this);
+    CallHandler(OnPaint, this);
     return;
   }
   // The paint includes the swap, and with it the resolve and the copy to the
   // screen: that is what a frame costs.
   const auto start = std::chrono::steady_clock::now();
-  OnPaint(this);
+  CallHandler(OnPaint, this);
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   if (FAdaptation.AddFrame(ms)) backend::GLSetSamples(*this, FAdaptation.Samples());
 }
 
 void TOpenGLControl::DoResize() {
-  if (OnResize) OnResize(this);
+  CallHandler(OnResize, this);
 }
 
 void TOpenGLControl::DoMouseMove(TShiftState Shift, int X, int Y) {
-  if (OnMouseMove) OnMouseMove(this, Shift, X, Y);
+  CallHandler(OnMouseMove, this, Shift, X, Y);
 }
 
 void TOpenGLControl::DoMouseWheel(bool Down, TShiftState Shift, TPoint MousePos) {
   bool handled = false;
   const TMouseWheelUpDownEvent& handler = Down ? OnMouseWheelDown : OnMouseWheelUp;
-  if (handler) handler(this, Shift, MousePos, handled);
+  CallHandler(handler, this, Shift, MousePos, handled);
 }
 
 // --- TForm -----------------------------------------------------------------------------
@@ -636,7 +655,7 @@ void TForm::SetWindowState(TWindowState Value) {
 
 bool TForm::DoKeyDown(int Key, TShiftState Shift) {
   if (Key == VK_UNKNOWN || !OnKeyDown || FDestroying) return false;
-  OnKeyDown(this, Key, Shift);
+  CallHandler(OnKeyDown, this, Key, Shift);
   return Key == VK_UNKNOWN;
 }
 
@@ -774,7 +793,7 @@ void TApplication::DestroyForms() {
     TForm* form = FForms.back();
     FForms.pop_back();
     form->FDestroying = true;
-    if (form->OnDestroy) form->OnDestroy(form);
+    CallHandler(form->OnDestroy, form);
     delete form;
   }
 }

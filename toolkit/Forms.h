@@ -12,7 +12,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <exception>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -84,6 +86,29 @@ using TMouseWheelUpDownEvent =
 
 /// Any handler a form can publish for binding by name from its layout.
 using THandler = std::variant<TNotifyEvent, TMouseMoveEvent, TMouseWheelUpDownEvent, TKeyEvent>;
+
+/// Reports an exception that an event handler let out: one line on standard
+/// error the first time each message is seen (a handler that fails at every
+/// frame says it once), and the event loop carries on. Null What stands for
+/// an exception that is not a std::exception.
+void ReportHandlerError(const char* What) noexcept;
+
+/// Calls an event handler so that nothing it throws leaves the toolkit: what
+/// it throws is reported (ReportHandlerError) and the window stays. The
+/// toolkit calls every handler of a shown form through this; a form's
+/// OnCreate is the exception, since a form that cannot be built is the
+/// program's failure to report.
+template <class Handler, class... Args>
+void CallHandler(const Handler& H, Args&&... A) noexcept {
+  if (!H) return;
+  try {
+    H(std::forward<Args>(A)...);
+  } catch (const std::exception& e) {
+    ReportHandlerError(e.what());
+  } catch (...) {
+    ReportHandlerError(nullptr);
+  }
+}
 
 // ---------------------------------------------------------------------------
 // Layout data

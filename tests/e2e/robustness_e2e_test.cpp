@@ -2,8 +2,9 @@
 // presses of "+" (the step runs past a full turn and on to infinity) and of
 // "-", hundreds of wheel notches each way, the window shrunk to a single
 // pixel and back, the scroll bar dragged from end to end while running, and
-// the window closed in the middle of the animation. After each it still
-// draws, and it exits with status 0 and prints nothing.
+// the window closed in the middle of the animation; the speed keys in exact
+// kinematics too. After each it still draws, and it exits with status 0 and
+// prints nothing.
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -89,6 +90,31 @@ TEST_F(RobustnessTest, SpeedShrinksTowardsZeroAndBack) {
     before = Grab(layout::kView);
   }
   ExpectDrawingAndRunning("speed-restored");
+}
+
+// The rigid gear has no pose for an infinite step's angle; the window must
+// fare as with the approximate scheme: the crank stops, the background is
+// drawn, and as many presses of "-" later the gear turns again. Keys, not
+// clicks: none of them is lost on a loaded machine, so the way back is exact.
+class ExactKinematicsRobustnessTest : public RobustnessTest {
+ protected:
+  std::vector<std::string> ProgramCommand() const override {
+    return {VALVEGEAR_PROGRAM, "--kinematics", "exact"};
+  }
+};
+
+TEST_F(ExactKinematicsRobustnessTest, SpeedKeysRunToInfinityAndBack) {
+  // About 900 presses take the single-precision step past its largest value.
+  const std::string presses = "1000";
+  PressKeys({"--repeat", presses, "plus"}, Ms(1));
+  ASSERT_TRUE(Program.Running());
+  Screenshot shot;
+  ExpectInShot(WaitForPicture([](const Screenshot& S) { return !ShowsTheWheels(S); }, &shot), shot,
+               "exact-infinite-step", "the mechanism gone while the step is infinite");
+  ASSERT_TRUE(Program.Running());
+  PressKeys({"--repeat", presses, "minus"}, Ms(1));
+  ExpectDrawingAndRunning("exact-speed-restored");
+  // The teardown expects exit status 0 and nothing on standard error.
 }
 
 TEST_F(RobustnessTest, HundredsOfWheelNotchesEachWay) {

@@ -321,7 +321,7 @@ void OnButtonClicked(GtkButton* B, gpointer Data) {
   if (auto* tool = dynamic_cast<TToolButton*>(&p->Control)) {
     // GTK has already flipped a toggle button; the control only follows.
     if (tool->Style == TToolButtonStyle::tbsCheck) tool->Down = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(B));
-    if (tool->OnClick) tool->OnClick(tool);
+    CallHandler(tool->OnClick, tool);
   } else if (auto* button = dynamic_cast<TButton*>(&p->Control)) {
     button->Click();
   }
