@@ -146,14 +146,19 @@ void TAnalysisPicture::DrawStatic(int Width, int Height, const analysis::TAnalys
   const int chartWidth = static_cast<int>(layout.ChartWidth);
   const int chartHeight = static_cast<int>(layout.ChartHeight);
   const TChart ellipse = AnalysisEllipseChart(View);
+  // Each chart paints its own white ground: clipped to its own rectangle.
   cairo_save(cr);
   cairo_translate(cr, 0, layout.ChartTop);
+  cairo_rectangle(cr, 0, 0, chartWidth, chartHeight);
+  cairo_clip(cr);
   DrawChart(cr, ellipse, chartWidth, chartHeight);
   cairo_restore(cr);
   FEllipse = Layout(ellipse, chartWidth, chartHeight).front();
   FEllipse.Top += layout.ChartTop;
   cairo_save(cr);
   cairo_translate(cr, chartWidth, layout.ChartTop);
+  cairo_rectangle(cr, 0, 0, Width - chartWidth, chartHeight);
+  cairo_clip(cr);
   DrawChart(cr, AnalysisNotchingChart(View), Width - chartWidth, chartHeight);
   cairo_restore(cr);
 

@@ -2,6 +2,8 @@
 // then frames, grid, labels, curves and legend, drawn the same on every
 // cairo surface.
 #include "Chart.h"
+#include "CairoOutput.h"
+#include "TextLayout.h"
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
@@ -49,57 +51,6 @@ double TickStep(double Min, double Max, int MaxCount) {
 namespace {
 
 constexpr double kGapFactor = 1.2;  // space between panels, in base text sizes
-
-/// Text measured and drawn with pango at absolute pixel sizes, with metrics
-/// that do not depend on the surface (so every format gets the same layout).
-class TText {
- public:
-  explicit TText(cairo_t* Cr) : FCr(Cr), FLayout(pango_cairo_create_layout(Cr)) {
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    pango_cairo_context_set_font_options(pango_layout_get_context(FLayout), options);
-    cairo_font_options_destroy(options);
-    pango_layout_context_changed(FLayout);
-  }
-  ~TText() { g_object_unref(FLayout); }
-  TText(const TText&) = delete;
-  TText& operator=(const TText&) = delete;
-
-  void Set(const std::string& Text, double Size, bool Bold = false) {
-    PangoFontDescription* font = pango_font_description_from_string("DejaVu Sans, Sans");
-    pango_font_description_set_absolute_size(font, Size * PANGO_SCALE);
-    pango_font_description_set_weight(font, Bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    pango_layout_set_font_description(FLayout, font);
-    pango_font_description_free(font);
-    pango_layout_set_text(FLayout, Text.c_str(), -1);
-  }
-  double Width() const { return Extent().first; }
-  double Height() const { return Extent().second; }
-
-  /// Draws the text set last with its box's point (AnchorX, AnchorY) — 0 left
-  /// or top, 1 right or bottom — at (X, Y), turned by Turns quarter turns
-  /// counter-clockwise.
-  void Draw(double X, double Y, double AnchorX, double AnchorY, int Turns = 0) {
-    const auto [w, h] = Extent();
-    cairo_save(FCr);
-    cairo_translate(FCr, X, Y);
-    cairo_rotate(FCr, -Turns * M_PI / 2);
-    cairo_move_to(FCr, -AnchorX * w, -AnchorY * h);
-    pango_cairo_update_layout(FCr, FLayout);
-    pango_cairo_show_layout(FCr, FLayout);
-    cairo_restore(FCr);
-  }
-
- private:
-  std::pair<double, double> Extent() const {
-    PangoRectangle logical;
-    pango_layout_get_extents(FLayout, nullptr, &logical);
-    return {logical.width / double(PANGO_SCALE), logical.height / double(PANGO_SCALE)};
-  }
-  cairo_t* FCr;
-  PangoLayout* FLayout;
-};
 
 struct TPanelPlan {
   TFrame Frame;
@@ -404,8 +355,10 @@ void DrawPanel(cairo_t* Cr, TText& Text, const TPanel& Panel, const TPanelPlan& 
   }
 }
 
+}  // namespace
+
 /// The one drawing function behind every format.
-void Draw(cairo_t* Cr, const TChart& Chart, int Width, int Height) {
+void DrawChart(cairo_t* Cr, const TChart& Chart, int Width, int Height) {
   TMeasure measure;
   TText measuring(measure.Cr);
   const TPlan plan = MakePlan(Chart, Width, Height, measuring);
@@ -427,10 +380,7 @@ void Draw(cairo_t* Cr, const TChart& Chart, int Width, int Height) {
     DrawPanel(Cr, text, Chart.Panels[i], plan.Panels[i], plan.Font);
 }
 
-cairo_status_t Append(void* Closure, const unsigned char* Data, unsigned int Length) {
-  static_cast<std::string*>(Closure)->append(reinterpret_cast<const char*>(Data), Length);
-  return CAIRO_STATUS_SUCCESS;
-}
+namespace {
 
 void Check(cairo_status_t Status) {
   if (Status != CAIRO_STATUS_SUCCESS)
@@ -464,7 +414,7 @@ std::vector<TFrame> Layout(const TChart& Chart, int Width, int Height) {
 }
 
 std::string Render(const TChart& Chart, TFormat Format, int Width, int Height) {
-  return RenderDrawing([&](cairo_t* Cr) { Draw(Cr, Chart, Width, Height); }, Format, Width, Height);
+  return RenderDrawing([&](cairo_t* Cr) { DrawChart(Cr, Chart, Width, Height); }, Format, Width, Height);
 }
 
 std::string RenderDrawing(const std::function<void(cairo_t*)>& Paint, TFormat Format, int Width,
@@ -473,38 +423,24 @@ std::string RenderDrawing(const std::function<void(cairo_t*)>& Paint, TFormat Fo
   std::string bytes;
   if (Format == TFormat::Png) {
     cairo_surface_t* surface = DrawImage(Paint, Width, Height);
-    const cairo_status_t status = cairo_surface_write_to_png_stream(surface, Append, &bytes);
+    const cairo_status_t status = cairo_surface_write_to_png_stream(surface, AppendToString, &bytes);
     cairo_surface_destroy(surface);
     Check(status);
     return bytes;
   }
   cairo_surface_t* surface =
-      Format == TFormat::Svg ? cairo_svg_surface_create_for_stream(Append, &bytes, Width, Height)
-                             : cairo_pdf_surface_create_for_stream(Append, &bytes, Width, Height);
+      Format == TFormat::Svg ? cairo_svg_surface_create_for_stream(AppendToString, &bytes, Width, Height)
+                             : cairo_pdf_surface_create_for_stream(AppendToString, &bytes, Width, Height);
   if (Format == TFormat::Svg) cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PX);
   cairo_t* cr = cairo_create(surface);
   Paint(cr);
-  cairo_status_t status = cairo_status(cr);
-  cairo_destroy(cr);
-  cairo_surface_finish(surface);
-  if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
-  cairo_surface_destroy(surface);
-  Check(status);
+  FinishDrawing(cr, surface, "chart");
   return bytes;
-}
-
-void DrawChart(cairo_t* Cr, const TChart& Chart, int Width, int Height) {
-  cairo_save(Cr);
-  // The chart paints its background: only over its own rectangle.
-  cairo_rectangle(Cr, 0, 0, Width, Height);
-  cairo_clip(Cr);
-  Draw(Cr, Chart, Width, Height);
-  cairo_restore(Cr);
 }
 
 std::vector<std::uint32_t> RenderPixels(const TChart& Chart, int Width, int Height) {
   if (Width < 1 || Height < 1) throw std::invalid_argument("a chart needs at least 1 × 1 px");
-  cairo_surface_t* surface = DrawImage([&](cairo_t* Cr) { Draw(Cr, Chart, Width, Height); }, Width, Height);
+  cairo_surface_t* surface = DrawImage([&](cairo_t* Cr) { DrawChart(Cr, Chart, Width, Height); }, Width, Height);
   const int stride = cairo_image_surface_get_stride(surface);
   const unsigned char* data = cairo_image_surface_get_data(surface);
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(Width) * Height);

@@ -93,13 +93,14 @@ struct TFrame {
 /// The frames of Chart's panels in a Width × Height picture, in order.
 std::vector<TFrame> Layout(const TChart& Chart, int Width, int Height);
 
+/// Draws Chart into the Width × Height box at the origin of Cr's user space,
+/// white background included: the drawing behind Render, for a chart placed
+/// on a page of something larger.
+void DrawChart(cairo_t* Cr, const TChart& Chart, int Width, int Height);
+
 /// The whole file: SVG or PDF of Width × Height px (1 px = 1 pt in PDF), or a
 /// PNG of Width × Height pixels. Throws std::runtime_error if cairo fails.
 std::string Render(const TChart& Chart, TFormat Format, int Width, int Height);
-
-/// Draws the chart, white background and all, over (0, 0)–(Width, Height) of
-/// Cr's user space: for a picture that holds a chart among other things.
-void DrawChart(cairo_t* Cr, const TChart& Chart, int Width, int Height);
 
 /// The same file of any drawing: Draw paints a Width × Height picture onto
 /// the surface's cairo context.

@@ -10,6 +10,9 @@ void AddAllCommands(CLI::App& App, TCommandList& Commands) {
   AddEventsCommand(App, Commands);
   AddIndicatorCommand(App, Commands);
   AddPlotCommand(App, Commands);
+  AddTuneCommand(App, Commands);
+  AddSensitivityCommand(App, Commands);
+  AddReportCommand(App, Commands);
   AddRenderCommand(App, Commands);
   AddFramesCommand(App, Commands);
   AddGltfCommand(App, Commands);

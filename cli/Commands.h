@@ -37,5 +37,11 @@ void AddEventsCommand(CLI::App& App, TCommandList& Commands);
 void AddIndicatorCommand(CLI::App& App, TCommandList& Commands);
 /// `valvegear plot`: the valve-travel, ellipse and notching charts.
 void AddPlotCommand(CLI::App& App, TCommandList& Commands);
+/// `valvegear tune`: a design improved for goals on its valve events.
+void AddTuneCommand(CLI::App& App, TCommandList& Commands);
+/// `valvegear sensitivity`: each event's change per unit of each field.
+void AddSensitivityCommand(CLI::App& App, TCommandList& Commands);
+/// `valvegear report`: the printable valve-setting sheet (PDF).
+void AddReportCommand(CLI::App& App, TCommandList& Commands);
 
 }  // namespace cli

@@ -45,6 +45,8 @@ TUsageError TooManyValues(const std::string& What, double Count) {
 
 }  // namespace
 
+std::vector<std::string> SplitText(const std::string& Text, char Separator) { return Split(Text, Separator); }
+
 std::vector<double> ParseNumberList(const std::string& Text, const std::string& What) {
   if (Text.empty()) throw TUsageError(What + ": the list is empty");
   if (Text.find(':') != std::string::npos) {

@@ -359,6 +359,83 @@ TDesign DesignFromJson(const std::string& Text, const std::string& File, const T
   return design;
 }
 
+const std::vector<TNumericField>& NumericFields() {
+  static const std::vector<TNumericField> numbers = [] {
+    std::vector<TNumericField> out;
+    const auto& fields = Fields();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      const TField& f = fields[i];
+      switch (f.Kind) {
+        case TKind::Point:
+          out.push_back({std::string(f.Key) + ".x", TFieldUnit::Coordinate, i, 1});
+          out.push_back({std::string(f.Key) + ".y", TFieldUnit::Coordinate, i, 2});
+          break;
+        case TKind::Length:
+          out.push_back({f.Key, TFieldUnit::Length, i, 0});
+          break;
+        case TKind::HalfAngle:
+        case TKind::Angle:
+          out.push_back({f.Key, TFieldUnit::Angle, i, 0});
+          break;
+        case TKind::Coordinate:
+          out.push_back({f.Key, TFieldUnit::Coordinate, i, 0});
+          break;
+        case TKind::Negative:
+        case TKind::Positive:
+          out.push_back({f.Key, TFieldUnit::Reverser, i, 0});
+          break;
+        case TKind::Count:
+          out.push_back({f.Key, TFieldUnit::Count, i, 0});
+          break;
+        case TKind::Lap:
+          out.push_back({f.Key, TFieldUnit::Lap, i, 0});
+          break;
+        case TKind::Percent:
+          out.push_back({f.Key, TFieldUnit::Percent, i, 0});
+          break;
+      }
+    }
+    return out;
+  }();
+  return numbers;
+}
+
+const TNumericField* FindNumericField(const std::string& Name) {
+  for (const TNumericField& f : NumericFields())
+    if (f.Name == Name) return &f;
+  return nullptr;
+}
+
+double GetNumericField(const TDesign& Design, const TNumericField& Field) {
+  const TField& f = Fields().at(Field.Index);
+  if (f.Number) return Design.*f.Number;
+  if (f.Whole) return Design.*f.Whole;
+  return Field.Axis == 1 ? (Design.*f.Point).X : (Design.*f.Point).Y;
+}
+
+std::string SetNumericField(TDesign& Design, const TNumericField& Field, double Value) {
+  const TField& f = Fields().at(Field.Index);
+  if (f.Whole) {
+    if (!(Value >= 1 && Value <= kMostSpokes && Value == std::trunc(Value)))
+      return "must be a whole number from 1 to " + std::to_string(kMostSpokes) + ", not " + Number(Value);
+    Design.*f.Whole = static_cast<int>(Value);
+    return "";
+  }
+  try {
+    // With no file and no key the complaint is ": " and the problem alone.
+    ReadNumber(json(Value), f.Point ? TKind::Coordinate : f.Kind, "", "");
+  } catch (const TDesignError& e) {
+    return std::string(e.what()).substr(2);
+  }
+  if (f.Number)
+    Design.*f.Number = Value;
+  else if (Field.Axis == 1)
+    (Design.*f.Point).X = Value;
+  else
+    (Design.*f.Point).Y = Value;
+  return "";
+}
+
 TDesign LoadDesignFile(const std::string& Path) {
   struct stat info;
   if (::stat(Path.c_str(), &info) != 0)

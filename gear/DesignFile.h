@@ -4,6 +4,7 @@
 // the design it is read over.
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -47,6 +48,44 @@ TDesign DesignFromJson(const std::string& Text, const std::string& File, const T
 /// The rules between fields that each hold on their own (wheels that do not
 /// overlap); the message names both keys. Throws TDesignError naming File.
 void CheckFieldsAgree(const TDesign& Design, const std::string& File);
+
+/// What a design field's number is, for the commands that vary fields.
+enum class TFieldUnit {
+  Length,      ///< mm, above 0
+  Angle,       ///< degrees
+  Coordinate,  ///< mm, any sign
+  Reverser,    ///< a reverser position (an end of the range)
+  Lap,         ///< mm, 0 or more
+  Percent,     ///< %, 0 or more
+  Count,       ///< a whole number
+};
+
+/// One number of the design, as the design file names it: a field
+/// ("eccentric_rod") or one coordinate of a point ("link_pivot.x"). The list
+/// comes from the design file's own table of fields, so a field added there
+/// is here too.
+struct TNumericField {
+  std::string Name;
+  TFieldUnit Unit = TFieldUnit::Length;
+  std::size_t Index = 0;  ///< the field's row in the design file's table
+  int Axis = 0;           ///< a point's coordinate: 1 for x, 2 for y; 0 otherwise
+};
+
+/// Every number of the design, in the record's order, points split into x
+/// and y.
+const std::vector<TNumericField>& NumericFields();
+
+/// The field named Name, or null.
+const TNumericField* FindNumericField(const std::string& Name);
+
+/// The number Field names in Design.
+double GetNumericField(const TDesign& Design, const TNumericField& Field);
+
+/// Sets Field of Design to Value if the design file would take that value
+/// there (a positive length, a half angle within 0 to 180, a whole count …);
+/// otherwise returns the file's complaint ("must be a positive length in mm,
+/// not -3") and leaves Design as it was. Empty on success.
+std::string SetNumericField(TDesign& Design, const TNumericField& Field, double Value);
 
 /// Reads the file at Path over the built-in design, and checks that the gear
 /// can be assembled over a whole turn across its reverser range. Throws

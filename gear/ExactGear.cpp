@@ -397,6 +397,22 @@ void TExactGear::Solve(double CrankDeg, double Position, TJoints& Out) {
   FLastPosition = Position;
 }
 
+std::vector<double> AssemblyCheckPositions(const TDesign& Design, int Positions) {
+  if (Positions < 2) throw std::invalid_argument("AssemblyCheckPositions: two positions at least");
+  std::vector<double> out;
+  bool midGear = false;
+  for (int i = 0; i < Positions; ++i) {
+    const double position =
+        i == Positions - 1
+            ? Design.ReverserMax
+            : Design.ReverserMin + (Design.ReverserMax - Design.ReverserMin) * i / (Positions - 1);
+    midGear = midGear || position == 0;
+    out.push_back(position);
+  }
+  if (!midGear) out.push_back(0);
+  return out;
+}
+
 void CheckAssembly(const TDesign& Design, double StepDeg, int Positions) {
   if (!(StepDeg > 0) || Positions < 2)
     throw std::invalid_argument("CheckAssembly: a positive step and two positions at least");
@@ -407,12 +423,7 @@ void CheckAssembly(const TDesign& Design, double StepDeg, int Positions) {
     gear.Reset();
     for (int i = 0; i < steps; ++i) gear.Solve(i * StepDeg, Position, joints);
   };
-  std::vector<double> positions;
-  for (int i = 0; i < Positions; ++i)
-    positions.push_back(i == Positions - 1 ? Design.ReverserMax
-                                           : Design.ReverserMin + (Design.ReverserMax - Design.ReverserMin) *
-                                                                      i / (Positions - 1));
-  if (std::find(positions.begin(), positions.end(), 0.0) == positions.end()) positions.push_back(0);
+  const std::vector<double> positions = AssemblyCheckPositions(Design, Positions);
   for (const double position : positions)
     for (int i = 0; i < steps; ++i) gear.CheckClosedLoops(i * StepDeg, position);
   for (const double position : positions) turn(position);

@@ -3,6 +3,8 @@
 // and reverser position.
 #pragma once
 
+#include <vector>
+
 #include "Design.h"
 #include "Joints.h"
 #include "Motion.h"
@@ -128,6 +130,11 @@ class TExactGear {
   void Place(const TValveInputs& In, const TValveState& State, const TValveEval& Eval,
              TJoints& Out) const;
 };
+
+/// The grid of reverser positions CheckAssembly solves: Positions evenly
+/// across the design's range, both ends included, and mid gear (0) after
+/// them when the grid misses it.
+std::vector<double> AssemblyCheckPositions(const TDesign& Design, int Positions = 13);
 
 /// Solves a whole turn of Design (in steps of StepDeg) at a grid of
 /// positions across its reverser range, both ends and mid gear included;

@@ -21,6 +21,8 @@ run_packages=(
   libcairo2-dev libpango1.0-dev
   # the glTF model (tinygltf), the WebM video's VP9 (libvpx)
   libtinygltf-dev libvpx-dev
+  # the optimiser of `valvegear tune`
+  libnlopt-cxx-dev
   # the manual page from --help
   help2man
   # Mesa's GLX and EGL drivers (software rendering where there is no GPU)
@@ -38,6 +40,8 @@ test_packages=(
   desktop-file-utils appstream man-db file dpkg-dev lintian
   # ffprobe, which reads the videos back
   ffmpeg
+  # the text and pages of the printed sheet (pdftotext, pdfinfo)
+  poppler-utils
 )
 
 usage() { echo "usage: setup-deps.sh [--run | --test]"; }

@@ -13,6 +13,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "GlxContext.h"
 #include "GtkBackend.h"
 #include "GtkEvents.h"
+#include "RendererThreads.h"
 #include "TimerSchedule.h"
 
 namespace tk {
@@ -539,6 +541,33 @@ void CreatePeers(TWinControl& W, std::vector<TGLPeer*>& GLPeers) {
   SetFocusChain(W);
 }
 
+// The renderer's thread count for the largest view of the form, as it will
+// be shown: a form that starts full screen gives its views what the screen
+// has beyond the form's own size.
+void ChooseThreadsFor(TForm& Form) {
+  int width = 0, height = 0, samples = 1;
+  std::function<void(TWinControl&)> visit = [&](TWinControl& W) {
+    for (TControl* c : W.Controls) {
+      if (auto* gl = dynamic_cast<TOpenGLControl*>(c)) {
+        if (static_cast<long>(gl->Width) * gl->Height > static_cast<long>(width) * height) {
+          width = gl->Width;
+          height = gl->Height;
+        }
+        samples = std::max(samples, gl->MultiSampling);
+      }
+      if (auto* w = dynamic_cast<TWinControl*>(c)) visit(*w);
+    }
+  };
+  visit(Form);
+  if (width <= 0 || height <= 0) return;  // nothing is drawn with GL
+  if (Form.GetWindowState() == TWindowState::wsFullScreen) {
+    GdkScreen* screen = gdk_screen_get_default();
+    width += std::max(gdk_screen_get_width(screen) - Form.Width, 0);
+    height += std::max(gdk_screen_get_height(screen) - Form.Height, 0);
+  }
+  ApplyRendererThreads(width, height, samples);
+}
+
 void CollectGLPeers(TWinControl& W, std::vector<TGLPeer*>& Out) {
   for (TControl* c : W.Controls) {
     if (dynamic_cast<TOpenGLControl*>(c) && PeerOf(*c)) Out.push_back(static_cast<TGLPeer*>(PeerOf(*c)));
@@ -659,6 +688,8 @@ void RealizeForm(TForm& Form) {
   g_signal_connect_after(client, "size-allocate", G_CALLBACK(OnClientSizeAllocate), peer.get());
   Form.SetPeer(std::move(peer));
 
+  // Before the first GLX call that sets up the driver (in CreatePeers).
+  ChooseThreadsFor(Form);
   std::vector<TGLPeer*> glPeers;
   CreatePeers(Form, glPeers);
 

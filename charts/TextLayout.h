@@ -1,0 +1,70 @@
+// Text measured and drawn with pango at absolute sizes (pixels, or points on
+// a PDF page), for the charts and the printed sheet.
+#pragma once
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <cmath>
+#include <string>
+#include <utility>
+
+namespace charts {
+
+/// Text measured and drawn with pango at absolute pixel sizes, with metrics
+/// that do not depend on the surface (so every format gets the same layout).
+class TText {
+ public:
+  explicit TText(cairo_t* Cr) : FCr(Cr), FLayout(pango_cairo_create_layout(Cr)) {
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    pango_cairo_context_set_font_options(pango_layout_get_context(FLayout), options);
+    cairo_font_options_destroy(options);
+    pango_layout_context_changed(FLayout);
+  }
+  ~TText() { g_object_unref(FLayout); }
+  TText(const TText&) = delete;
+  TText& operator=(const TText&) = delete;
+
+  void Set(const std::string& Text, double Size, bool Bold = false) {
+    PangoFontDescription* font = pango_font_description_from_string("DejaVu Sans, Sans");
+    pango_font_description_set_absolute_size(font, Size * PANGO_SCALE);
+    pango_font_description_set_weight(font, Bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_layout_set_font_description(FLayout, font);
+    pango_font_description_free(font);
+    pango_layout_set_text(FLayout, Text.c_str(), -1);
+  }
+  /// Breaks the text at words to lines no wider than Width; 0 or less: one line.
+  void Wrap(double Width) {
+    pango_layout_set_width(FLayout, Width > 0 ? static_cast<int>(Width * PANGO_SCALE) : -1);
+    pango_layout_set_wrap(FLayout, PANGO_WRAP_WORD_CHAR);
+  }
+  double Width() const { return Extent().first; }
+  double Height() const { return Extent().second; }
+
+  /// Draws the text set last with its box's point (AnchorX, AnchorY) — 0 left
+  /// or top, 1 right or bottom — at (X, Y), turned by Turns quarter turns
+  /// counter-clockwise.
+  void Draw(double X, double Y, double AnchorX, double AnchorY, int Turns = 0) {
+    const auto [w, h] = Extent();
+    cairo_save(FCr);
+    cairo_translate(FCr, X, Y);
+    cairo_rotate(FCr, -Turns * M_PI / 2);
+    cairo_move_to(FCr, -AnchorX * w, -AnchorY * h);
+    pango_cairo_update_layout(FCr, FLayout);
+    pango_cairo_show_layout(FCr, FLayout);
+    cairo_restore(FCr);
+  }
+
+ private:
+  std::pair<double, double> Extent() const {
+    PangoRectangle logical;
+    pango_layout_get_extents(FLayout, nullptr, &logical);
+    return {logical.width / double(PANGO_SCALE), logical.height / double(PANGO_SCALE)};
+  }
+  cairo_t* FCr;
+  PangoLayout* FLayout;
+};
+
+}  // namespace charts

@@ -1,0 +1,203 @@
+// `valvegear report`: the valve-setting sheet of a design as an A4 PDF: its
+// dimensions, the events per position and port, the die block's slip and the
+// links' swing, the three charts, the sensitivity of the leads and cut-offs
+// and the change that would equalise the leads.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "CommandLine.h"
+#include "Commands.h"
+#include "DesignFile.h"
+#include "DesignOption.h"
+#include "DesignDimensions.h"
+#include "Diagrams.h"
+#include "Output.h"
+#include "Sensitivity.h"
+#include "Sheet.h"
+#include "SlotMotion.h"
+#include "Table.h"
+#include "TuningOptions.h"
+#include "ValveOptions.h"
+
+namespace cli {
+
+namespace {
+
+struct TReportArgs {
+  TValveArgs Valve;
+  std::string Output;
+};
+
+/// Positions of the notching chart: the design's whole range in 60 steps.
+constexpr int kNotchingSteps = 60;
+/// Fields shown in each sensitivity table: those with the largest effect.
+constexpr std::size_t kSensitivityRows = 8;
+
+std::string Optional(const std::optional<double>& Value) { return Value ? Fixed(*Value, 2) : "—"; }
+
+sheet::TTable EventsTable(const std::vector<analysis::TPositionEvents>& Events) {
+  sheet::TTable table{{"position", "port", "lead (mm)", "admission (°)", "cut-off (%)", "release (%)",
+                       "compression (%)", "max opening (mm)", "valve travel (mm)"},
+                      "rl",
+                      {}};
+  for (const auto& at : Events)
+    for (const bool front : {true, false}) {
+      const auto& port = front ? at.Front : at.Back;
+      table.Rows.push_back({PositionText(at.Position), front ? "front" : "back", Fixed(port.LeadMm, 2),
+                            Optional(port.AdmissionDeg), Optional(port.CutoffPct), Optional(port.ReleasePct),
+                            Optional(port.CompressionPct), Optional(port.MaxOpeningMm),
+                            Fixed(at.ValveTravelMm, 2)});
+    }
+  return table;
+}
+
+sheet::TTable SlotTable(const std::vector<tuning::TSlotMotion>& Motion, const gear::TDesign& Design) {
+  sheet::TTable table{{"position", "die slip (mm)", "link swing (°)", "lifting link swing (°)",
+                       "die block from the slot's middle, at most (°)"},
+                      "r",
+                      {}};
+  for (const auto& m : Motion)
+    table.Rows.push_back({PositionText(m.Position), Fixed(m.DieSlipMm, 1), Fixed(m.LinkSwingDeg, 2),
+                          Fixed(m.HangerSwingDeg, 2),
+                          Fixed(m.WorstSlotDeg, 2) + (m.WorstSlotDeg > Design.SlotHalfAngle ? " (beyond the slot)" : "")});
+  return table;
+}
+
+/// The slopes of a front and a back event (by key) at every position, the
+/// fields with the largest effect first.
+sheet::TTable SlopeTable(const tuning::TSensitivity& S, const std::string& Front, const std::string& Back) {
+  std::size_t ef = 0, eb = 0;
+  for (std::size_t e = 0; e < S.Events.size(); ++e) {
+    if (S.Events[e]->Key == Front) ef = e;
+    if (S.Events[e]->Key == Back) eb = e;
+  }
+  sheet::TTable table{{"field", "unit"}, "ll", {}};
+  for (const double p : S.Positions) {
+    table.Header.push_back(PositionText(p) + " front");
+    table.Header.push_back("back");
+  }
+  std::vector<std::pair<double, std::size_t>> order;
+  for (std::size_t f = 0; f < S.Fields.size(); ++f) {
+    double largest = 0;
+    for (std::size_t p = 0; p < S.Positions.size(); ++p)
+      for (const std::size_t e : {ef, eb})
+        if (const auto& v = S.At(p, f, e).PerUnit) largest = std::max(largest, std::fabs(*v));
+    if (largest * 1e4 >= 0.5) order.push_back({largest, f});
+  }
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  if (order.size() > kSensitivityRows) order.resize(kSensitivityRows);
+  for (const auto& [largest, f] : order) {
+    std::vector<std::string> row = {S.Fields[f]->Name,
+                                    std::string(S.Events[ef]->Unit) + " per " + tuning::UnitName(S.Fields[f]->Unit)};
+    for (std::size_t p = 0; p < S.Positions.size(); ++p)
+      for (const std::size_t e : {ef, eb}) {
+        const tuning::TSlope& slope = S.At(p, f, e);
+        row.push_back(slope.PerUnit ? Fixed(*slope.PerUnit, 3) + (slope.Linear ? "" : "*") : "—");
+      }
+    table.Rows.push_back(std::move(row));
+  }
+  return table;
+}
+
+std::string AdviceText(const std::optional<tuning::TLeadAdvice>& Advice) {
+  if (!Advice) return "No single dimension within reach moves the front and back leads together.";
+  std::string text = "To equalise the leads, " + Advice->Text + ": the front and back leads then differ by at most " +
+                     Fixed(Advice->WorstAfter, 2) + " mm at the positions above (now " +
+                     Fixed(Advice->WorstBefore, 2) + " mm). Computed from the sensitivity of the leads";
+  return text + ", then checked on the changed gear; valvegear tune changes several dimensions at once.";
+}
+
+int RunReport(const TReportArgs& Args) {
+  if (Args.Output.empty()) throw TUsageError("report: -o FILE.pdf is required");
+  if (!NamesFileWithExtension(Args.Output, ".pdf"))
+    throw TUsageError("-o: '" + Args.Output + "' does not name a .pdf file");
+  const gear::TDesign design = LoadDesignWithPorts(Args.Valve);
+  const analysis::TValveSettings settings = analysis::PortsOf(design);
+  const std::vector<double> positions = TuningPositions(Args.Valve, design);
+  if (positions.size() > 8) throw TUsageError("--positions: the sheet takes at most 8 positions");
+
+  const auto events = ComputeEvents(gear::TKinematics::Exact, design, positions, settings);
+  const auto curves = ComputeCurves(gear::TKinematics::Exact, design, positions, settings);
+  std::vector<double> range;
+  for (int i = 0; i <= kNotchingSteps; ++i)
+    range.push_back(design.ReverserMin + (design.ReverserMax - design.ReverserMin) * i / kNotchingSteps);
+  const auto notching = ComputeEvents(gear::TKinematics::Exact, design, range, settings);
+  std::vector<tuning::TSlotMotion> motion;
+  tuning::TSensitivity sensitivity;
+  std::vector<const tuning::TEventKind*> leadsAndCutoffs;
+  for (const auto& e : tuning::EventKinds())
+    if (std::string(e.Key).find("lead") != std::string::npos || std::string(e.Key).find("cutoff") != std::string::npos)
+      leadsAndCutoffs.push_back(&e);
+  try {
+    motion = tuning::SlotMotionOf(design, positions);
+    sensitivity = tuning::SensitivityOf(design, positions, tuning::AllFields(), leadsAndCutoffs);
+  } catch (const gear::TAssemblyError& e) {
+    throw TFailure(e.what());
+  }
+  const auto advice = tuning::EqualiseLeads(design, sensitivity);
+
+  const std::string name = DesignNote(Args.Valve.Design);
+  charts::TGearNote note{"exact kinematics, " + name, curves.Reference.Sign};
+  sheet::TSheet page;
+  page.Title = "Valve setting: " + name;
+  page.Subtitle = "Exact kinematics, " + LapsNote(settings) + ". Lengths between pin centres in mm, angles in degrees.";
+  const auto slash = Args.Valve.Design.rfind('/');
+  page.Footer = (Args.Valve.Design.empty() ? std::string("built-in design")
+                                           : slash == std::string::npos ? Args.Valve.Design
+                                                                        : Args.Valve.Design.substr(slash + 1)) +
+                " · " + VersionLine();
+  using namespace sheet;
+  page.Blocks = {
+      Heading("Dimensions"),
+      Drawing([&](cairo_t* Cr, double W, double H) { charts::DrawDesignDimensions(Cr, W, H, design); }, 400),
+      Heading("Valve events"),
+      Paragraph("Cut-off and release are piston travel from the port's dead centre, compression the "
+                "return stroke done; — does not happen."),
+      Table(EventsTable(events)),
+      Heading("Die slip and swing angles"),
+      Paragraph("Over one turn: the die block's travel along the slot, and the swing of the link and "
+                "of the lifting link, end to end."),
+      Table(SlotTable(motion, design)),
+      Heading("Valve travel"),
+      Chart(charts::TravelChart(curves.Curves, settings, note), 330),
+      Heading("Valve ellipse"),
+      Chart(charts::EllipseChart(curves.Curves, settings, note), 310),
+      Heading("Notching"),
+      Chart(charts::NotchingChart({{"exact", notching}}, settings, note), 320),
+      Paragraph("Sensitivity: the change per unit of the dimension, the largest effects first; * marks "
+                "one whose step could not be shown to be in the linear range."),
+      Heading("Sensitivity of the leads"),
+      Table(SlopeTable(sensitivity, "front_lead", "back_lead")),
+      Heading("Sensitivity of the cut-offs"),
+      Table(SlopeTable(sensitivity, "front_cutoff", "back_cutoff")),
+      Heading("To equalise the leads"),
+      Paragraph(AdviceText(advice)),
+  };
+  std::string bytes;
+  try {
+    bytes = sheet::RenderPdf(page);
+  } catch (const std::exception& e) {
+    throw TFailure(e.what());
+  }
+  WriteFileAtomically(Args.Output, bytes.data(), bytes.size());
+  return 0;
+}
+
+}  // namespace
+
+void AddReportCommand(CLI::App& App, TCommandList& Commands) {
+  auto args = std::make_shared<TReportArgs>();
+  CLI::App* sub = App.add_subcommand("report", "Write the printable valve-setting sheet of a design (A4 PDF)");
+  sub->footer(
+      "The dimensions, the valve events per position and port, the die slip and the links' swing, "
+      "the valve-travel, ellipse and notching charts, the sensitivity of the leads and cut-offs and "
+      "the change of one dimension that would equalise the leads; exact kinematics. Pages are "
+      "numbered; the footer names the design file and the program's version.");
+  AddValveOptions(sub, args->Valve, kTuningPositionsHelp);
+  sub->add_option("-o,--output", args->Output, "The sheet: FILE.pdf")->type_name("FILE");
+  Commands.push_back({sub, [args] { return RunReport(*args); }});
+}
+
+}  // namespace cli

@@ -1,0 +1,181 @@
+// `valvegear tune`: varies a few fields of a design within bounds so that
+// its valve events meet the goals asked for, and writes the design it finds.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CommandLine.h"
+#include "Commands.h"
+#include "DesignFile.h"
+#include "DesignOption.h"
+#include "Output.h"
+#include "Ranges.h"
+#include "Table.h"
+#include "Tune.h"
+#include "TuningOptions.h"
+#include "ValveOptions.h"
+
+namespace cli {
+
+namespace {
+
+struct TTuneArgs {
+  std::string Free;
+  std::vector<std::string> Bounds;
+  std::string Goal = "equal-leads";
+  TValveArgs Valve;
+  std::string Output;
+};
+
+const gear::TNumericField& FieldNamed(const std::string& Name, const std::string& Flag) {
+  const gear::TNumericField* field = gear::FindNumericField(Name);
+  if (!field)
+    throw TUsageError(Flag + ": '" + Name +
+                      "' is not a field of a design (`valvegear design` lists them; a point's "
+                      "coordinate is written link_pivot.x)");
+  return *field;
+}
+
+/// The free fields with their bounds, checked against the start design.
+std::vector<tuning::TFreeField> ParseFree(const TTuneArgs& Args, const gear::TDesign& Start) {
+  if (Args.Free.empty()) throw TUsageError("tune: --free NAME[,NAME...] names no field to vary");
+  std::vector<tuning::TFreeField> free;
+  for (const std::string& name : SplitText(Args.Free, ',')) {
+    const gear::TNumericField& field = FieldNamed(name, "--free");
+    for (const auto& f : free)
+      if (f.Field == &field) throw TUsageError("--free: " + name + " is named twice");
+    free.push_back(tuning::DefaultBounds(field, gear::GetNumericField(Start, field)));
+  }
+  std::vector<const gear::TNumericField*> bounded;
+  for (const std::string& list : Args.Bounds) {
+    for (const std::string& item : SplitText(list, ',')) {
+      const auto eq = item.find('=');
+      const auto colon = item.find(':', eq == std::string::npos ? 0 : eq);
+      if (eq == std::string::npos || colon == std::string::npos)
+        throw TUsageError("--bounds: '" + item + "' is not NAME=MIN:MAX");
+      const gear::TNumericField& field = FieldNamed(item.substr(0, eq), "--bounds");
+      tuning::TFreeField* target = nullptr;
+      for (auto& f : free)
+        if (f.Field == &field) target = &f;
+      if (!target) throw TUsageError("--bounds: " + field.Name + " is not among the --free fields");
+      for (const auto* b : bounded)
+        if (b == &field) throw TUsageError("--bounds: " + field.Name + " is bounded twice");
+      bounded.push_back(&field);
+      target->Min = ParseNumber(item.substr(eq + 1, colon - eq - 1), "--bounds " + field.Name);
+      target->Max = ParseNumber(item.substr(colon + 1), "--bounds " + field.Name);
+    }
+  }
+  for (const auto& f : free) {
+    try {
+      tuning::CheckBounds(f, gear::GetNumericField(Start, *f.Field));
+    } catch (const std::invalid_argument& e) {
+      throw TUsageError(std::string(f.Field->Unit == gear::TFieldUnit::Count ? "--free" : "--bounds") +
+                        ": " + e.what());
+    }
+  }
+  return free;
+}
+
+std::string Optional(const std::optional<double>& Value) { return Value ? Fixed(*Value, 2) : "—"; }
+
+std::string Report(const tuning::TTuneRequest& Request, const tuning::TTuneResult& Result,
+                   const std::string& Goals, const std::string& Note) {
+  std::string positions;
+  for (const double p : Request.Positions) positions += (positions.empty() ? "" : ", ") + ValueText(p);
+  std::string out = "Tuned for " + Goals + " at positions " + positions + " (exact kinematics, " + Note +
+                    "): " + Result.Method + ", " + std::to_string(Result.Evaluations) + " designs tried.\n";
+  out += "Objective: " + ValueText(Result.ObjectiveBefore) + " before, " + ValueText(Result.ObjectiveAfter) +
+         " after" + (Result.Improved ? "" : " (no design within the bounds does better; the start is kept)") +
+         ".\n\n";
+  std::vector<std::vector<std::string>> fields;
+  for (const auto& f : Request.Free) {
+    const double before = gear::GetNumericField(Request.Start, *f.Field);
+    const double after = gear::GetNumericField(Result.Design, *f.Field);
+    fields.push_back({f.Field->Name, ValueText(before), ValueText(after), Fixed(after - before, 3),
+                ValueText(f.Min) + ":" + ValueText(f.Max)});
+  }
+  out += AlignedTable({"field", "before", "after", "change", "bounds"}, fields, 0) + "\n";
+  std::vector<std::vector<std::string>> events;
+  for (std::size_t i = 0; i < Result.After.size(); ++i) {
+    for (const bool front : {true, false}) {
+      const auto& b = front ? Result.Before[i].Front : Result.Before[i].Back;
+      const auto& a = front ? Result.After[i].Front : Result.After[i].Back;
+      const bool known = i < Result.Before.size();
+      auto was = [&](const std::optional<double>& V) { return known ? Optional(V) : "—"; };
+      events.push_back({PositionText(Result.After[i].Position), front ? "front" : "back",
+                  was(b.LeadMm), Optional(a.LeadMm), was(b.CutoffPct), Optional(a.CutoffPct),
+                  was(b.ReleasePct), Optional(a.ReleasePct), was(b.CompressionPct),
+                  Optional(a.CompressionPct)});
+    }
+  }
+  return out + AlignedTable({"position", "port", "lead before (mm)", "after", "cut-off before (%)", "after",
+                             "release before (%)", "after", "compression before (%)", "after"},
+                            events, 1);
+}
+
+int RunTune(const TTuneArgs& Args) {
+  if (Args.Output == "-")
+    throw TUsageError("-o: the report goes to standard output; give the tuned design a file");
+  tuning::TGoals goals;
+  try {
+    goals = tuning::ParseGoals(Args.Goal);
+  } catch (const std::invalid_argument& e) {
+    throw TUsageError(std::string("--goal: ") + e.what());
+  }
+  const gear::TDesign start = LoadDesignWithPorts(Args.Valve);
+  tuning::TTuneRequest request;
+  request.Start = start;
+  request.Free = ParseFree(Args, start);
+  request.Goals = goals;
+  request.Positions = TuningPositions(Args.Valve, start);
+
+  tuning::TTuneResult result;
+  try {
+    result = tuning::Tune(request);
+  } catch (const tuning::TNoDesign& e) {
+    throw TFailure(std::string("tune: ") + e.what());
+  }
+  if (!Args.Output.empty()) {
+    TOutput design(Args.Output);
+    design.Write(gear::DesignToJson(result.Design));
+    design.Commit();
+  }
+  TOutput out("");
+  out.Write(Report(request, result, Args.Goal, DesignNote(Args.Valve.Design) + ", " + LapsNote(analysis::PortsOf(start))));
+  out.Commit();
+  return 0;
+}
+
+}  // namespace
+
+void AddTuneCommand(CLI::App& App, TCommandList& Commands) {
+  auto args = std::make_shared<TTuneArgs>();
+  CLI::App* sub = App.add_subcommand(
+      "tune", "Vary a few design fields within bounds until the valve events meet the goals");
+  std::string goals;
+  for (const auto& kind : tuning::GoalKinds())
+    goals += std::string(" ") + kind.Name + (kind.Value ? std::string("=") + kind.Value : "") + ": " +
+             kind.Help + ";";
+  goals.pop_back();
+  sub->footer(
+      "Goals:" + goals +
+      ". A goal takes a weight after it (equal-leads=2, lead=5=0.5); the search minimises the "
+      "weighted sum of the squared misses, in exact kinematics, with NLopt (BOBYQA; an augmented "
+      "Lagrangian over it with in-slot). Default bounds: ±10 % of a length, ±20 mm of a coordinate, ±10° of an "
+      "angle. The design written passes the assembly check of design files; the same command "
+      "gives the same design. The report (objective, fields, events before and after) goes to "
+      "standard output.");
+  sub->add_option("--free", args->Free,
+                  "Design fields to vary, as the design file names them (a point's coordinate as "
+                  "link_pivot.x)")
+      ->type_name("NAME[,NAME...]");
+  sub->add_option("--bounds", args->Bounds, "Bounds of a free field; may be repeated")
+      ->type_name("NAME=MIN:MAX");
+  sub->add_option("--goal", args->Goal, "What to aim at (default equal-leads); see below")
+      ->type_name("GOAL[,GOAL...]");
+  AddValveOptions(sub, args->Valve, kTuningPositionsHelp);
+  sub->add_option("-o,--output", args->Output, "Write the tuned design (JSON) to FILE")->type_name("FILE");
+  Commands.push_back({sub, [args] { return RunTune(*args); }});
+}
+
+}  // namespace cli

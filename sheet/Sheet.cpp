@@ -1,0 +1,290 @@
+// Flowing a sheet's blocks down A4 pages and drawing them on cairo's PDF
+// surface.
+#include "Sheet.h"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "CairoOutput.h"
+#include "TextLayout.h"
+
+namespace sheet {
+
+namespace {
+
+constexpr double kMargin = 42;         // left, right and top, pt
+constexpr double kBottom = 56;         // from the page's foot to the end of the text, pt
+constexpr double kFooterBase = 30;     // from the page's foot to the footer's baseline, pt
+constexpr double kTitleSize = 16, kSubtitleSize = 9, kHeadingSize = 11.5, kTextSize = 9;
+constexpr double kTableSize = 8, kSmallestTableSize = 5, kFooterSize = 7.5;
+constexpr double kColumnGap = 7;       // pt between table columns
+constexpr double kRowGap = 2.2;        // pt between table rows
+constexpr double kBlockGap = 9;        // pt after a block
+
+constexpr double kTextWidth = kPageWidth - 2 * kMargin;
+constexpr double kTextBottom = kPageHeight - kBottom;
+
+/// One block, or a run of a table's rows, placed on a page.
+struct TPlaced {
+  const TBlock* Block = nullptr;
+  double Top = 0;
+  std::size_t FirstRow = 0, EndRow = 0;  // a table's rows [FirstRow, EndRow)
+};
+
+/// A table's type size (shrunk until its widest row fits the text width) and
+/// column widths.
+struct TTableFit {
+  double Size = kTableSize;
+  std::vector<double> Widths;
+  double RowHeight = 0;
+};
+
+TTableFit Fit(charts::TText& Text, const TTable& Table) {
+  TTableFit fit;
+  for (fit.Size = kTableSize;; fit.Size -= 0.25) {
+    fit.Widths.assign(Table.Header.size(), 0);
+    auto measure = [&](const std::vector<std::string>& Row, bool Bold) {
+      for (std::size_t i = 0; i < Row.size() && i < fit.Widths.size(); ++i) {
+        Text.Set(Row[i], fit.Size, Bold);
+        fit.Widths[i] = std::max(fit.Widths[i], Text.Width());
+      }
+    };
+    measure(Table.Header, true);
+    for (const auto& row : Table.Rows) measure(row, false);
+    double total = 0;
+    for (const double w : fit.Widths) total += w;
+    total += kColumnGap * (fit.Widths.size() - 1);
+    if (total <= kTextWidth || fit.Size <= kSmallestTableSize) break;
+  }
+  Text.Set("Xg", fit.Size, true);
+  fit.RowHeight = Text.Height() + kRowGap;
+  return fit;
+}
+
+double ParagraphHeight(charts::TText& Text, const std::string& Words, double Size, bool Bold) {
+  Text.Set(Words, Size, Bold);
+  Text.Wrap(kTextWidth);
+  const double h = Text.Height();
+  Text.Wrap(0);
+  return h;
+}
+
+/// The pages, each a list of what stands on it.
+std::vector<std::vector<TPlaced>> Flow(charts::TText& Text, const TSheet& Sheet, double FirstTop) {
+  std::vector<std::vector<TPlaced>> pages(1);
+  double y = FirstTop;
+  auto newPage = [&] {
+    pages.emplace_back();
+    y = kMargin;
+  };
+  for (const TBlock& block : Sheet.Blocks) {
+    switch (block.Kind) {
+      case TBlock::TKind::PageBreak:
+        newPage();
+        break;
+      case TBlock::TKind::Heading:
+      case TBlock::TKind::Paragraph: {
+        const bool heading = block.Kind == TBlock::TKind::Heading;
+        const double h = ParagraphHeight(Text, block.Text, heading ? kHeadingSize : kTextSize, heading);
+        // A heading keeps a few lines of what follows it on its page.
+        const double keep = heading ? 60 : 0;
+        if (y + h + keep > kTextBottom && !pages.back().empty()) newPage();
+        pages.back().push_back({&block, y});
+        y += h + (heading ? 4 : kBlockGap);
+        break;
+      }
+      case TBlock::TKind::Chart:
+      case TBlock::TKind::Drawing:
+        if (y + block.ChartHeight > kTextBottom && !pages.back().empty()) newPage();
+        pages.back().push_back({&block, y});
+        y += block.ChartHeight + kBlockGap;
+        break;
+      case TBlock::TKind::Table: {
+        const TTableFit fit = Fit(Text, block.Table);
+        // A table that fits on a page is kept whole.
+        const double whole = fit.RowHeight * (1 + block.Table.Rows.size());
+        if (y + whole > kTextBottom && whole <= kTextBottom - kMargin && !pages.back().empty()) newPage();
+        std::size_t row = 0;
+        do {
+          // The header and at least one row, or the next page.
+          if (y + 2 * fit.RowHeight > kTextBottom && !pages.back().empty()) newPage();
+          const std::size_t fits =
+              std::max<std::size_t>(1, static_cast<std::size_t>((kTextBottom - y) / fit.RowHeight) - 1);
+          const std::size_t end = std::min(block.Table.Rows.size(), row + fits);
+          pages.back().push_back({&block, y, row, end});
+          y += fit.RowHeight * (1 + end - row) + kBlockGap;
+          row = end;
+          if (row < block.Table.Rows.size()) newPage();
+        } while (row < block.Table.Rows.size());
+        break;
+      }
+    }
+  }
+  return pages;
+}
+
+void DrawTable(cairo_t* Cr, charts::TText& Text, const TPlaced& Placed) {
+  const TTable& table = Placed.Block->Table;
+  const TTableFit fit = Fit(Text, table);
+  double y = Placed.Top;
+  auto row = [&](const std::vector<std::string>& Cells, bool Bold) {
+    double x = kMargin;
+    for (std::size_t i = 0; i < Cells.size() && i < fit.Widths.size(); ++i) {
+      const bool left = i < table.Align.size() && table.Align[i] == 'l';
+      Text.Set(Cells[i], fit.Size, Bold);
+      Text.Draw(left ? x : x + fit.Widths[i], y, left ? 0 : 1, 0);
+      x += fit.Widths[i] + kColumnGap;
+    }
+    y += fit.RowHeight;
+  };
+  cairo_set_source_rgb(Cr, 0, 0, 0);
+  row(table.Header, true);
+  cairo_set_line_width(Cr, 0.5);
+  cairo_move_to(Cr, kMargin, y - kRowGap / 2);
+  cairo_line_to(Cr, kMargin + kTextWidth, y - kRowGap / 2);
+  cairo_stroke(Cr);
+  for (std::size_t r = Placed.FirstRow; r < Placed.EndRow; ++r) {
+    if ((r - Placed.FirstRow) % 2 == 1) {
+      cairo_set_source_rgb(Cr, 0.94, 0.94, 0.94);
+      cairo_rectangle(Cr, kMargin, y - kRowGap / 2, kTextWidth, fit.RowHeight);
+      cairo_fill(Cr);
+      cairo_set_source_rgb(Cr, 0, 0, 0);
+    }
+    row(table.Rows[r], false);
+  }
+}
+
+/// Where the first block starts under the title and subtitle.
+double TitleBottom(charts::TText& Text, const TSheet& Sheet) {
+  double y = kMargin + ParagraphHeight(Text, Sheet.Title, kTitleSize, true);
+  if (!Sheet.Subtitle.empty()) y += 2 + ParagraphHeight(Text, Sheet.Subtitle, kSubtitleSize, false);
+  return y + 12;
+}
+
+}  // namespace
+
+TBlock Heading(const std::string& Text) {
+  TBlock b;
+  b.Kind = TBlock::TKind::Heading;
+  b.Text = Text;
+  return b;
+}
+TBlock Paragraph(const std::string& Text) {
+  TBlock b;
+  b.Text = Text;
+  return b;
+}
+TBlock Table(TTable Table) {
+  TBlock b;
+  b.Kind = TBlock::TKind::Table;
+  b.Table = std::move(Table);
+  return b;
+}
+TBlock Chart(charts::TChart Chart, double Height) {
+  TBlock b;
+  b.Kind = TBlock::TKind::Chart;
+  b.Chart = std::move(Chart);
+  b.ChartHeight = Height;
+  return b;
+}
+TBlock Drawing(std::function<void(cairo_t*, double, double)> Paint, double Height) {
+  TBlock b;
+  b.Kind = TBlock::TKind::Drawing;
+  b.Paint = std::move(Paint);
+  b.ChartHeight = Height;
+  return b;
+}
+TBlock PageBreak() {
+  TBlock b;
+  b.Kind = TBlock::TKind::PageBreak;
+  return b;
+}
+
+int PageCount(const TSheet& Sheet) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  cairo_t* cr = cairo_create(surface);
+  int pages = 0;
+  {
+    charts::TText text(cr);
+    pages = static_cast<int>(Flow(text, Sheet, TitleBottom(text, Sheet)).size());
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  return pages;
+}
+
+std::string RenderPdf(const TSheet& Sheet) {
+  std::string bytes;
+  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(charts::AppendToString, &bytes, kPageWidth, kPageHeight);
+  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, Sheet.Title.c_str());
+  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, Sheet.Footer.c_str());
+  cairo_t* cr = cairo_create(surface);
+  {
+    charts::TText text(cr);
+    const double firstTop = TitleBottom(text, Sheet);
+    const auto pages = Flow(text, Sheet, firstTop);
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+      cairo_set_source_rgb(cr, 0, 0, 0);
+      if (p == 0) {
+        text.Set(Sheet.Title, kTitleSize, true);
+        text.Wrap(kTextWidth);
+        text.Draw(kMargin, kMargin, 0, 0);
+        const double h = text.Height();
+        text.Set(Sheet.Subtitle, kSubtitleSize, false);
+        text.Draw(kMargin, kMargin + h + 2, 0, 0);
+        text.Wrap(0);
+      }
+      for (const TPlaced& placed : pages[p]) {
+        const TBlock& block = *placed.Block;
+        switch (block.Kind) {
+          case TBlock::TKind::Heading:
+          case TBlock::TKind::Paragraph: {
+            const bool heading = block.Kind == TBlock::TKind::Heading;
+            text.Set(block.Text, heading ? kHeadingSize : kTextSize, heading);
+            text.Wrap(kTextWidth);
+            cairo_set_source_rgb(cr, 0, 0, 0);
+            text.Draw(kMargin, placed.Top, 0, 0);
+            text.Wrap(0);
+            break;
+          }
+          case TBlock::TKind::Chart:
+          case TBlock::TKind::Drawing:
+            cairo_save(cr);
+            cairo_translate(cr, kMargin, placed.Top);
+            cairo_rectangle(cr, 0, 0, kTextWidth, block.ChartHeight);
+            cairo_clip(cr);
+            if (block.Kind == TBlock::TKind::Chart)
+              charts::DrawChart(cr, block.Chart, static_cast<int>(kTextWidth),
+                                static_cast<int>(block.ChartHeight));
+            else
+              block.Paint(cr, kTextWidth, block.ChartHeight);
+            cairo_restore(cr);
+            break;
+          case TBlock::TKind::Table:
+            DrawTable(cr, text, placed);
+            break;
+          case TBlock::TKind::PageBreak:
+            break;
+        }
+      }
+      // The footer: the source on the left, the page's number on the right.
+      cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
+      cairo_set_line_width(cr, 0.5);
+      cairo_move_to(cr, kMargin, kPageHeight - kFooterBase - 12);
+      cairo_line_to(cr, kPageWidth - kMargin, kPageHeight - kFooterBase - 12);
+      cairo_stroke(cr);
+      text.Set(Sheet.Footer, kFooterSize, false);
+      text.Draw(kMargin, kPageHeight - kFooterBase, 0, 1);
+      text.Set("page " + std::to_string(p + 1) + " of " + std::to_string(pages.size()), kFooterSize, false);
+      text.Draw(kPageWidth - kMargin, kPageHeight - kFooterBase, 1, 1);
+      cairo_show_page(cr);
+    }
+  }
+  charts::FinishDrawing(cr, surface, "sheet");
+  return bytes;
+}
+
+}  // namespace sheet

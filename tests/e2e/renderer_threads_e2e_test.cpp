@@ -1,0 +1,215 @@
+// End-to-end tests of the software renderer's thread count, which the
+// program chooses from the view's size when the user has not set
+// LP_NUM_THREADS: the count in force is the chosen one or the user's, and
+// the picture is the same, pixel for pixel, whatever the count: at the four
+// crank-angle presets in full gear both ways and in mid gear, with 4 samples
+// and with 1, it equals the pictures recorded in window-view-digests.txt
+// from the window as it was drawn with the renderer's own count (one thread
+// per core). The recording belongs to one renderer version; with another the
+// pictures are not compared (the test says so and skips).
+//
+// The digests are recomputed on every run and written, in the file's own
+// format, to the test's output folder: after a deliberate change of the
+// picture, that file is the new recording.
+// The harness (and GoogleTest) first: Xlib's None and Bool macros would break its headers.
+#include "ProgramHarness.h"
+#include "RendererThreads.h"
+#include "ViewGeometry.h"
+
+#include <GL/glx.h>
+#include <dirent.h>
+
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace e2e {
+namespace {
+
+/// The threads of process `Pid` that the software renderer started (it names
+/// them "llvmpipe-<n>").
+int RendererThreadsOf(pid_t Pid) {
+  const std::string tasks = "/proc/" + std::to_string(Pid) + "/task";
+  DIR* dir = opendir(tasks.c_str());
+  if (!dir) return -1;
+  int count = 0;
+  while (const dirent* e = readdir(dir)) {
+    if (e->d_name[0] == '.') continue;
+    std::ifstream comm(tasks + "/" + e->d_name + "/comm");
+    std::string name;
+    if (std::getline(comm, name) && name.rfind("llvmpipe-", 0) == 0) ++count;
+  }
+  closedir(dir);
+  return count;
+}
+
+/// GL_RENDERER and GL_VERSION of a context on `Dpy`, as the program gets them.
+std::string RendererOf(Display* Dpy) {
+  const int attribs[] = {GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT, None};
+  int n = 0;
+  GLXFBConfig* configs = glXChooseFBConfig(Dpy, DefaultScreen(Dpy), attribs, &n);
+  if (!configs || n == 0) return "";
+  const int size[] = {GLX_PBUFFER_WIDTH, 1, GLX_PBUFFER_HEIGHT, 1, None};
+  GLXPbuffer buffer = glXCreatePbuffer(Dpy, configs[0], size);
+  GLXContext context = glXCreateNewContext(Dpy, configs[0], GLX_RGBA_TYPE, nullptr, True);
+  std::string renderer;
+  if (context && glXMakeContextCurrent(Dpy, buffer, buffer, context)) {
+    renderer = std::string(reinterpret_cast<const char*>(glGetString(GL_RENDERER))) + " / " +
+               reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    glXMakeContextCurrent(Dpy, None, None, nullptr);
+  }
+  if (context) glXDestroyContext(Dpy, context);
+  glXDestroyPbuffer(Dpy, buffer);
+  XFree(configs);
+  return renderer;
+}
+
+/// FNV-1a (64 bits) of the view's pixels, red, green, blue, row by row.
+std::string ViewDigest(const Screenshot& Shot) {
+  std::uint64_t h = 14695981039346656037ull;
+  const Rect& v = layout::kView;
+  for (int y = v.Top; y < v.Bottom(); ++y)
+    for (int x = v.Left; x < v.Right(); ++x) {
+      const Rgb c = Shot.At(x, y);
+      for (int byte : {c.R, c.G, c.B}) h = (h ^ static_cast<std::uint64_t>(byte)) * 1099511628211ull;
+    }
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+  return text;
+}
+
+/// The recording: its renderer line and, by state name, the digests.
+struct Recording {
+  std::string Renderer;
+  std::map<std::string, std::string> Digests;
+};
+
+Recording ReadRecording(const std::string& Path) {
+  Recording r;
+  std::ifstream in(Path);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    if (line.rfind("renderer ", 0) == 0) {
+      r.Renderer = line.substr(9);
+      continue;
+    }
+    std::istringstream fields(line);
+    std::string state, digest;
+    if (fields >> state >> digest) r.Digests[state] = digest;
+  }
+  return r;
+}
+
+struct ThreadCase {
+  int Samples;
+  bool UserCount;  // LP_NUM_THREADS set to one thread per core, else unset
+};
+
+void PrintTo(const ThreadCase& C, std::ostream* Os) {
+  *Os << C.Samples << " samples, " << (C.UserCount ? "one renderer thread per core" : "the program's count");
+}
+
+class RendererThreadsTest : public ProgramTest, public ::testing::WithParamInterface<ThreadCase> {
+ protected:
+  std::vector<std::string> ProgramCommand() const override {
+    const std::string count = GetParam().UserCount ? std::to_string(tk::gtkbackend::UsableCores()) : "";
+    std::vector<std::string> command = {"env"};
+    if (count.empty())
+      command.insert(command.end(), {"-u", tk::gtkbackend::kRendererThreadsVariable});
+    else
+      command.push_back(std::string(tk::gtkbackend::kRendererThreadsVariable) + "=" + count);
+    command.insert(command.end(), {VALVEGEAR_PROGRAM, "--paused", "--samples", std::to_string(GetParam().Samples)});
+    return command;
+  }
+
+  int ExpectedThreads() const {
+    const int cores = tk::gtkbackend::UsableCores();
+    return GetParam().UserCount ? cores
+                                : tk::gtkbackend::ChooseRendererThreads(layout::kView.Width, layout::kView.Height,
+                                                                         GetParam().Samples, cores);
+  }
+};
+
+TEST_P(RendererThreadsTest, CountInForceAndPictureAsRecorded) {
+  const std::string renderer = RendererOf(Xvfb.X());
+  const bool software = renderer.find("llvmpipe") != std::string::npos;
+  if (software) {
+    EXPECT_EQ(RendererThreadsOf(Program.Pid()), ExpectedThreads()) << renderer;
+  }
+
+  const Recording recorded = ReadRecording(E2E_SOURCE_DIR "/window-view-digests.txt");
+  std::ostringstream now;
+  now << "# window view digests (FNV-1a of the view's RGB), paused, by samples, preset key and position\n"
+      << "renderer " << renderer << "\n";
+  const struct {
+    const char* Key;
+    int Position;
+  } positions[] = {{"Home", -300}, {"0", 0}, {"End", 300}};
+  Screenshot shot;
+  bool first = true;  // the window starts at the first preset's angle
+  for (const auto& position : positions) {
+    PressKeys({position.Key});
+    ASSERT_TRUE(WaitForCaption(std::to_string(position.Position)));
+    ASSERT_TRUE(WaitUntilViewIsStill(&shot));
+    for (const char* preset : {"1", "2", "3", "4"}) {
+      const Screenshot before = shot;
+      PressKeys({preset});
+      const std::string state = std::to_string(GetParam().Samples) + "-samples-preset-" + preset + "-position-" +
+                                std::to_string(position.Position);
+      SCOPED_TRACE(state);
+      // Another angle than before: the picture must have changed first.
+      if (!first) {
+        ASSERT_TRUE(WaitUntilViewChanges(before, &shot)) << SaveShot(shot, state);
+      }
+      first = false;
+      ASSERT_TRUE(WaitUntilViewIsStill(&shot, Ms(600))) << SaveShot(shot, state);
+      const std::string digest = ViewDigest(shot);
+      now << state << " " << digest << "\n";
+      if (recorded.Renderer != renderer) continue;
+      const auto it = recorded.Digests.find(state);
+      ASSERT_NE(it, recorded.Digests.end()) << "no recorded picture for " << state;
+      if (it->second != digest) {
+        ADD_FAILURE() << "the picture differs from the recorded one: " << SaveShot(shot, state);
+      }
+    }
+  }
+  std::ofstream(OutputDir() + "/window-view-digests.txt") << now.str();
+  if (recorded.Renderer != renderer)
+    GTEST_SKIP() << "the recorded pictures belong to " << recorded.Renderer << ", this display has " << renderer
+                 << "; its digests are in " << OutputDir();
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, RendererThreadsTest,
+                         ::testing::Values(ThreadCase{4, false}, ThreadCase{4, true}, ThreadCase{1, false},
+                                           ThreadCase{1, true}),
+                         [](const ::testing::TestParamInfo<ThreadCase>& I) {
+                           return std::to_string(I.param.Samples) + "Samples" +
+                                  (I.param.UserCount ? "OneThreadPerCore" : "ProgramsCount");
+                         });
+
+/// A user's LP_NUM_THREADS is what the renderer runs with, whatever the view
+/// would have had the program choose.
+class UserThreadCountTest : public ProgramTest, public ::testing::WithParamInterface<int> {
+ protected:
+  std::vector<std::string> ProgramCommand() const override {
+    return {"env", std::string(tk::gtkbackend::kRendererThreadsVariable) + "=" + std::to_string(GetParam()),
+            VALVEGEAR_PROGRAM};
+  }
+};
+
+TEST_P(UserThreadCountTest, IsNotOverridden) {
+  const std::string renderer = RendererOf(Xvfb.X());
+  if (renderer.find("llvmpipe") == std::string::npos) GTEST_SKIP() << "not the software renderer: " << renderer;
+  EXPECT_EQ(RendererThreadsOf(Program.Pid()), GetParam());
+  Screenshot shot;
+  EXPECT_TRUE(WaitUntilViewChanges(Grab(layout::kView), &shot)) << "the view does not move";
+}
+
+// 0: the drawing thread rasterises; 5: more than the program chooses for
+// its view with 4 samples.
+INSTANTIATE_TEST_SUITE_P(Counts, UserThreadCountTest, ::testing::Values(0, 5));
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,76 @@
+// Tuning a design: a derivative-free search (NLopt's BOBYQA within bounds,
+// under an augmented Lagrangian when the die block must also stay in its
+// slot; COBYLA for a single field) over a few design
+// fields for the goals asked for, in exact kinematics. The result is always a
+// design that passes the design files' assembly check.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "DesignFile.h"
+#include "GearEvents.h"
+#include "Goals.h"
+
+namespace tuning {
+
+/// A field the search may change, and the bounds it keeps to.
+struct TFreeField {
+  const gear::TNumericField* Field = nullptr;
+  double Min = 0, Max = 0;
+};
+
+/// The bounds a free field gets when none are given: ±10 % of a length or a
+/// reverser end, ±20 mm of a coordinate, ±10° of an angle, ±10 mm of a lap,
+/// ±5 points of a percentage, each end moved in
+/// towards Value as far as the field needs to stay a value a design file
+/// takes (a half angle above 0).
+TFreeField DefaultBounds(const gear::TNumericField& Field, double Value);
+
+/// Checks that Free's bounds are values the field takes, not empty, and hold
+/// Value. Throws std::invalid_argument with one line naming the field.
+void CheckBounds(const TFreeField& Free, double Value);
+
+/// True when Design, written to a design file, would load: every value and
+/// the rules between them as the file checks them, and the assembly check
+/// over the whole reverser range.
+bool PassesDesignFileChecks(const gear::TDesign& Design);
+
+struct TTuneRequest {
+  gear::TDesign Start;
+  std::vector<TFreeField> Free;
+  TGoals Goals;
+  std::vector<double> Positions;  ///< each design's events with its own laps
+};
+
+struct TTuneResult {
+  gear::TDesign Design;
+  double ObjectiveBefore = 0, ObjectiveAfter = 0;
+  std::vector<analysis::TPositionEvents> Before, After;
+  int Evaluations = 0;       ///< designs the search tried
+  bool Improved = false;     ///< false: the start was kept, nothing better assembles
+  const char* Method = "";   ///< the NLopt algorithm's short name
+};
+
+/// No design within the bounds assembles (and, with in-slot, keeps its die
+/// block in the slot): the start itself does not qualify and the search found
+/// none that does.
+struct TNoDesign : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+/// The search's stopping rule: a step below this fraction of every bound's
+/// width, or this many designs tried.
+constexpr double kStepTolerance = 1e-7;
+constexpr int kMostEvaluations = 1000;
+/// The margin (degrees at the slot's centre) the search keeps from the slot's
+/// ends, so that a design on the constraint's edge is inside on any finer grid.
+constexpr double kSlotMarginDeg = 0.01;
+
+/// Tunes Request.Start. Deterministic: the same request gives the same design.
+/// Throws TNoDesign; std::invalid_argument for a request without free fields
+/// or positions.
+TTuneResult Tune(const TTuneRequest& Request);
+
+}  // namespace tuning
