@@ -34,6 +34,7 @@ int RunWindow(const cli::TWindowOptions& Options) {
   try {
     tk::Application.CreateForm(Form1, [&](TForm1& Form) {
       Form.Start = start;
+      Form.IconName = VALVEGEAR_APP_ID;
       Form.Kinematics = Options.Kinematics;
       Form.Design = Options.Design;
       Form.MakeCompanion = [File = Options.DesignPath](TForm1& Main) {

@@ -6,10 +6,22 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
+
+#include "CommandLine.h"
 
 namespace cli {
 
-std::string Fixed(double Value, int Decimals) { return analysis::FixedText(Value, Decimals); }
+double Finite(double Value) {
+  if (!std::isfinite(Value))
+    throw TFailure("a result came out as " + std::string(std::isnan(Value) ? "not a number" : "infinite") +
+                   ": the design is beyond what the gear's computation can follow");
+  return Value;
+}
+
+std::string Fixed(double Value, int Decimals) {
+  return analysis::FixedText(Finite(Value), Decimals);
+}
 
 std::string PositionText(double Position) {
   char text[32];
