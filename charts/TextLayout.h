@@ -11,18 +11,37 @@
 
 namespace charts {
 
+/// A layout on Cr whose metrics do not depend on the surface (hinting off);
+/// the caller unrefs it.
+inline PangoLayout* UnhintedLayout(cairo_t* Cr) {
+  PangoLayout* layout = pango_cairo_create_layout(Cr);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  pango_cairo_context_set_font_options(pango_layout_get_context(layout), options);
+  cairo_font_options_destroy(options);
+  pango_layout_context_changed(layout);
+  return layout;
+}
+
+/// A surface only for measuring text; every format lays out from it.
+struct TMeasure {
+  cairo_surface_t* Surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  cairo_t* Cr = cairo_create(Surface);
+  TMeasure() = default;
+  TMeasure(const TMeasure&) = delete;
+  TMeasure& operator=(const TMeasure&) = delete;
+  ~TMeasure() {
+    cairo_destroy(Cr);
+    cairo_surface_destroy(Surface);
+  }
+};
+
 /// Text measured and drawn with pango at absolute pixel sizes, with metrics
 /// that do not depend on the surface (so every format gets the same layout).
 class TText {
  public:
-  explicit TText(cairo_t* Cr) : FCr(Cr), FLayout(pango_cairo_create_layout(Cr)) {
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    pango_cairo_context_set_font_options(pango_layout_get_context(FLayout), options);
-    cairo_font_options_destroy(options);
-    pango_layout_context_changed(FLayout);
-  }
+  explicit TText(cairo_t* Cr) : FCr(Cr), FLayout(UnhintedLayout(Cr)) {}
   ~TText() { g_object_unref(FLayout); }
   TText(const TText&) = delete;
   TText& operator=(const TText&) = delete;
@@ -34,12 +53,27 @@ class TText {
     pango_layout_set_font_description(FLayout, font);
     pango_font_description_free(font);
     pango_layout_set_text(FLayout, Text.c_str(), -1);
+    // The width stays (Wrap(0) ends it); what only Wrap(Width, MaxLines) sets does not.
+    pango_layout_set_height(FLayout, -1);
+    pango_layout_set_ellipsize(FLayout, PANGO_ELLIPSIZE_NONE);
+    pango_layout_set_alignment(FLayout, PANGO_ALIGN_LEFT);
   }
   /// Breaks the text at words to lines no wider than Width; 0 or less: one line.
   void Wrap(double Width) {
     pango_layout_set_width(FLayout, Width > 0 ? static_cast<int>(Width * PANGO_SCALE) : -1);
     pango_layout_set_wrap(FLayout, PANGO_WRAP_WORD_CHAR);
   }
+  /// Breaks the text at words into at most MaxLines lines no wider than
+  /// Width, the last one cut short with an ellipsis if the text goes on;
+  /// the lines centred.
+  void Wrap(double Width, int MaxLines) {
+    Wrap(Width);
+    pango_layout_set_wrap(FLayout, PANGO_WRAP_WORD);
+    pango_layout_set_height(FLayout, -MaxLines);
+    pango_layout_set_ellipsize(FLayout, PANGO_ELLIPSIZE_END);
+    pango_layout_set_alignment(FLayout, PANGO_ALIGN_CENTER);
+  }
+  int Lines() const { return pango_layout_get_line_count(FLayout); }
   double Width() const { return Extent().first; }
   double Height() const { return Extent().second; }
 
@@ -48,10 +82,14 @@ class TText {
   /// counter-clockwise.
   void Draw(double X, double Y, double AnchorX, double AnchorY, int Turns = 0) {
     const auto [w, h] = Extent();
+    // Where the text's box starts in the layout: away from 0 where lines
+    // are centred in a width.
+    PangoRectangle logical;
+    pango_layout_get_extents(FLayout, nullptr, &logical);
     cairo_save(FCr);
     cairo_translate(FCr, X, Y);
     cairo_rotate(FCr, -Turns * M_PI / 2);
-    cairo_move_to(FCr, -AnchorX * w, -AnchorY * h);
+    cairo_move_to(FCr, -AnchorX * w - logical.x / double(PANGO_SCALE), -AnchorY * h - logical.y / double(PANGO_SCALE));
     pango_cairo_update_layout(FCr, FLayout);
     pango_cairo_show_layout(FCr, FLayout);
     cairo_restore(FCr);
