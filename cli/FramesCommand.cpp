@@ -54,7 +54,7 @@ namespace cli {
 namespace {
 
 /// The window turns the crank by its start step every 20 ms tick.
-constexpr double kWindowDegreesPerSecond = static_cast<double>(gear::kStartAngleStep) * 50;
+constexpr double kWindowDegreesPerSecond = gear::kStartDegreesPerSecond;
 constexpr int kMaxFrames = 100000;
 constexpr int kMaxJobs = 256;
 

@@ -15,13 +15,13 @@
 #include "Output.h"
 #include "PoseTable.h"
 #include "Running.h"
+#include "ViewState.h"
 
 namespace cli {
 namespace {
 
-/// The window's frames in a turn: 3.10344° a frame, 50 frames a second.
-constexpr int kWindowFramesPerTurn = 116;
-constexpr double kWindowDegreesPerSecond = 3.10344 * 50;
+/// The window's frames in a turn at its start step: 116.
+const int kWindowFramesPerTurn = static_cast<int>(std::lround(360.0 / gear::kStartAngleStep));
 constexpr int kMaxFramesPerTurn = 3600;
 constexpr int kMaxTurns = 100;
 /// Keys of all animations together: some 30 MB of channels for one side.
@@ -106,7 +106,7 @@ int RunGltf(const TGltfArgs& Args) {
   scene.Parts = model::MakeParts(design);
   scene.Sides = sides;
   scene.GaugeMm = Args.Gauge;
-  scene.SecondsPerKey = 360.0 / Args.FramesPerTurn / kWindowDegreesPerSecond;
+  scene.SecondsPerKey = 360.0 / Args.FramesPerTurn / gear::kStartDegreesPerSecond;
   auto motion = gear::MakeMotion(Args.Kinematics, design);
   gear::TJoints joints;
   for (double position : positions) {
@@ -164,8 +164,8 @@ void AddGltfCommand(CLI::App& App, TCommandList& Commands) {
   AddPositionsOption(cmd, args->Positions,
                      "seven across the design's range, -300:300:100 for the built-in one");
   cmd->add_option("--frames-per-turn", args->FramesPerTurn,
-                  "Keys per crank turn (default 116, the window's frames; the keys are timed "
-                  "at the window's crank speed)")
+                  "Keys per crank turn (default " + std::to_string(kWindowFramesPerTurn) +
+                      ", the window's frames; the keys are timed at the window's crank speed)")
       ->type_name("N");
   cmd->add_option("--turns", args->Turns, "Crank turns in each animation (default 1)")
       ->type_name("N");

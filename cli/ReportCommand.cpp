@@ -11,6 +11,7 @@
 #include "Commands.h"
 #include "DesignFile.h"
 #include "DesignOption.h"
+#include "DesignDimensions.h"
 #include "Diagrams.h"
 #include "Output.h"
 #include "Sensitivity.h"
@@ -35,29 +36,6 @@ constexpr int kNotchingSteps = 60;
 constexpr std::size_t kSensitivityRows = 8;
 
 std::string Optional(const std::optional<double>& Value) { return Value ? Fixed(*Value, 2) : "—"; }
-
-sheet::TTable DimensionsTable(const gear::TDesign& Design) {
-  const auto& fields = gear::NumericFields();
-  const std::size_t half = (fields.size() + 1) / 2;
-  sheet::TTable table{{"dimension", "value", "", "dimension", "value", ""}, "lrllrl", {}};
-  auto cells = [&](std::size_t i, std::vector<std::string>& Row) {
-    if (i >= fields.size()) return Row.insert(Row.end(), {"", "", ""}), void();
-    const double v = gear::GetNumericField(Design, fields[i]);
-    const char* unit = tuning::UnitName(fields[i].Unit);
-    Row.insert(Row.end(), {fields[i].Name, ValueText(v),
-                           fields[i].Unit == gear::TFieldUnit::Count ||
-                                   fields[i].Unit == gear::TFieldUnit::Reverser
-                               ? ""
-                               : unit});
-  };
-  for (std::size_t i = 0; i < half; ++i) {
-    std::vector<std::string> row;
-    cells(i, row);
-    cells(i + half, row);
-    table.Rows.push_back(std::move(row));
-  }
-  return table;
-}
 
 sheet::TTable EventsTable(const std::vector<analysis::TPositionEvents>& Events) {
   sheet::TTable table{{"position", "port", "lead (mm)", "admission (°)", "cut-off (%)", "release (%)",
@@ -173,7 +151,7 @@ int RunReport(const TReportArgs& Args) {
   using namespace sheet;
   page.Blocks = {
       Heading("Dimensions"),
-      Table(DimensionsTable(design)),
+      Drawing([&](cairo_t* Cr, double W, double H) { charts::DrawDesignDimensions(Cr, W, H, design); }, 400),
       Heading("Valve events"),
       Paragraph("Cut-off and release are piston travel from the port's dead centre, compression the "
                 "return stroke done; — does not happen."),
@@ -182,14 +160,12 @@ int RunReport(const TReportArgs& Args) {
       Paragraph("Over one turn: the die block's travel along the slot, and the swing of the link and "
                 "of the lifting link, end to end."),
       Table(SlotTable(motion, design)),
-      PageBreak(),
       Heading("Valve travel"),
-      Chart(charts::TravelChart(curves.Curves, settings, note), 360),
+      Chart(charts::TravelChart(curves.Curves, settings, note), 330),
       Heading("Valve ellipse"),
-      Chart(charts::EllipseChart(curves.Curves, settings, note), 330),
-      PageBreak(),
+      Chart(charts::EllipseChart(curves.Curves, settings, note), 310),
       Heading("Notching"),
-      Chart(charts::NotchingChart({{"exact", notching}}, settings, note), 330),
+      Chart(charts::NotchingChart({{"exact", notching}}, settings, note), 320),
       Paragraph("Sensitivity: the change per unit of the dimension, the largest effects first; * marks "
                 "one whose step could not be shown to be in the linear range."),
       Heading("Sensitivity of the leads"),

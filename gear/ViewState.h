@@ -10,6 +10,11 @@ namespace gear {
 constexpr float kStartScale = 0.0007f;
 /// Crank degrees per tick when the window starts.
 constexpr float kStartAngleStep = 3.10344f;
+/// The window's clock: a tick every 20 ms.
+constexpr int kTicksPerSecond = 50;
+/// The crank's speed when the window starts, degrees a second: what the
+/// exported animations run at.
+constexpr double kStartDegreesPerSecond = static_cast<double>(kStartAngleStep) * kTicksPerSecond;
 /// How far a drag of one pixel pans the view, normalised device units.
 constexpr long double kPanPerPixel = 0.005L;
 /// How much one notch of the mouse wheel zooms.

@@ -97,12 +97,16 @@ std::vector<std::vector<TPlaced>> Flow(charts::TText& Text, const TSheet& Sheet,
         break;
       }
       case TBlock::TKind::Chart:
+      case TBlock::TKind::Drawing:
         if (y + block.ChartHeight > kTextBottom && !pages.back().empty()) newPage();
         pages.back().push_back({&block, y});
         y += block.ChartHeight + kBlockGap;
         break;
       case TBlock::TKind::Table: {
         const TTableFit fit = Fit(Text, block.Table);
+        // A table that fits on a page is kept whole.
+        const double whole = fit.RowHeight * (1 + block.Table.Rows.size());
+        if (y + whole > kTextBottom && whole <= kTextBottom - kMargin && !pages.back().empty()) newPage();
         std::size_t row = 0;
         do {
           // The header and at least one row, or the next page.
@@ -186,6 +190,13 @@ TBlock Chart(charts::TChart Chart, double Height) {
   b.ChartHeight = Height;
   return b;
 }
+TBlock Drawing(std::function<void(cairo_t*, double, double)> Paint, double Height) {
+  TBlock b;
+  b.Kind = TBlock::TKind::Drawing;
+  b.Paint = std::move(Paint);
+  b.ChartHeight = Height;
+  return b;
+}
 TBlock PageBreak() {
   TBlock b;
   b.Kind = TBlock::TKind::PageBreak;
@@ -240,12 +251,16 @@ std::string RenderPdf(const TSheet& Sheet) {
             break;
           }
           case TBlock::TKind::Chart:
+          case TBlock::TKind::Drawing:
             cairo_save(cr);
             cairo_translate(cr, kMargin, placed.Top);
             cairo_rectangle(cr, 0, 0, kTextWidth, block.ChartHeight);
             cairo_clip(cr);
-            charts::DrawChart(cr, block.Chart, static_cast<int>(kTextWidth),
-                              static_cast<int>(block.ChartHeight));
+            if (block.Kind == TBlock::TKind::Chart)
+              charts::DrawChart(cr, block.Chart, static_cast<int>(kTextWidth),
+                                static_cast<int>(block.ChartHeight));
+            else
+              block.Paint(cr, kTextWidth, block.ChartHeight);
             cairo_restore(cr);
             break;
           case TBlock::TKind::Table:

@@ -3,6 +3,7 @@
 // number, written as PDF.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,18 +22,21 @@ struct TTable {
 };
 
 struct TBlock {
-  enum class TKind { Heading, Paragraph, Table, Chart, PageBreak };
+  enum class TKind { Heading, Paragraph, Table, Chart, Drawing, PageBreak };
   TKind Kind = TKind::Paragraph;
   std::string Text;       ///< a heading's or a paragraph's words
   TTable Table;
   charts::TChart Chart;
-  double ChartHeight = 0;  ///< points; the chart spans the text width
+  double ChartHeight = 0;  ///< points, of a chart or a drawing; both span the text width
+  /// A drawing's painter: Width × Height points from the origin of Cr.
+  std::function<void(cairo_t* Cr, double Width, double Height)> Paint;
 };
 
 TBlock Heading(const std::string& Text);
 TBlock Paragraph(const std::string& Text);
 TBlock Table(TTable Table);
 TBlock Chart(charts::TChart Chart, double Height);
+TBlock Drawing(std::function<void(cairo_t*, double, double)> Paint, double Height);
 TBlock PageBreak();
 
 struct TSheet {
@@ -47,7 +51,7 @@ int PageCount(const TSheet& Sheet);
 
 /// The sheet as a PDF file. A block that does not fit what is left of a page
 /// starts the next one; a table longer than a page goes on over the break
-/// with its header repeated. Throws std::runtime_error if cairo fails.
+/// with its header repeated, a shorter one is kept whole. Throws std::runtime_error if cairo fails.
 std::string RenderPdf(const TSheet& Sheet);
 
 }  // namespace sheet

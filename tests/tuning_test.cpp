@@ -257,6 +257,31 @@ TEST(Tune, FindsTheLeverArmForAChosenMidGearLead) {
   EXPECT_NEAR(result.ObjectiveAfter, objective(best), 1e-6);
 }
 
+TEST(Tune, OnlyDesignsADesignFileWouldLoadPass) {
+  // What the search returns and the advice names must load as a file: every
+  // value, the rules between values, the assembly over the whole range.
+  const struct {
+    const char* Field;
+    double Value;
+    bool Passes;
+  } cases[] = {
+      {"eccentric_rod", 1937.9, true},
+      {"eccentric_rod", 1874.1, true},
+      // Wheels that would overlap their neighbours.
+      {"wheel_radius", 680, false},
+      // A rod too long for the link to reach at every crank angle.
+      {"eccentric_rod", 2500, false},
+      // The die block pushed off its arc at full gear.
+      {"lifting_arm", 900, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Field) + " " + std::to_string(c.Value));
+    gear::TDesign d = gear::BuiltInDesign();
+    ASSERT_EQ(gear::SetNumericField(d, Field(c.Field), c.Value), "");
+    EXPECT_EQ(tuning::PassesDesignFileChecks(d), c.Passes);
+  }
+}
+
 TEST(Tune, IsDeterministic) {
   const auto first = TuneBuiltIn({"eccentric_rod", "radius_rod"}, "equal-leads", {-300, 300});
   const auto second = TuneBuiltIn({"eccentric_rod", "radius_rod"}, "equal-leads", {-300, 300});

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "ExactGear.h"
+#include "Tune.h"
 
 namespace tuning {
 
@@ -263,20 +264,17 @@ std::optional<TLeadAdvice> EqualiseLeads(const gear::TDesign& Design, const TSen
     gear::TDesign changed = Design;
     if (!gear::SetNumericField(changed, field, gear::GetNumericField(Design, field) + c.Change).empty())
       continue;
+    if (!PassesDesignFileChecks(changed)) continue;
+    std::vector<TPositionEvents> events;
     try {
-      gear::CheckFieldsAgree(changed, "");
-      gear::CheckAssembly(changed);
-      const auto events = analysis::GearEvents(gear::TKinematics::Exact, changed, Sensitivity.Positions,
-                                               analysis::PortsOf(changed));
-      const double worst = WorstLeadGap(events);
-      if (!best || worst < best->WorstAfter) {
-        best = TLeadAdvice{&field, c.Change, WorstLeadGap(Sensitivity.Base), worst,
-                           ChangeText(field, c.Change)};
-      }
-    } catch (const gear::TDesignError&) {
+      events = analysis::GearEvents(gear::TKinematics::Exact, changed, Sensitivity.Positions,
+                                    analysis::PortsOf(changed));
     } catch (const gear::TAssemblyError&) {
-    } catch (const std::invalid_argument&) {
+      continue;
     }
+    const double worst = WorstLeadGap(events);
+    if (!best || worst < best->WorstAfter)
+      best = TLeadAdvice{&field, c.Change, WorstLeadGap(Sensitivity.Base), worst, ChangeText(field, c.Change)};
   }
   return best;
 }

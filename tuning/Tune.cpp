@@ -103,19 +103,6 @@ double SlotThunk(const std::vector<double>& X, std::vector<double>&, void* Data)
   return static_cast<TSearch*>(Data)->SlotExcess(X);
 }
 
-/// True when a design file could hold Design: its fields agree with each
-/// other and the gear assembles over the whole range.
-bool Assembles(const gear::TDesign& Design) {
-  try {
-    gear::CheckFieldsAgree(Design, "");
-    gear::CheckAssembly(Design);
-    return true;
-  } catch (const gear::TDesignError&) {
-  } catch (const gear::TAssemblyError&) {
-  } catch (const std::invalid_argument&) {
-  }
-  return false;
-}
 
 bool InSlot(const gear::TDesign& Design) {
   try {
@@ -127,6 +114,20 @@ bool InSlot(const gear::TDesign& Design) {
 }
 
 }  // namespace
+
+bool PassesDesignFileChecks(const gear::TDesign& Design) {
+  try {
+    // Written and read back as a file would be: every value and every rule
+    // between values, then the assembly over the whole range.
+    const gear::TDesign read = gear::DesignFromJson(gear::DesignToJson(Design), "", gear::BuiltInDesign());
+    gear::CheckAssembly(read);
+    return true;
+  } catch (const gear::TDesignError&) {
+  } catch (const gear::TAssemblyError&) {
+  } catch (const std::invalid_argument&) {
+  }
+  return false;
+}
 
 TFreeField DefaultBounds(const gear::TNumericField& Field, double Value) {
   double half = 0;
@@ -242,7 +243,7 @@ TTuneResult Tune(const TTuneRequest& Request) {
     if (Request.Goals.InSlot && trial.SlotExcess > 0) continue;
     if (checked++ >= kMostChecks) break;
     design = search.DesignAt(trial.Unit);
-    if (Assembles(design) && (!Request.Goals.InSlot || InSlot(design))) {
+    if (PassesDesignFileChecks(design) && (!Request.Goals.InSlot || InSlot(design))) {
       chosen = &trial;
       break;
     }

@@ -32,6 +32,11 @@ TFreeField DefaultBounds(const gear::TNumericField& Field, double Value);
 /// Value. Throws std::invalid_argument with one line naming the field.
 void CheckBounds(const TFreeField& Free, double Value);
 
+/// True when Design, written to a design file, would load: every value and
+/// the rules between them as the file checks them, and the assembly check
+/// over the whole reverser range.
+bool PassesDesignFileChecks(const gear::TDesign& Design);
+
 struct TTuneRequest {
   gear::TDesign Start;
   std::vector<TFreeField> Free;
