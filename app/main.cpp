@@ -32,6 +32,7 @@ int RunWindow(const cli::TWindowOptions& Options) {
   try {
     tk::Application.CreateForm(Form1, [&](TForm1& Form) {
       Form.Start = start;
+      Form.IconName = VALVEGEAR_APP_ID;
       Form.Kinematics = Options.Kinematics;
       Form.Design = Options.Design;
       // --samples fixes the count (0 and 1: none) and stops its adaptation.

@@ -51,6 +51,8 @@ double TickStep(double Min, double Max, int MaxCount) {
 namespace {
 
 constexpr double kGapFactor = 1.2;  // space between panels, in base text sizes
+constexpr double kTitleSize = 1.25;  // the title's text size, in base text sizes
+constexpr int kTitleLines = 2;       // a longer title is cut short with an ellipsis
 
 struct TPanelPlan {
   TFrame Frame;
@@ -62,6 +64,7 @@ struct TPanelPlan {
 struct TPlan {
   double Font = 14;  // base text size, px
   double TitleBottom = 0;
+  int TitleLines = 0;
   std::vector<TPanelPlan> Panels;
 };
 
@@ -126,7 +129,8 @@ void PlanAxis(const TAxis& Axis, std::pair<double, double> Data, int MaxTicks, d
     if (!(Max > Min)) Min = std::nextafter(Max, -kFarthest * 2);
   };
   keepFinite();
-  Step = TickStep(Min, Max, MaxTicks);
+  const bool fixedStep = Axis.Step && *Axis.Step > 0;
+  Step = fixedStep ? *Axis.Step : TickStep(Min, Max, MaxTicks);
   if (!Axis.Min) Min = std::floor(Min / Step + 1e-9) * Step;
   if (!Axis.Max) Max = std::ceil(Max / Step - 1e-9) * Step;
   keepFinite();
@@ -134,7 +138,10 @@ void PlanAxis(const TAxis& Axis, std::pair<double, double> Data, int MaxTicks, d
   // Counted, not stepped: at magnitudes where a step no longer changes a
   // double, or for a range at the ends of the doubles, the loop still ends.
   const double first = std::ceil(Min / Step - 1e-9);
-  for (int i = 0; i <= MaxTicks + 2; ++i) {
+  // A fixed step gives as many ticks as the range holds, up to a number
+  // that could still be read.
+  const int most = fixedStep ? static_cast<int>(std::fmin(std::ceil((Max - Min) / Step), 1000)) + 2 : MaxTicks + 2;
+  for (int i = 0; i <= most; ++i) {
     const double tick = (first + i) * Step;
     if (!(tick <= Max + 1e-9 * Step) || (!Ticks.empty() && !(tick > Ticks.back()))) break;
     Ticks.push_back(tick);
@@ -154,10 +161,22 @@ std::vector<TLegendEntry> LegendOf(const TPanel& Panel) {
   return entries;
 }
 
+/// The width a title may take in a picture Width px wide with base text size F.
+double TitleRoom(int Width, double F) { return std::fmax(Width - 1.6 * F, F); }
+
 TPlan MakePlan(const TChart& Chart, int Width, int Height, TText& Text) {
   TPlan plan;
   const double f = plan.Font = BaseFont(Width, Height);
-  plan.TitleBottom = Chart.Title.empty() ? 0.8 * f : 2.6 * f;
+  plan.TitleBottom = 0.8 * f;
+  if (!Chart.Title.empty()) {
+    // One line, or more where it is too long for the picture's width.
+    Text.Set(Chart.Title, kTitleSize * f, true);
+    Text.Wrap(TitleRoom(Width, f), kTitleLines);
+    plan.TitleLines = Text.Lines();
+    const double lineHeight = Text.Height() / std::max(1, plan.TitleLines);
+    Text.Wrap(0);
+    plan.TitleBottom = 2.6 * f + (plan.TitleLines - 1) * lineHeight;
+  }
 
   double legendWidth = 0;
   for (const auto& panel : Chart.Panels) {
@@ -368,13 +387,11 @@ void DrawChart(cairo_t* Cr, const TChart& Chart, int Width, int Height) {
   TText text(Cr);
   cairo_set_source_rgb(Cr, 0, 0, 0);
   if (!Chart.Title.empty()) {
-    // A long title gets smaller type rather than running off the picture.
-    double size = 1.25 * plan.Font;
-    measuring.Set(Chart.Title, size, true);
-    const double room = Width - 1.6 * plan.Font;
-    if (measuring.Width() > room && room > 0) size *= room / measuring.Width();
-    text.Set(Chart.Title, size, true);
-    text.Draw(Width / 2.0, 0.7 * plan.Font + (1.25 * plan.Font - size) / 2, 0.5, 0);
+    // A long title is wrapped, and cut short beyond its lines.
+    text.Set(Chart.Title, kTitleSize * plan.Font, true);
+    text.Wrap(TitleRoom(Width, plan.Font), kTitleLines);
+    text.Draw(Width / 2.0, 0.7 * plan.Font, 0.5, 0);
+    text.Wrap(0);
   }
   for (std::size_t i = 0; i < Chart.Panels.size(); ++i)
     DrawPanel(Cr, text, Chart.Panels[i], plan.Panels[i], plan.Font);

@@ -44,6 +44,7 @@ struct TReferenceLine {
 struct TAxis {
   std::string Label;               ///< with its unit, e.g. "crank angle (°)"
   std::optional<double> Min, Max;  ///< fixed ends; otherwise from the data, out to round ticks
+  std::optional<double> Step;      ///< fixed tick spacing (ticks at its multiples); otherwise a round one
 };
 
 /// A legend entry drawn as its own line sample.

@@ -28,6 +28,11 @@ std::string PositionName(double Position) {
   return "position " + sign + Number(std::fabs(Position)) + " (" + gear::RunningWord(Position) + ")";
 }
 
+/// The compression curves of the notching chart (the third event) are this
+/// much wider than the others and drawn beneath them.
+constexpr int kCompression = 2;
+constexpr double kCompressionWidening = 2.6;
+
 /// A style per curve: colours first, then the same colours dashed.
 TSeries Styled(std::size_t Index, std::string Label) {
   TSeries series;
@@ -79,6 +84,11 @@ TPanel DisplacementPanel(const std::vector<analysis::TValveCurve>& Curves,
 }  // namespace
 
 std::string PositionLabel(double Position) { return PositionName(Position); }
+
+std::string ReverserAxisLabel() {
+  return std::string("reverser position (below 0 ") + gear::RunningWord(-1) + ", above 0 " +
+         gear::RunningWord(1) + ")";
+}
 const TColour& PaletteColour(std::size_t Index) { return kPalette[Index % kColours]; }
 const std::size_t kPaletteSize = kColours;
 
@@ -86,8 +96,10 @@ TChart TravelChart(const std::vector<analysis::TValveCurve>& Curves,
                    const analysis::TValveSettings& Settings, const TGearNote& Note) {
   TChart chart;
   chart.Title = "Valve travel: " + Note.Text + ", " + LapNote(Settings);
+  // Ticks at the dead centres and half way; the axis reaches a little past
+  // 0° and 360°, so that their dead-centre lines stand clear of the frame.
   TPanel panel = DisplacementPanel(Curves, &analysis::TValveCurve::CrankDeg,
-                                   {"crank angle (\u00b0)", 0.0, 360.0}, Settings, Note.ValveSign);
+                                   {"crank angle (\u00b0)", -12.0, 372.0, 90.0}, Settings, Note.ValveSign);
   const TColour dead{0.2, 0.2, 0.2};
   panel.Lines.push_back({true, 0, "front dead centre (0\u00b0, 360\u00b0)", dead, TDash::Solid});
   panel.Lines.push_back({true, 360, "", dead, TDash::Solid});
@@ -102,7 +114,7 @@ TChart EllipseChart(const std::vector<analysis::TValveCurve>& Curves,
   chart.Title = "Valve ellipse: " + Note.Text + ", " + LapNote(Settings);
   chart.Panels.push_back(DisplacementPanel(
       Curves, &analysis::TValveCurve::PistonPct,
-      {"piston travel from the front dead centre (% of stroke)", 0.0, 100.0}, Settings,
+      {"piston travel from the front dead centre (% of stroke)", 0.0, 100.0, {}}, Settings,
       Note.ValveSign));
   return chart;
 }
@@ -112,9 +124,8 @@ TChart NotchingChart(const std::vector<TNotchingSet>& Sets, const analysis::TVal
   TChart chart;
   chart.Title = "Notching: " + Note.Text + ", " + LapNote(Settings);
   TPanel events, lead;
-  events.X.Label = lead.X.Label = std::string("reverser position (below 0 ") + gear::RunningWord(-1) +
-                                  ", above 0 " + gear::RunningWord(1) + ")";
-  events.Y = {"piston travel (% of stroke)", 0.0, 100.0};
+  events.X.Label = lead.X.Label = ReverserAxisLabel();
+  events.Y = {"piston travel (% of stroke)", 0.0, 100.0, {}};
   lead.Y.Label = "lead (mm)";
   const TColour eventColours[] = {kPalette[0], kPalette[1], kPalette[2]};
   const char* const eventNames[] = {"cut-off", "release", "compression"};
@@ -124,26 +135,32 @@ TChart NotchingChart(const std::vector<TNotchingSet>& Sets, const analysis::TVal
     const TNotchingSet& set = Sets[s];
     const std::string suffix = several ? " (" + set.Kinematics + ")" : "";
     // Front port solid, back dashed; the first set thick, the others thin with dots.
-    auto styled = [&](std::string Label, TColour Colour, bool Front) {
+    auto styled = [&](std::string Label, TColour Colour, bool Front, double Widen = 1) {
       TSeries series;
       series.Label = std::move(Label);
       series.Colour = Colour;
       series.Dash = Front ? TDash::Solid : TDash::Dashed;
-      series.Width = s == 0 ? 2 : 1.2;
+      series.Width = (s == 0 ? 2 : 1.2) * Widen;
       series.Markers = s > 0;
       return series;
     };
     for (const bool front : {true, false}) {
       const std::string port = front ? "front" : "back";
       for (int e = 0; e < 3; ++e) {
-        TSeries series =
-            styled(std::string(eventNames[e]) + ", " + port + suffix, eventColours[e], front);
+        TSeries series = styled(std::string(eventNames[e]) + ", " + port + suffix, eventColours[e], front,
+                                e == kCompression ? kCompressionWidening : 1);
         for (const auto& at : set.Events) {
           const auto& p = front ? at.Front : at.Back;
           series.X.push_back(at.Position);
           series.Y.push_back(value(e == 0 ? p.CutoffPct : e == 1 ? p.ReleasePct : p.CompressionPct));
         }
-        events.Series.push_back(std::move(series));
+        // Compression first, under the others: with no exhaust lap one port's
+        // compression falls on the other's release, and the wide line then
+        // shows on both sides of the narrow one.
+        if (e == kCompression)
+          events.Series.insert(events.Series.begin(), std::move(series));
+        else
+          events.Series.push_back(std::move(series));
       }
       TSeries series = styled("lead, " + port + suffix, kPalette[3], front);
       for (const auto& at : set.Events) {
@@ -167,7 +184,9 @@ TChart NotchingChart(const std::vector<TNotchingSet>& Sets, const analysis::TVal
   }
   // Legends by colour (event), line style (port) and weight (kinematics).
   const TColour grey{0.3, 0.3, 0.3};
-  for (int e = 0; e < 3; ++e) events.Legend.push_back({eventNames[e], eventColours[e]});
+  for (int e = 0; e < 3; ++e)
+    events.Legend.push_back(
+        {eventNames[e], eventColours[e], TDash::Solid, e == kCompression ? 2 * kCompressionWidening : 2});
   lead.Legend.push_back({"lead", kPalette[3]});
   for (TPanel* panel : {&events, &lead}) {
     panel->Legend.push_back({"front port", grey, TDash::Solid});

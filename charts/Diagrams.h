@@ -20,6 +20,8 @@ struct TGearNote {
 /// "position +150 (forward)", "position 0 (mid gear)": a position as the
 /// legends name it.
 std::string PositionLabel(double Position);
+/// The reverser-position axis's label, with the direction of each side.
+std::string ReverserAxisLabel();
 
 /// The charts' colours in turn (Index wraps round), and how many there are.
 const TColour& PaletteColour(std::size_t Index);

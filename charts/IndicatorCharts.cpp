@@ -30,7 +30,7 @@ TChart CardChart(const std::vector<analysis::TPositionCard>& Cards, const std::s
   TChart chart;
   chart.Title = "Indicator cards (ideal): " + Note;
   TPanel panel;
-  panel.X = {"piston position from the front dead centre (% of stroke)", 0.0, 100.0};
+  panel.X = {"piston position from the front dead centre (% of stroke)", 0.0, 100.0, {}};
   // Room above the highest pressure (the chest's, or an over-compression's)
   // for its line to show.
   double highest = 0;
@@ -39,7 +39,7 @@ TChart CardChart(const std::vector<analysis::TPositionCard>& Cards, const std::s
     for (const analysis::TPortCard* port : {&card.Front, &card.Back})
       for (const auto& point : port->Points) highest = std::fmax(highest, point.PressureBar);
   }
-  panel.Y = {"pressure (bar absolute)", 0.0, highest * 1.08};
+  panel.Y = {"pressure (bar absolute)", 0.0, highest * 1.08, {}};
   for (std::size_t i = 0; i < Cards.size(); ++i) {
     const auto& card = Cards[i];
     const TColour colour = PaletteColour(i);
@@ -89,7 +89,7 @@ TChart EffortChart(const std::vector<analysis::TPositionCard>& Cards, const std:
   TChart chart;
   chart.Title = "MEP and tractive effort (ideal card): " + Note;
   TPanel mep, effort;
-  mep.X.Label = effort.X.Label = "reverser position";
+  mep.X.Label = effort.X.Label = ReverserAxisLabel();
   mep.Y.Label = "mean effective pressure (bar)";
   effort.Y.Label = "tractive effort (kN)";
   TSeries front, back, pull;

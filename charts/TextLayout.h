@@ -34,12 +34,27 @@ class TText {
     pango_layout_set_font_description(FLayout, font);
     pango_font_description_free(font);
     pango_layout_set_text(FLayout, Text.c_str(), -1);
+    // The width stays (Wrap(0) ends it); what only Wrap(Width, MaxLines) sets does not.
+    pango_layout_set_height(FLayout, -1);
+    pango_layout_set_ellipsize(FLayout, PANGO_ELLIPSIZE_NONE);
+    pango_layout_set_alignment(FLayout, PANGO_ALIGN_LEFT);
   }
   /// Breaks the text at words to lines no wider than Width; 0 or less: one line.
   void Wrap(double Width) {
     pango_layout_set_width(FLayout, Width > 0 ? static_cast<int>(Width * PANGO_SCALE) : -1);
     pango_layout_set_wrap(FLayout, PANGO_WRAP_WORD_CHAR);
   }
+  /// Breaks the text at words into at most MaxLines lines no wider than
+  /// Width, the last one cut short with an ellipsis if the text goes on;
+  /// the lines centred.
+  void Wrap(double Width, int MaxLines) {
+    Wrap(Width);
+    pango_layout_set_wrap(FLayout, PANGO_WRAP_WORD);
+    pango_layout_set_height(FLayout, -MaxLines);
+    pango_layout_set_ellipsize(FLayout, PANGO_ELLIPSIZE_END);
+    pango_layout_set_alignment(FLayout, PANGO_ALIGN_CENTER);
+  }
+  int Lines() const { return pango_layout_get_line_count(FLayout); }
   double Width() const { return Extent().first; }
   double Height() const { return Extent().second; }
 
@@ -48,10 +63,14 @@ class TText {
   /// counter-clockwise.
   void Draw(double X, double Y, double AnchorX, double AnchorY, int Turns = 0) {
     const auto [w, h] = Extent();
+    // Where the text's box starts in the layout: away from 0 where lines
+    // are centred in a width.
+    PangoRectangle logical;
+    pango_layout_get_extents(FLayout, nullptr, &logical);
     cairo_save(FCr);
     cairo_translate(FCr, X, Y);
     cairo_rotate(FCr, -Turns * M_PI / 2);
-    cairo_move_to(FCr, -AnchorX * w, -AnchorY * h);
+    cairo_move_to(FCr, -AnchorX * w - logical.x / double(PANGO_SCALE), -AnchorY * h - logical.y / double(PANGO_SCALE));
     pango_cairo_update_layout(FCr, FLayout);
     pango_cairo_show_layout(FCr, FLayout);
     cairo_restore(FCr);

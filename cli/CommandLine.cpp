@@ -105,8 +105,11 @@ std::string UnexpectedArguments(const std::string& What) {
 }  // namespace
 
 int Run(int argc, char** argv, const std::function<int(const TWindowOptions&)>& StartWindow) {
-  // A closed pipe is reported by the write that meets it, not by a signal.
+  // A closed pipe is reported by the write that meets it, not by a signal;
+  // so is a file grown past the size limit (ulimit -f), with EFBIG, so that
+  // the write is reported and its temporary file removed.
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
 
   CLI::App app(std::string(kDescription) + " " + gear::RunningDirectionsText(), "valvegear");
   app.set_version_flag("--version", VersionLine());

@@ -12,6 +12,7 @@
 #include "Motion.h"
 #include "Output.h"
 #include "PoseTable.h"
+#include "Table.h"
 
 namespace cli {
 
@@ -26,7 +27,7 @@ struct TFidelityArgs {
 
 std::string Number(const char* Format, double Value) {
   char text[64];
-  std::snprintf(text, sizeof text, Format, Value);
+  std::snprintf(text, sizeof text, Format, Finite(Value));
   return text;
 }
 

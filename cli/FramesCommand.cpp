@@ -15,6 +15,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -58,7 +59,11 @@ constexpr double kWindowDegreesPerSecond = gear::kStartDegreesPerSecond;
 constexpr int kMaxFrames = 100000;
 constexpr int kMaxJobs = 256;
 
-volatile std::sig_atomic_t gStopSignal = 0;
+// A worker has two threads, and the signal's handler runs on either of
+// them: a lock-free atomic, which a handler may set and every thread read
+// (a sig_atomic_t is safe only within the thread it interrupts).
+std::atomic<int> gStopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the stop signal is set in a signal handler");
 
 void OnStopSignal(int Signal) { gStopSignal = Signal; }
 
@@ -651,8 +656,34 @@ TOutcome CollectAnimation(const TPlan& Plan, std::vector<TWorker>& Workers, TPro
   return outcome;
 }
 
-/// Makes sure the directory can take the frames; true when it was created.
-bool PrepareDirectory(const std::string& Dir, bool Force) {
+/// A lock on the output directory, held for the whole run: a second run
+/// into the same directory is refused instead of mixing its frames in.
+class TDirectoryLock {
+ public:
+  TDirectoryLock() = default;
+  TDirectoryLock(const TDirectoryLock&) = delete;
+  TDirectoryLock& operator=(const TDirectoryLock&) = delete;
+  ~TDirectoryLock() {
+    if (FFd >= 0) close(FFd);
+  }
+  void Take(const std::string& Path) {
+    FFd = open(Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (FFd < 0) throw TFailure("cannot open " + Path + ": " + std::strerror(errno));
+    if (flock(FFd, LOCK_EX | LOCK_NB) != 0) {
+      const int error = errno;
+      if (error == EWOULDBLOCK) throw TFailure("another frames run is writing into " + Path);
+      throw TFailure("cannot lock " + Path + ": " + std::strerror(error));
+    }
+  }
+
+ private:
+  int FFd = -1;
+};
+
+/// Makes sure the directory can take the frames and locks it (Lock); true
+/// when it was created. The lock comes before the check that it is empty, so
+/// that a run that finished meanwhile is seen.
+bool PrepareDirectory(const std::string& Dir, bool Force, TDirectoryLock& Lock) {
   const std::string path = Dir.size() > 1 ? Dir.substr(0, Dir.size() - 1) : Dir;
   struct stat st;
   bool created = false;
@@ -660,9 +691,11 @@ bool PrepareDirectory(const std::string& Dir, bool Force) {
     if (mkdir(path.c_str(), 0777) != 0)
       throw TFailure("cannot create " + path + ": " + std::strerror(errno));
     created = true;
+    Lock.Take(path);
   } else if (!S_ISDIR(st.st_mode)) {
     throw TUsageError("-o: " + path + " exists and is not a directory");
   } else {
+    Lock.Take(path);
     DIR* dir = opendir(path.c_str());
     if (!dir) throw TFailure("cannot read " + path + ": " + std::strerror(errno));
     bool empty = true;
@@ -685,10 +718,11 @@ int RunFrames(const TFramesArgs& Args) {
 
   std::optional<TOutput> animationFile;
   bool createdDirectory = false;
+  TDirectoryLock directoryLock;
   if (plan.WebP)
     animationFile.emplace(plan.Output);
   else
-    createdDirectory = PrepareDirectory(plan.Output, Args.Force);
+    createdDirectory = PrepareDirectory(plan.Output, Args.Force, directoryLock);
 
   gStopSignal = 0;
   TStopSignals signals;

@@ -137,6 +137,12 @@ void TOutput::Discard() {
 
 void TOutput::Fail(const char* What, int Error) {
   Discard();
+  if (Error == EPIPE && FPath.empty()) {
+    // The reader of standard output went away (`| head`): the program ends
+    // quietly, of the signal that ends other tools there.
+    std::signal(SIGPIPE, SIG_DFL);
+    std::raise(SIGPIPE);
+  }
   throw TFailure(std::string(What) + " " + FName + ": " + std::strerror(Error));
 }
 

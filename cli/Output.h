@@ -15,7 +15,9 @@ namespace cli {
 /// a pipe is written in place. A signal that ends the program (SIGINT,
 /// SIGTERM, SIGHUP, where the command has no handler of its own) removes the
 /// temporary files still open before the program dies of it. Every failure (an unwritable
-/// directory, a full disk, a closed pipe) throws TFailure naming the path.
+/// directory, a full disk, a file-size limit, a closed pipe) throws TFailure
+/// naming the path; only a closed standard output (`| head`) ends the program
+/// quietly by SIGPIPE, as it ends other tools.
 class TOutput {
  public:
   explicit TOutput(const std::string& Path);

@@ -23,6 +23,8 @@ namespace {
 constexpr int kMaxSide = 8000;  // px; a PNG of 8000 × 8000 is 256 MB while drawn
 /// Steps across the reverser range of a notching chart when no --positions is given.
 constexpr int kNotchingSteps = 60;
+/// A PDF's page without --size: A4 landscape, in points (1 px = 1 pt).
+constexpr const char* kPdfPage = "842x595";
 
 struct TPlotArgs {
   std::string Chart;
@@ -36,11 +38,17 @@ struct TPlotArgs {
 };
 
 int RunPlot(TPlotArgs Args) {
+  // As given, or an A4 landscape page for a PDF, or the chart's own size.
+  const bool sizeGiven = Args.SizeOption && Args.SizeOption->count() > 0;
+  if (!sizeGiven && charts::FormatOfPath(Args.Output) == charts::TFormat::Pdf)
+    Args.Size = kPdfPage;
+  else if (!sizeGiven && Args.Chart == "design")
+    Args.Size = kDesignPlotSize;
   if (Args.Chart == "design") {
     for (const CLI::Option* option : Args.SteamOptions)
       if (option->count() > 0) throw TUsageError(option->get_name() + ": for the indicator and effort charts only");
     if (Args.Kinematics != "exact") throw TUsageError("--kinematics: the design drawing is of rigid rods");
-    return PlotDesign(Args.Valve, Args.SizeOption->count() > 0 ? Args.Size : kDesignPlotSize, kMaxSide, Args.Output);
+    return PlotDesign(Args.Valve, Args.Size, kMaxSide, Args.Output);
   }
   const bool indicator = Args.Chart == "indicator", effort = Args.Chart == "effort";
   if (Args.Chart != "travel" && Args.Chart != "ellipse" && Args.Chart != "notching" && !indicator &&
@@ -83,6 +91,11 @@ int RunPlot(TPlotArgs Args) {
                   notching || effort ? RangePositions(design, kNotchingSteps) : halves);
   // One legend entry per curve: more than this would not be read.
   const std::size_t maxPositions = notching || effort ? 10001 : indicator ? charts::kPaletteSize : 24;
+  // A chart against the reverser position needs two of them for a line.
+  const std::size_t minPositions = notching || effort ? 2 : 1;
+  if (positions.size() < minPositions)
+    throw TUsageError("--positions: the " + Args.Chart + " chart needs at least " + std::to_string(minPositions) +
+                      " positions");
   if (positions.size() > maxPositions)
     throw TUsageError("--positions: " + std::to_string(positions.size()) + " positions; the " +
                       Args.Chart + " chart takes at most " + std::to_string(maxPositions));
@@ -148,7 +161,8 @@ void AddPlotCommand(CLI::App& App, TCommandList& Commands) {
   args->SteamOptions = AddSteamOptions(sub, args->Steam);
   args->SizeOption =
       sub->add_option("--size", args->Size,
-                      std::string("Picture size, px (default 1000x700; design ") + kDesignPlotSize + ")")
+                      std::string("Picture size, px (default 1000x700; design ") + kDesignPlotSize +
+                          "; a PDF: an A4 landscape page, " + kPdfPage + " pt)")
           ->type_name("WxH");
   sub->add_option("-o,--output", args->Output, "The picture: FILE.svg, FILE.png or FILE.pdf")
       ->type_name("FILE");

@@ -7,6 +7,7 @@
 #include "Chart.h"
 #include "CommandLine.h"
 #include "Ranges.h"
+#include "Table.h"
 
 namespace cli {
 
@@ -14,7 +15,7 @@ namespace {
 
 void AppendNumber(std::string& Row, const char* Format, double Value) {
   char text[64];
-  std::snprintf(text, sizeof text, Format, Value);
+  std::snprintf(text, sizeof text, Format, Finite(Value));
   Row += text;
 }
 

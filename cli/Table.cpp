@@ -4,10 +4,21 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
+
+#include "CommandLine.h"
 
 namespace cli {
 
+double Finite(double Value) {
+  if (!std::isfinite(Value))
+    throw TFailure("a result came out as " + std::string(std::isnan(Value) ? "not a number" : "infinite") +
+                   ": the design is beyond what the gear's computation can follow");
+  return Value;
+}
+
 std::string Fixed(double Value, int Decimals) {
+  Finite(Value);
   const double scale = std::pow(10.0, Decimals);
   if (std::fabs(Value) * scale < 0.5) Value = 0;  // no "-0.000"
   char text[64];

@@ -11,7 +11,12 @@
 
 namespace cli {
 
-/// Value with Decimals decimals; a value that rounds to 0 is "0.00…", never "-0.00…".
+/// Value itself when it is finite. A result that is not (a design at the
+/// edge of what the gear can do gives NaN) is never printed: TFailure.
+double Finite(double Value);
+
+/// Value with Decimals decimals; a value that rounds to 0 is "0.00…", never
+/// "-0.00…". A value that is not finite is TFailure (see Finite).
 std::string Fixed(double Value, int Decimals);
 
 /// A reverser position as it was given (up to 10 significant digits), 0 for −0.

@@ -2,7 +2,9 @@
 // error one line that names the file and the key.
 #include "DesignFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -95,6 +97,10 @@ const std::vector<TField>& Fields() {
 /// Lengths and coordinates beyond this (a kilometre) are refused: their
 /// squares would lose the precision the solver needs, or overflow.
 constexpr double kLargest = 1e6;
+/// Lengths below this (a tenth of a millimetre, below the tolerance of any
+/// part of the gear) are refused: the solver's figures lose their meaning,
+/// and a crank of 1e-300 mm gives valve events that are not numbers.
+constexpr double kSmallest = 0.1;
 constexpr int kMostSpokes = 360;
 constexpr long kLargestFile = 1 << 20;
 
@@ -146,6 +152,7 @@ double ReadNumber(const json& Value, TKind Kind, const std::string& File, const 
     case TKind::Length:
       if (!(v > 0)) Fail(File, Key, "must be a positive length in mm, not " + Number(v));
       if (v > kLargest) Fail(File, Key, "must be at most 1000000 mm, not " + Number(v));
+      if (v < kSmallest) Fail(File, Key, "must be at least " + Number(kSmallest) + " mm, not " + Number(v));
       break;
     case TKind::HalfAngle:
       if (!(v > 0 && v < 180))
@@ -316,6 +323,15 @@ void CheckFieldsAgree(const TDesign& D, const std::string& File) {
 }
 
 TDesign DesignFromJson(const std::string& Text, const std::string& File, const TDesign& Base) {
+  // JSON text holds no NUL byte; a reader that stops at one would take what
+  // follows for nothing.
+  const std::size_t nul = Text.find('\0');
+  if (nul != std::string::npos) {
+    std::size_t line, column;
+    LineColumn(Text, nul + 1, line, column);
+    Fail(File, "", "holds a NUL byte at line " + std::to_string(line) + ", column " + std::to_string(column) +
+                       ": not a JSON text");
+  }
   const json root = Parse(Text, File);
   if (!root.is_object())
     Fail(File, "", "must hold one JSON object of design keys, not " + TypeName(root));
@@ -441,8 +457,22 @@ TDesign LoadDesignFile(const std::string& Path) {
   if (::stat(Path.c_str(), &info) != 0)
     Fail(Path, "", std::string("cannot read: ") + std::strerror(errno));
   if (S_ISDIR(info.st_mode)) Fail(Path, "", "cannot read: it is a directory");
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(Path.c_str(), "rb"), std::fclose);
-  if (!file) Fail(Path, "", std::string("cannot read: ") + std::strerror(errno));
+  // A pipe or a device would block or never end.
+  if (!S_ISREG(info.st_mode)) Fail(Path, "", "cannot read: it is not a regular file");
+  // Opened without waiting, and checked again once open: a path that was
+  // made a pipe after the check above must not block the reading either.
+  const int fd = ::open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) Fail(Path, "", std::string("cannot read: ") + std::strerror(errno));
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    Fail(Path, "", "cannot read: it is not a regular file");
+  }
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(::fdopen(fd, "rb"), std::fclose);
+  if (!file) {
+    const int error = errno;
+    ::close(fd);
+    Fail(Path, "", std::string("cannot read: ") + std::strerror(error));
+  }
   std::string text;
   char buffer[16384];
   std::size_t got;

@@ -40,6 +40,8 @@ test_packages=(
   desktop-file-utils appstream man-db file dpkg-dev lintian
   # ffprobe, which reads the videos back
   ffmpeg
+  # the fuzzing harnesses (scripts/fuzz.sh): clang and its libFuzzer runtime
+  clang libclang-rt-14-dev
   # the text and pages of the printed sheet (pdftotext, pdfinfo)
   poppler-utils
 )

@@ -3,10 +3,12 @@
 # tests and benchmarks on into BUILD_DIR (default: build) and runs the suite
 # with CTest. A run in which no test runs fails.
 #
-#   test.sh [--sanitize] [ctest arguments...]
+#   test.sh [--sanitize | --tsan] [ctest arguments...]
 #
 # With --sanitize the build uses AddressSanitizer and UndefinedBehaviorSanitizer
-# (in build-sanitize/). Further arguments go to ctest, e.g. -L e2e or
+# (in build-sanitize/). With --tsan it uses ThreadSanitizer (in build-tsan/),
+# builds only the program and the tests of its threads, and runs those (the
+# label "threads"). Further arguments go to ctest, e.g. -L e2e or
 # -R WindowTest. Jobs: CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL,
 # or every core.
 set -euo pipefail
@@ -33,7 +35,24 @@ if [[ "${1:-}" == "--sanitize" ]]; then
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:alloc_dealloc_mismatch=0:intercept_tls_get_addr=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 fi
+targets=()
+if [[ "${1:-}" == "--tsan" ]]; then
+  shift
+  export BUILD_DIR=${BUILD_DIR:-$root/build-tsan}
+  args=(-DVALVEGEAR_TESTS=ON -DVALVEGEAR_BENCH=OFF -DVALVEGEAR_THREAD_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
+  targets=(valvegear picture_test frames_formats_test)
+  # A race report fails the run (exit 66); what Mesa's own threads do among
+  # themselves is theirs (see the file).
+  export TSAN_OPTIONS="suppressions=$root/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
+  set -- -L threads "$@"
+fi
 build=${BUILD_DIR:-$root/build}
-BUILD_DIR=$build "$root/scripts/build.sh" "${args[@]}"
+if [[ ${#targets[@]} -gt 0 ]]; then
+  cmake -S "$root" -B "$build" "${args[@]}" >/dev/null
+  cmake --build "$build" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target "${targets[@]}" |
+    { grep --line-buffered -v -E '^\[ *[0-9]+%\] Built target ' || true; }
+else
+  BUILD_DIR=$build "$root/scripts/build.sh" "${args[@]}"
+fi
 ctest --test-dir "$build" --output-on-failure --no-tests=error \
   -j"${CTEST_PARALLEL_LEVEL:-$(nproc)}" "$@"

@@ -1,7 +1,10 @@
 // Charts: every format is a valid file of the asked size, ticks fall on round
-// numbers, and a curve lands on the pixels its data name.
+// numbers (every 90° on a crank-angle axis), a curve lands on the pixels its
+// data name, the dead-centre lines and coinciding curves can be seen, and a
+// long title stays within the picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <tuple>
@@ -10,6 +13,7 @@
 #include "AnalyticValve.h"
 #include "Chart.h"
 #include "Diagrams.h"
+#include "GearEvents.h"
 
 namespace {
 
@@ -126,9 +130,10 @@ TEST(Charts, CurvePassesThroughThePixelsOfItsData) {
   const int w = 900, h = 600;
   const auto pixels = charts::RenderPixels(chart, w, h);
   const charts::TFrame frame = charts::Layout(chart, w, h).at(0);
-  // Each axis runs out to round ticks around the data: the frame shows it.
-  EXPECT_EQ(frame.XMin, 0);
-  EXPECT_EQ(frame.XMax, 360);
+  // The crank-angle axis reaches a little past the turn; the other runs out
+  // to round ticks around the data.
+  EXPECT_LT(frame.XMin, 0);
+  EXPECT_GT(frame.XMax, 360);
   EXPECT_LE(frame.YMin, -80);
   EXPECT_GE(frame.YMax, 80);
 
@@ -155,6 +160,117 @@ TEST(Charts, CurvePassesThroughThePixelsOfItsData) {
       EXPECT_TRUE(near(px, py, series.Colour));
       EXPECT_FALSE(near(px, py - 40, series.Colour));
     }
+  }
+}
+
+/// Whether the pixel (X, Y) of a W-wide picture is within Tolerance levels of C.
+bool IsColour(const std::vector<std::uint32_t>& Pixels, int W, int X, int Y, const charts::TColour& C,
+              int Tolerance = 40) {
+  const std::uint32_t p = Pixels[static_cast<std::size_t>(Y) * W + X];
+  const int r = p >> 16 & 0xff, g = p >> 8 & 0xff, b = p & 0xff;
+  return std::abs(r - C.R * 255) < Tolerance && std::abs(g - C.G * 255) < Tolerance &&
+         std::abs(b - C.B * 255) < Tolerance;
+}
+
+// Ticks at the dead centres and half way between them, whatever the width;
+// the lines of the dead centres at 0° and 360° stand inside the plot, clear
+// of its frame, where they can be seen.
+TEST(Charts, CrankAngleAxisTicksAtTheDeadCentresAndShowsTheirLines) {
+  const charts::TChart chart = TwoCurveTravelChart();
+  for (const int w : {420, 900, 2400}) {
+    SCOPED_TRACE("width " + std::to_string(w));
+    const int h = 600;
+    const charts::TFrame frame = charts::Layout(chart, w, h).at(0);
+    EXPECT_EQ(frame.XStep, 90);
+    const auto pixels = charts::RenderPixels(chart, w, h);
+    for (const auto& line : chart.Panels[0].Lines) {
+      if (!line.Vertical) continue;
+      const double x = frame.PixelX(line.At);
+      EXPECT_GT(x, frame.Left + 3) << line.At << "\u00b0";
+      EXPECT_LT(x, frame.Left + frame.Width - 3) << line.At << "\u00b0";
+      // A grey darker than the grid on much of its column (a dashed line on
+      // a share of it; a thin line spreads over two columns, each paler).
+      int seen = 0, rows = 0;
+      for (int y = static_cast<int>(frame.Top) + 2; y < frame.Top + frame.Height - 2; ++y, ++rows) {
+        int darkest = 255 * 3;
+        for (int px = static_cast<int>(std::floor(x)) - 1; px <= static_cast<int>(std::floor(x)) + 1; ++px) {
+          const std::uint32_t p = pixels[static_cast<std::size_t>(y) * w + px];
+          const int r = p >> 16 & 0xff, g = p >> 8 & 0xff, b = p & 0xff;
+          if (std::abs(r - g) < 12 && std::abs(g - b) < 12) darkest = std::min(darkest, r + g + b);
+        }
+        seen += darkest < 3 * 175;
+      }
+      EXPECT_GT(seen, rows / 3) << "the line at " << line.At << "\u00b0 shows on " << seen << " of " << rows
+                                << " rows";
+    }
+  }
+}
+
+// With no exhaust lap a port's release and the other port's compression are
+// one event: where their curves lie on each other, both colours show.
+TEST(Charts, CoincidingReleaseAndCompressionCanBothBeSeen) {
+  const analysis::TValveSettings settings{53.5, 0};
+  const std::vector<double> positions = {-300, -200, -100, 0, 100, 200, 300};
+  const std::vector<charts::TNotchingSet> sets = {
+      {"exact", analysis::GearEvents(gear::TKinematics::Exact, gear::BuiltInDesign(), positions, settings)}};
+  const charts::TChart chart = charts::NotchingChart(sets, settings, {"test", 1});
+  const int w = 1000, h = 700;
+  const auto pixels = charts::RenderPixels(chart, w, h);
+  const charts::TFrame frame = charts::Layout(chart, w, h).at(0);
+  const charts::TSeries* release = nullptr;
+  const charts::TSeries* compression = nullptr;
+  for (const auto& s : chart.Panels[0].Series) {
+    if (s.Label.rfind("release, front", 0) == 0) release = &s;
+    if (s.Label.rfind("compression, back", 0) == 0) compression = &s;
+  }
+  ASSERT_TRUE(release && compression);
+  for (std::size_t i : {1, 5}) {  // -200 and 200
+    SCOPED_TRACE("position " + std::to_string(positions[i]));
+    ASSERT_NEAR(release->Y[i], compression->Y[i], 1e-6) << "the events no longer coincide";
+    // Along the curves beside the point, both colours in one column after
+    // another (a dashed line drawn over a solid one of the same width would
+    // leave every column with one colour only).
+    const int x0 = static_cast<int>(std::lround(frame.PixelX(positions[i])));
+    const double slope = (frame.PixelY(release->Y[i + 1]) - frame.PixelY(release->Y[i])) /
+                         (frame.PixelX(positions[i + 1]) - frame.PixelX(positions[i]));
+    int both = 0;
+    for (int x = x0; x < x0 + 24; ++x) {
+      const int y = static_cast<int>(std::lround(frame.PixelY(release->Y[i]) + slope * (x - x0)));
+      int releaseSeen = 0, compressionSeen = 0;
+      for (int dy = -7; dy <= 7; ++dy) {
+        releaseSeen += IsColour(pixels, w, x, y + dy, release->Colour);
+        compressionSeen += IsColour(pixels, w, x, y + dy, compression->Colour);
+      }
+      both += releaseSeen > 0 && compressionSeen > 0;
+    }
+    EXPECT_GE(both, 8) << "of 24 columns";
+  }
+}
+
+// A title too long for the picture is wrapped onto a second line, then cut
+// short, in type of its usual size: nothing of it runs off the sides, and the
+// plot starts a line lower than under a short title.
+TEST(Charts, ALongTitleIsWrappedWithinThePicture) {
+  charts::TChart chart = TwoCurveTravelChart();
+  const int w = 600, h = 500;
+  const double shortTop = charts::Layout(chart, w, h).at(0).Top;
+  std::string words;
+  for (int i = 0; i < 12; ++i) words += " exhaust lap 0 mm, built-in design";
+  for (const std::string& title : {chart.Title + words.substr(0, 90), chart.Title + words}) {
+    SCOPED_TRACE(title.size());
+    chart.Title = title;
+    const charts::TFrame frame = charts::Layout(chart, w, h).at(0);
+    EXPECT_GT(frame.Top, shortTop + 10);
+    EXPECT_LT(frame.Top, shortTop + 30);  // two lines, however long
+    const auto pixels = charts::RenderPixels(chart, w, h);
+    int dark = 0;
+    for (int y = 0; y < frame.Top - 8; ++y)
+      for (int x : {0, 1, 2, w - 3, w - 2, w - 1}) dark += !IsColour(pixels, w, x, y, {1, 1, 1}, 60);
+    EXPECT_EQ(dark, 0) << "the title reaches the picture's sides";
+    int inked = 0;
+    for (int y = 0; y < frame.Top - 8; ++y)
+      for (int x = 0; x < w; ++x) inked += IsColour(pixels, w, x, y, {0, 0, 0}, 80);
+    EXPECT_GT(inked, 1500) << "the title's text is not there at its size";
   }
 }
 

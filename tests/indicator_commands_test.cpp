@@ -3,6 +3,7 @@
 // reaches them, the pictures come out at their size, and bad input is one
 // line, the right exit status and no file.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -46,7 +47,8 @@ class IndicatorCommands : public ::testing::Test {
   void SetUp() override {
     Dir = fs::path(::testing::TempDir()) /
           ("indicator_commands_" +
-           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "." +
+           std::to_string(getpid()));  // other builds may run the same test at the same time
     fs::remove_all(Dir);
     fs::create_directories(Dir);
   }

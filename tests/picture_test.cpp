@@ -429,23 +429,27 @@ TEST(Frames, AStoppedRunLeavesOnlyWholeFrames) {
 // while pieces are being encoded and joined.
 TEST(Frames, AStoppedAnimationIsNotWritten) {
   for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
-    const std::string dir = FreshDirectory("frames-stop-webp");
-    const std::string log = dir + ".log";
-    const pid_t pid = picturetest::StartProgram(
-        {"frames", "-o", dir + "/a.webp", "--turns", "100", "--size", "1469x439", "--jobs", "3"},
-        log, /*OwnGroup=*/true);
-    // Long enough for the first pieces to come in.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-    kill(signal == SIGINT ? -pid : pid, signal);
-    const auto sent = std::chrono::steady_clock::now();
-    EXPECT_EQ(picturetest::WaitProgram(pid), status);
-    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(5));
-    EXPECT_TRUE(FilesIn(dir).empty());
-    const std::string said = ReadFile(log);
-    EXPECT_NE(said.find(" of 11600 frames encoded, " + dir + "/a.webp not written"),
-              std::string::npos)
-        << said;
-    EXPECT_EQ(said.find("interrupted: 0 of"), std::string::npos) << "stopped before any frame: " << said;
+    // Long enough for the first pieces to come in; a slower build (the
+    // thread sanitizer's) is given longer when none had.
+    for (const int waitMs : {2500, 10000, 30000}) {
+      const std::string dir = FreshDirectory("frames-stop-webp");
+      const std::string log = dir + ".log";
+      const pid_t pid = picturetest::StartProgram(
+          {"frames", "-o", dir + "/a.webp", "--turns", "100", "--size", "1469x439", "--jobs", "3"},
+          log, /*OwnGroup=*/true);
+      std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+      kill(signal == SIGINT ? -pid : pid, signal);
+      const auto sent = std::chrono::steady_clock::now();
+      EXPECT_EQ(picturetest::WaitProgram(pid), status);
+      EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(5));
+      EXPECT_TRUE(FilesIn(dir).empty());
+      const std::string said = ReadFile(log);
+      EXPECT_NE(said.find(" of 11600 frames encoded, " + dir + "/a.webp not written"),
+                std::string::npos)
+          << said;
+      if (said.find("interrupted: 0 of") == std::string::npos) break;
+      EXPECT_NE(waitMs, 30000) << "stopped before any frame: " << said;
+    }
   }
 }
 

@@ -194,8 +194,8 @@ TEST_F(CommandErrors, OneLineAnExitStatusAndNoFile) {
   }
 }
 
-// Standard output that cannot take the table: a full disk or a reader that
-// went away is an error with exit status 1, not a crash.
+// Standard output that cannot take the table: a full disk is an error with
+// exit status 1, not a crash; a reader that went away ends it quietly.
 TEST(PosesOutput, FullDiskAndClosedPipeAreErrors) {
   const int full = open("/dev/full", O_WRONLY);
   ASSERT_GE(full, 0);
@@ -210,8 +210,10 @@ TEST(PosesOutput, FullDiskAndClosedPipeAreErrors) {
   const auto onPipe = RunProgram(VALVEGEAR_PROGRAM, {"poses", "--positions", "-300:300:10"},
                                  pipeEnds[1]);
   close(pipeEnds[1]);
-  EXPECT_EQ(onPipe.ExitCode, 1) << "killed by a signal, or a success reported";
-  EXPECT_NE(onPipe.Err.find("standard output"), std::string::npos) << onPipe.Err;
+  // A reader that went away ends the program as it ends other tools: by
+  // SIGPIPE, quietly (no exit status), never with a success.
+  EXPECT_EQ(onPipe.ExitCode, -1) << "a status reported: " << onPipe.Err;
+  EXPECT_EQ(onPipe.Err, "");
 }
 
 // A signal that ends the program while it writes its table (Ctrl+C, kill,

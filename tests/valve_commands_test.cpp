@@ -38,10 +38,15 @@ class Commands : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    FDir = ::testing::TempDir() + "valve_commands_" + info->name();
+    // The process's own: other builds may run the same test at the same time.
+    FDir = ::testing::TempDir() + "valve_commands_" + info->name() + "." + std::to_string(getpid());
     std::error_code ignored;
     std::filesystem::remove_all(FDir, ignored);
     ASSERT_EQ(mkdir(FDir.c_str(), 0755), 0);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(FDir, ignored);
   }
   std::string Path(const std::string& Name) const { return FDir + "/" + Name; }
   std::vector<std::string> Files() const {
@@ -286,6 +291,25 @@ TEST_F(Commands, PlotWritesEachChartInTheFormatOfItsExtension) {
   EXPECT_EQ(Files().size(), 9u);  // and no temporary file beside them
 }
 
+// A PDF is an A4 landscape page (842 × 595 pt) unless --size says otherwise.
+TEST_F(Commands, PlotPdfIsAnA4LandscapePageUnlessSized) {
+  const struct {
+    std::vector<std::string> Chart;  // and its size
+    const char* MediaBox;
+  } cases[] = {{{"travel"}, "0 0 842 595"},
+               {{"design"}, "0 0 842 595"},
+               {{"travel", "--size", "1000x700"}, "0 0 1000 700"},
+               {{"travel", "--size", "595x842"}, "0 0 595 842"}};
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"plot", "-o", Path("page.pdf")};
+    args.insert(args.begin() + 1, c.Chart.begin(), c.Chart.end());
+    const TRun run = Capture(args);
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_NE(Read(Path("page.pdf")).find(std::string("/MediaBox [ ") + c.MediaBox + " ]"), std::string::npos)
+        << c.MediaBox;
+  }
+}
+
 TEST_F(Commands, PlotDesignDrawsTheDimensionsInEachFormat) {
   std::ofstream(Path("mine.json")) << R"({"crank_radius": 330, "lap": 40})";
   for (const char* ext : {"svg", "png", "pdf"}) {
@@ -336,6 +360,8 @@ TEST_F(Commands, BadInputIsOneLineTheRightStatusAndNoFile) {
       {{"plot", "ellipse", "--size", "9000x10", "-o", "OUT.png"}, 2},
       {{"plot", "travel", "--lap", "-3", "-o", "OUT.svg"}, 2},
       {{"plot", "notching", "--positions", "1:0:1", "-o", "OUT.pdf"}, 2},
+      {{"plot", "notching", "--positions", "0", "-o", "OUT.svg"}, 2},  // a line needs two
+      {{"plot", "effort", "--positions", "150", "-o", "OUT.svg"}, 2},
       {{"plot", "travel", "--kinematics", "approximate", "-o", missing + ".svg"}, 1},
       {{"plot", "travel", "--kinematics", "approximate", "-o", "DIR.svg"}, 1},
       {{"plot", "travel", "--positions", "-300:300:10", "-o", "OUT.svg"}, 2},  // 61 curves

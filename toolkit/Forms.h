@@ -419,6 +419,9 @@ class TForm : public TWinControl {
   /// the keys that the focused control leaves alone.
   TKeyEvent OnKeyDown;
   bool KeyPreview = false;
+  /// The name of the window's icon in the desktop's icon theme (the
+  /// application's id); set before the form is realized. Empty: none.
+  std::string IconName;
 
   /// Full screen or not. Set before the form is shown, it is how the window
   /// first appears.

@@ -1,6 +1,6 @@
 // End-to-end tests of the window's command-line flags: the start state they
 // give the real window (caption, crank angle, motion, step, full screen,
-// kinematics).
+// kinematics); and the window's own icon.
 #include <sys/wait.h>
 
 #include <cmath>
@@ -12,6 +12,10 @@
 #include "ProgramHarness.h"
 #include "ViewPicture.h"
 
+// Last: Xlib defines macros (Status, None, Bool) that the headers above use as names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 namespace e2e {
 namespace {
 
@@ -21,6 +25,51 @@ class StartPausedAtAngleAndPositionTest : public ProgramTest {
     return {VALVEGEAR_PROGRAM, "--angle", "90", "--position", "-150", "--paused"};
   }
 };
+
+// The program's icon on its window: with no icon theme that has it (the
+// program runs from the build tree), the build's copy of the PNGs, each size
+// pixel for pixel.
+TEST_F(StartPausedAtAngleAndPositionTest, TheWindowHasTheProgramsIcon) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const Atom icon = XInternAtom(Xvfb.X(), "_NET_WM_ICON", False);
+  ASSERT_EQ(XGetWindowProperty(Xvfb.X(), WindowId, icon, 0, 1 << 22, False, XA_CARDINAL, &type, &format, &count,
+                               &after, &data),
+            Success);
+  ASSERT_NE(data, nullptr) << "the window has no icon";
+  // Xlib hands 32-bit items as longs: width, height, then ARGB rows, per size.
+  std::vector<unsigned long> items(reinterpret_cast<unsigned long*>(data),
+                                   reinterpret_cast<unsigned long*>(data) + count);
+  XFree(data);
+  int sizes = 0;
+  for (std::size_t at = 0; at + 2 <= items.size();) {
+    const unsigned long w = items[at], h = items[at + 1];
+    ASSERT_LE(at + 2 + w * h, items.size());
+    picturetest::TPicture png;
+    std::string error;
+    const std::string path = std::string(VALVEGEAR_ICONS) + "/" + std::to_string(w) + "x" + std::to_string(h) +
+                             "/apps/" + VALVEGEAR_APP_ID + ".png";
+    ASSERT_TRUE(picturetest::ReadPng(path, png, &error)) << "an icon of " << w << "x" << h << ": " << error;
+    ASSERT_EQ(png.Width, static_cast<int>(w));
+    long differing = 0;
+    for (unsigned long y = 0; y < h; ++y)
+      for (unsigned long x = 0; x < w; ++x) {
+        const unsigned long argb = items[at + 2 + y * w + x];
+        const std::uint8_t* p = png.At(static_cast<int>(x), static_cast<int>(y));
+        const int a = png.HasAlpha ? p[3] : 255;
+        if (static_cast<int>((argb >> 24) & 0xff) != a) ++differing;
+        else if (a != 0 && (static_cast<int>((argb >> 16) & 0xff) != p[0] ||
+                            static_cast<int>((argb >> 8) & 0xff) != p[1] || static_cast<int>(argb & 0xff) != p[2]))
+          ++differing;
+      }
+    EXPECT_EQ(differing, 0) << "pixels of the " << w << "x" << h << " icon differ from " << path;
+    ++sizes;
+    at += 2 + w * h;
+  }
+  EXPECT_GE(sizes, 5);
+}
 
 TEST_F(StartPausedAtAngleAndPositionTest, ShowsThatStateAndStandsStill) {
   EXPECT_EQ(Caption(), "-150");

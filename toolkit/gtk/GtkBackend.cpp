@@ -8,6 +8,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Backend.h"
@@ -666,10 +668,35 @@ void Initialize() {
   gInitialized = true;
 }
 
+/// The window's icon: the icon theme's of that name where it is installed,
+/// or else the PNGs beside the program, under ../share/icons/hicolor (an
+/// installation the theme does not search, or the build's copy).
+void SetWindowIcon(GtkWidget* Window, const std::string& Name) {
+  if (Name.empty()) return;
+  if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), Name.c_str())) {
+    gtk_window_set_icon_name(GTK_WINDOW(Window), Name.c_str());
+    return;
+  }
+  char exe[4096];
+  const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (length <= 0) return;
+  std::string dir(exe, static_cast<std::size_t>(length));
+  dir.erase(dir.find_last_of('/') + 1);
+  GList* icons = nullptr;
+  for (const char* size : {"16x16", "32x32", "48x48", "64x64", "128x128", "256x256"}) {
+    const std::string path = dir + "../share/icons/hicolor/" + size + "/apps/" + Name + ".png";
+    if (GdkPixbuf* icon = gdk_pixbuf_new_from_file(path.c_str(), nullptr)) icons = g_list_append(icons, icon);
+  }
+  if (!icons) return;
+  gtk_window_set_icon_list(GTK_WINDOW(Window), icons);
+  g_list_free_full(icons, g_object_unref);
+}
+
 void RealizeForm(TForm& Form) {
   Initialize();
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), Form.Caption.c_str());
+  SetWindowIcon(window, Form.IconName);
   gtk_window_set_default_size(GTK_WINDOW(window), std::max(Form.Width, 1), std::max(Form.Height, 1));
   gtk_window_move(GTK_WINDOW(window), Form.Left, Form.Top);
   GtkWidget* client = gtk_fixed_new();

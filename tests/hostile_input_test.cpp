@@ -1,0 +1,139 @@
+// The commands against hostile input and hard limits, run as the built
+// program from a shell (for ulimit, pipes and FIFOs) in a fresh directory:
+// each case ends with one line on standard error and the right status, or
+// quietly where other tools are quiet, and leaves no temporary file.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CommandLine.h"
+#include "RunProgram.h"
+#include "Table.h"
+
+namespace {
+
+class HostileInput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    Dir = ::testing::TempDir() + "hostile_" + info->name();
+    std::error_code ignored;
+    std::filesystem::remove_all(Dir, ignored);
+    ASSERT_EQ(mkdir(Dir.c_str(), 0755), 0);
+  }
+
+  /// Runs Script with sh in the test's directory: "$VG" is the program.
+  testing_support::TProgramRun Shell(const std::string& Script) const {
+    return testing_support::RunProgram("/bin/sh",
+                                       {"-c", "cd \"$1\" || exit 99; VG=\"$2\"; " + Script, "sh", Dir, VALVEGEAR_PROGRAM});
+  }
+
+  /// Every name under the directory, recursively, that a write left half done.
+  std::vector<std::string> TemporaryFiles() const {
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(Dir))
+      if (entry.path().filename().string().find(".tmp-") != std::string::npos) left.push_back(entry.path());
+    return left;
+  }
+
+  std::string Dir;
+};
+
+struct TCase {
+  const char* Name;
+  const char* Script;
+  int Status;        ///< the shell's $? of the last command
+  const char* Says;  ///< part of the one line on standard error; null: nothing is said
+};
+
+TEST_F(HostileInput, EachCaseEndsWithOneLineOrQuietlyAndLeavesNoTemporaryFile) {
+  const TCase cases[] = {
+      // A file-size limit: the write fails with EFBIG, not by SIGXFSZ.
+      {"size_limit_poses", "ulimit -f 20; \"$VG\" poses --step 0.1 -o p.csv", 1, "cannot write p.csv: File too large"},
+      {"size_limit_frames", "ulimit -f 20; \"$VG\" frames -o fr/ --size 300x200 --samples 1", 1, "File too large"},
+      // Design files: too small to compute with, a NUL byte, a FIFO.
+      {"tiny_length", "echo '{\"crank_radius\": 1e-300}' > cr.json; \"$VG\" events --design cr.json --format csv", 1,
+       "\"crank_radius\" must be at least 0.1 mm"},
+      {"nul_byte", "printf '{\"crank_radius\": 300}\\000{\"bogus\": 1}' > n.json; \"$VG\" events --design n.json", 1,
+       "NUL byte"},
+      {"fifo_design", "mkfifo f.json; timeout 20 \"$VG\" poses --design f.json", 1, "not a regular file"},
+      {"device_design", "\"$VG\" design --design /dev/zero", 1, "not a regular file"},
+      // A reader that goes away ends the program quietly, by SIGPIPE.
+      {"closed_pipe", "\"$VG\" poses --step 0.01 | head -1 > /dev/null", 0, nullptr},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const auto run = Shell(c.Script);
+    EXPECT_EQ(run.ExitCode, c.Status) << run.Err;
+    if (c.Says) {
+      EXPECT_EQ(run.Err.rfind("valvegear: ", 0), 0u) << run.Err;
+      EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
+      EXPECT_NE(run.Err.find(c.Says), std::string::npos) << run.Err;
+    } else {
+      EXPECT_EQ(run.Err, "");
+    }
+    EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
+  }
+}
+
+// `| head` closes the pipe early: the program dies of SIGPIPE as other tools
+// do there, saying nothing (the shell reports 128 + 13).
+TEST_F(HostileInput, AClosedPipeEndsTheTableQuietly) {
+  const auto run = Shell("mkfifo p; (\"$VG\" poses --step 0.01 --positions -300:300:10 > p; echo $? > st) & "
+                         "head -c 10 p > /dev/null; wait; cat st");
+  EXPECT_EQ(run.Out, "141\n") << run.Err;
+  EXPECT_EQ(run.Err, "");
+}
+
+// Two frames runs started together into one directory: one writes it, the
+// other is refused with one line, and the directory holds one run's files.
+TEST_F(HostileInput, TwoFramesRunsIntoOneDirectoryDoNotMix) {
+  for (int trial = 0; trial < 4; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    const std::string out = "d" + std::to_string(trial) + "/";
+    const std::string run = "\"$VG\" frames -o " + out + " --size 48x32 --samples 1 --frames-per-turn 24";
+    const auto both = Shell("(" + run + " --position 100 2> a.err; echo $? > a.st) & (" + run +
+                            " --position -100 2> b.err; echo $? > b.st) & wait; cat a.st b.st a.err b.err");
+    std::vector<std::string> lines;
+    std::string line;
+    for (char ch : both.Out) {
+      if (ch != '\n') {
+        line += ch;
+        continue;
+      }
+      lines.push_back(line);
+      line.clear();
+    }
+    ASSERT_EQ(lines.size(), 3u) << both.Out;  // two statuses, one refusal
+    EXPECT_TRUE((lines[0] == "0") != (lines[1] == "0")) << both.Out;
+    EXPECT_EQ(lines[2].rfind("valvegear: ", 0), 0u) << lines[2];
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(Dir + "/" + out)) files += entry.is_regular_file();
+    EXPECT_EQ(files, 24 + 1) << "the frames and poses.csv of one run";
+    // And the poses are that run's own: one position throughout.
+    const std::string poses = testing_support::ReadWhole(Dir + "/" + out + "poses.csv");
+    const bool forward = poses.find(",100,") != std::string::npos, backward = poses.find(",-100,") != std::string::npos;
+    EXPECT_TRUE(forward != backward) << poses.substr(0, 400);
+  }
+}
+
+// No table prints a number that is not one: such a result is a failure.
+TEST(FiniteResults, ANumberThatIsNotFiniteIsAFailureNotText) {
+  for (double bad : {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
+    EXPECT_THROW(cli::Fixed(bad, 2), cli::TFailure) << bad;
+    EXPECT_THROW(cli::Finite(bad), cli::TFailure) << bad;
+  }
+  EXPECT_EQ(cli::Fixed(-0.0001, 2), "0.00");
+  EXPECT_EQ(cli::Finite(1e308), 1e308);
+}
+
+}  // namespace
