@@ -221,16 +221,6 @@ TPlan MakePlan(const TChart& Chart, int Width, int Height, TText& Text) {
   return plan;
 }
 
-/// A surface only for measuring text; every format lays out from it.
-struct TMeasure {
-  cairo_surface_t* Surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
-  cairo_t* Cr = cairo_create(Surface);
-  ~TMeasure() {
-    cairo_destroy(Cr);
-    cairo_surface_destroy(Surface);
-  }
-};
-
 void SetDash(cairo_t* Cr, TDash Dash, double Scale) {
   if (Dash == TDash::Dashed) {
     const double d[] = {7 * Scale, 4.5 * Scale};

@@ -6,6 +6,8 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include "TextLayout.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -32,15 +34,9 @@ std::string Markup(const gear::TDimension& D) {
   return text;
 }
 
-/// A pango layout of Markup at Size px, measured the same on every surface.
+/// A layout of Markup at Size px, measured the same on every surface.
 PangoLayout* LabelLayout(cairo_t* Cr, const std::string& Markup, double Size) {
-  PangoLayout* layout = pango_cairo_create_layout(Cr);
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-  pango_cairo_context_set_font_options(pango_layout_get_context(layout), options);
-  cairo_font_options_destroy(options);
-  pango_layout_context_changed(layout);
+  PangoLayout* layout = UnhintedLayout(Cr);
   PangoFontDescription* font = pango_font_description_from_string("DejaVu Sans, Sans");
   pango_font_description_set_absolute_size(font, Size * PANGO_SCALE);
   pango_layout_set_font_description(layout, font);
@@ -138,16 +134,6 @@ TLayout MakeLayout(cairo_t* Cr, double Width, double Height, const gear::TDesign
   l.Labels = labels;
   return l;
 }
-
-/// A surface only for measuring text.
-struct TMeasure {
-  cairo_surface_t* Surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
-  cairo_t* Cr = cairo_create(Surface);
-  ~TMeasure() {
-    cairo_destroy(Cr);
-    cairo_surface_destroy(Surface);
-  }
-};
 
 void Arrow(cairo_t* Cr, double X, double Y, double TowardsX, double TowardsY, double Size) {
   const double a = std::atan2(TowardsY - Y, TowardsX - X);

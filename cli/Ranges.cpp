@@ -11,6 +11,12 @@
 
 namespace cli {
 
+std::string ShortNumber(double Value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", Value);
+  return text;
+}
+
 double ParseNumber(const std::string& Text, const std::string& What) {
   const char* begin = Text.c_str();
   char* end = nullptr;

@@ -19,6 +19,9 @@ constexpr std::size_t kMostListValues = 100001;
 /// naming the problem; What names the flag in the message.
 std::vector<double> ParseNumberList(const std::string& Text, const std::string& What);
 
+/// Value as "%g" writes it (53.5, 0, -300), for help texts and notes.
+std::string ShortNumber(double Value);
+
 /// Text cut at every Separator ("a,,b" gives "a", "", "b").
 std::vector<std::string> SplitText(const std::string& Text, char Separator);
 

@@ -11,11 +11,7 @@ namespace cli {
 
 namespace {
 
-std::string Short(double Value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", Value);
-  return text;
-}
+std::string Short(double Value) { return ShortNumber(Value); }
 
 const char* FlagOf(analysis::TSteamField Field) {
   switch (Field) {

@@ -1,7 +1,6 @@
 // Parsing and computing shared by the valve-event commands.
 #include "ValveOptions.h"
 
-#include <cstdio>
 #include <stdexcept>
 
 #include "CommandLine.h"
@@ -10,26 +9,16 @@
 
 namespace cli {
 
-namespace {
-
-std::string Number(double Value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", Value);
-  return text;
-}
-
-}  // namespace
-
 void AddValveOptions(CLI::App* App, TValveArgs& Args, const std::string& DefaultPositions) {
   AddPositionsOption(App, Args.Positions, DefaultPositions);
   App->add_option("--lap", Args.Lap,
                   "Steam lap of the valve, mm, 0 to " + std::to_string(kLongestLap) +
-                      " (default: the design's \"lap\", " + Number(gear::BuiltInDesign().Lap) +
+                      " (default: the design's \"lap\", " + ShortNumber(gear::BuiltInDesign().Lap) +
                       " in the built-in design)")
       ->type_name("MM");
   App->add_option("--exhaust-lap", Args.ExhaustLap,
                   "Exhaust lap of the valve, mm, 0 to " + std::to_string(kLongestLap) +
-                      " (default: the design's \"exhaust_lap\", " + Number(gear::BuiltInDesign().ExhaustLap) +
+                      " (default: the design's \"exhaust_lap\", " + ShortNumber(gear::BuiltInDesign().ExhaustLap) +
                       " in the built-in design)")
       ->type_name("MM");
   AddDesignOption(App, Args.Design);

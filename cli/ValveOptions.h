@@ -16,8 +16,8 @@
 
 namespace cli {
 
-/// The longest lap, mm: a longer one has no meaning for a locomotive's valve.
-constexpr int kLongestLap = 1000;
+/// The longest lap, mm, of a flag as of a design file.
+constexpr int kLongestLap = gear::TDesign::kLongestLap;
 
 struct TValveArgs {
   std::optional<std::string> Positions;   ///< none: the command's default

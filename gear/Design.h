@@ -19,6 +19,8 @@ struct TFixedPoint {
 struct TDesign {
   /// The tyre's outer edge as a multiple of WheelRadius.
   static constexpr double kTyreOverRim = 1.05;
+  /// The longest lap or exhaust lap, mm: far beyond any valve's travel.
+  static constexpr int kLongestLap = 1000;
 
   // Wheels and main drive.
   double WheelRadius = 600;        ///< outer edge of the rim (inner edge of the tyre)

@@ -34,7 +34,7 @@ enum class TKind {
   Negative,    // below 0 (the reverser's lower end)
   Positive,    // above 0 (the reverser's upper end)
   Count,       // a positive whole number
-  Lap,         // 0 or more mm
+  Lap,         // 0 to TDesign::kLongestLap mm
   Percent,     // 0 or more and below 100
   Point,       // {"x": coordinate, "y": coordinate}
 };
@@ -163,8 +163,8 @@ double ReadNumber(const json& Value, TKind Kind, const std::string& File, const 
         Fail(File, Key, "must lie within 1000000 mm of the axle, not " + Number(v));
       break;
     case TKind::Lap:
-      if (!(v >= 0)) Fail(File, Key, "must be 0 or more mm, not " + Number(v));
-      if (v > kLargest) Fail(File, Key, "must be at most 1000000 mm, not " + Number(v));
+      if (!(v >= 0 && v <= TDesign::kLongestLap))
+        Fail(File, Key, "must be from 0 to " + std::to_string(TDesign::kLongestLap) + " mm, not " + Number(v));
       break;
     case TKind::Negative:
       if (!(v < 0)) Fail(File, Key, "must be below 0, not " + Number(v));

@@ -1,6 +1,7 @@
 // The parts' solids and their placement from a pose.
 #include "GearModel.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Style.h"
@@ -56,6 +57,18 @@ void AddQuadIndices(TSolid& S, std::uint32_t A) {
   S.Indices.insert(S.Indices.end(), {A, A + 1, A + 2, A, A + 2, A + 3});
 }
 
+/// The upright face from A to B between z = Z0 and Z1, facing (NX, NY):
+/// A on the left seen from outside.
+void AddUpright(TSolid& S, const TXYf& A, const TXYf& B, double Z0, double Z1, double NX,
+                double NY) {
+  const auto first = static_cast<std::uint32_t>(S.VertexCount());
+  AddVertex(S, A.X, A.Y, Z0, NX, NY, 0);
+  AddVertex(S, B.X, B.Y, Z0, NX, NY, 0);
+  AddVertex(S, B.X, B.Y, Z1, NX, NY, 0);
+  AddVertex(S, A.X, A.Y, Z1, NX, NY, 0);
+  AddQuadIndices(S, first);
+}
+
 /// A straight prism over a convex outline (counter-clockwise seen from +z)
 /// between z = Z0 and Z1: both caps and every side face, flat shaded.
 void AddPrism(TSolid& S, const std::vector<TXYf>& Outline, double Z0, double Z1) {
@@ -76,13 +89,7 @@ void AddPrism(TSolid& S, const std::vector<TXYf>& Outline, double Z0, double Z1)
     const TXYf& b = Outline[(i + 1) % n];
     const double dx = b.X - a.X, dy = b.Y - a.Y, length = std::hypot(dx, dy);
     if (length == 0) continue;
-    const double nx = dy / length, ny = -dx / length;
-    const auto first = static_cast<std::uint32_t>(S.VertexCount());
-    AddVertex(S, a.X, a.Y, Z0, nx, ny, 0);
-    AddVertex(S, b.X, b.Y, Z0, nx, ny, 0);
-    AddVertex(S, b.X, b.Y, Z1, nx, ny, 0);
-    AddVertex(S, a.X, a.Y, Z1, nx, ny, 0);
-    AddQuadIndices(S, first);
+    AddUpright(S, a, b, Z0, Z1, dy / length, -dx / length);
   }
 }
 
@@ -163,13 +170,7 @@ void AddBand(TSolid& S, double CX, double CY, double R0, double R1, double A0, d
     // The start faces back along the band, the end forward.
     const double nx = end == 0 ? r.Y : -r.Y, ny = end == 0 ? -r.X : r.X;
     const TXYf inner = at(i, R0), outer = at(i, R1);
-    const TXYf p0 = end == 0 ? inner : outer, p1 = end == 0 ? outer : inner;
-    const auto first = static_cast<std::uint32_t>(S.VertexCount());
-    AddVertex(S, p0.X, p0.Y, Z0, nx, ny, 0);
-    AddVertex(S, p1.X, p1.Y, Z0, nx, ny, 0);
-    AddVertex(S, p1.X, p1.Y, Z1, nx, ny, 0);
-    AddVertex(S, p0.X, p0.Y, Z1, nx, ny, 0);
-    AddQuadIndices(S, first);
+    AddUpright(S, end == 0 ? inner : outer, end == 0 ? outer : inner, Z0, Z1, nx, ny);
   }
 }
 

@@ -116,7 +116,7 @@ TEST(DesignFile, RefusesEveryBadValueWithOneLineNamingFileAndKey) {
       {R"({"spoke_count": 18446744073709551615})", "spoke_count",
        "d.json: \"spoke_count\" must be 1 to 360, not 18446744073709551615"},
       {R"({"reverser_min": 0})", "reverser_min", "d.json: \"reverser_min\" must be below 0, not 0"},
-      {R"({"lap": -0.5})", "lap", "d.json: \"lap\" must be 0 or more mm, not -0.5"},
+      {R"({"lap": -0.5})", "lap", "d.json: \"lap\" must be from 0 to 1000 mm, not -0.5"},
       // Wheels that overlap, whichever of the two keys makes them.
       {R"({"axle_spacing": 1259})", "axle_spacing",
        "d.json: \"axle_spacing\" (1259 mm) is less than the wheels' diameter over the tyres, "
@@ -124,9 +124,9 @@ TEST(DesignFile, RefusesEveryBadValueWithOneLineNamingFileAndKey) {
       {R"({"wheel_radius": 700})", "axle_spacing",
        "d.json: \"axle_spacing\" (1400 mm) is less than the wheels' diameter over the tyres, "
        "2.1 × \"wheel_radius\" (1470 mm): neighbouring wheels would overlap"},
-      {R"({"exhaust_lap": -1})", "exhaust_lap", "d.json: \"exhaust_lap\" must be 0 or more mm, not -1"},
-      {R"({"exhaust_lap": 2e6})", "exhaust_lap",
-       "d.json: \"exhaust_lap\" must be at most 1000000 mm, not 2000000"},
+      {R"({"exhaust_lap": -1})", "exhaust_lap", "d.json: \"exhaust_lap\" must be from 0 to 1000 mm, not -1"},
+      {R"({"exhaust_lap": 1000.5})", "exhaust_lap",
+       "d.json: \"exhaust_lap\" must be from 0 to 1000 mm, not 1000.5"},
       {R"({"reverser_max": -1})", "reverser_max",
        "d.json: \"reverser_max\" must be above 0, not -1"},
       {R"({"clearance_pct": -0.5})", "clearance_pct",
