@@ -31,12 +31,36 @@ std::string Number(const char* Format, double Value) {
   return text;
 }
 
+/// A figure of the comparison, as the CSV and JSON name it.
+struct TFigure {
+  const char* Key;
+  double gear::TFidelity::*Member;
+};
+
+/// Every figure of the text table, in the CSV's and JSON's order (the
+/// columns added later after the first ones, so that those keep their place).
+const TFigure kFigures[] = {
+    {"max_abs_dx_mm", &gear::TFidelity::MaxAbsDx},
+    {"at_crank_deg", &gear::TFidelity::AtCrankDeg},
+    {"mean_dx_mm", &gear::TFidelity::MeanDx},
+    {"travel_exact_mm", &gear::TFidelity::TravelExact},
+    {"travel_approx_mm", &gear::TFidelity::TravelApprox},
+    {"slot_min_deg", &gear::TFidelity::SlotMinExact},
+    {"slot_max_deg", &gear::TFidelity::SlotMaxExact},
+};
+const TFigure kLaterFigures[] = {
+    {"rod_angle_diff_deg", &gear::TFidelity::MaxRodAngleDiff},
+    {"slot_min_approx_deg", &gear::TFidelity::SlotMinApprox},
+    {"slot_max_approx_deg", &gear::TFidelity::SlotMaxApprox},
+};
+constexpr const char* kOutsideKey = "outside_slot";
+
 std::string AsText(const std::vector<gear::TFidelity>& Rows, double Step) {
   std::string t;
   t += "The animation's scheme against rigid rods (built-in design, crank every " +
        Number("%g", Step) + "°).\n";
   t += "dx = x of the lever's top pin, scheme − exact. Slot: where the die block sits, degrees\n";
-  t += "along the slot's arc (the slot spans ±10°).\n\n";
+  t += "along the slot's arc (the slot spans ±" + Number("%g", gear::BuiltInDesign().SlotHalfAngle) + "°).\n\n";
   t += "position  max|dx| mm  at crank °  mean dx mm  travel exact mm  travel scheme mm  "
        "rod angle Δ°  slot exact °       slot scheme °      leaves slot\n";
   for (const auto& f : Rows) {
@@ -53,34 +77,32 @@ std::string AsText(const std::vector<gear::TFidelity>& Rows, double Step) {
 }
 
 std::string AsCsv(const std::vector<gear::TFidelity>& Rows) {
-  std::string t =
-      "position,max_abs_dx_mm,at_crank_deg,mean_dx_mm,travel_exact_mm,travel_approx_mm,"
-      "slot_min_deg,slot_max_deg,outside_slot\n";
+  std::string t = "position";
+  for (const TFigure& figure : kFigures) t += std::string(",") + figure.Key;
+  t += std::string(",") + kOutsideKey;
+  for (const TFigure& figure : kLaterFigures) t += std::string(",") + figure.Key;
+  t += "\n";
   for (const auto& f : Rows) {
-    t += Number("%.10g", f.Position) + Number(",%.6f", f.MaxAbsDx) + Number(",%.10g", f.AtCrankDeg) +
-         Number(",%.6f", f.MeanDx) + Number(",%.6f", f.TravelExact) +
-         Number(",%.6f", f.TravelApprox) + Number(",%.6f", f.SlotMinExact) +
-         Number(",%.6f", f.SlotMaxExact) + (f.OutsideSlot ? ",true\n" : ",false\n");
+    t += PositionText(f.Position);
+    for (const TFigure& figure : kFigures) t += "," + Fixed(f.*figure.Member, 6);
+    t += f.OutsideSlot ? ",true" : ",false";
+    for (const TFigure& figure : kLaterFigures) t += "," + Fixed(f.*figure.Member, 6);
+    t += "\n";
   }
   return t;
 }
 
 std::string AsJson(const std::vector<gear::TFidelity>& Rows) {
-  std::string t = "[\n";
-  for (std::size_t i = 0; i < Rows.size(); ++i) {
-    const auto& f = Rows[i];
-    t += "  {\"position\": " + Number("%.10g", f.Position) +
-         ", \"max_abs_dx_mm\": " + Number("%.6f", f.MaxAbsDx) +
-         ", \"at_crank_deg\": " + Number("%.10g", f.AtCrankDeg) +
-         ", \"mean_dx_mm\": " + Number("%.6f", f.MeanDx) +
-         ", \"travel_exact_mm\": " + Number("%.6f", f.TravelExact) +
-         ", \"travel_approx_mm\": " + Number("%.6f", f.TravelApprox) +
-         ", \"slot_min_deg\": " + Number("%.6f", f.SlotMinExact) +
-         ", \"slot_max_deg\": " + Number("%.6f", f.SlotMaxExact) +
-         ", \"outside_slot\": " + (f.OutsideSlot ? "true" : "false") + "}" +
-         (i + 1 < Rows.size() ? ",\n" : "\n");
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const auto& f : Rows) {
+    nlohmann::ordered_json row;
+    row["position"] = PositionJson(f.Position);
+    for (const TFigure& figure : kFigures) row[figure.Key] = FigureJson(f.*figure.Member);
+    row[kOutsideKey] = f.OutsideSlot;
+    for (const TFigure& figure : kLaterFigures) row[figure.Key] = FigureJson(f.*figure.Member);
+    list.push_back(std::move(row));
   }
-  return t + "]\n";
+  return list.dump(2) + "\n";
 }
 
 int RunFidelity(const TFidelityArgs& Args) {

@@ -3,6 +3,7 @@
 // each case ends with one line on standard error and the right status, or
 // quietly where other tools are quiet, and leaves no temporary file.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -25,10 +26,15 @@ class HostileInput : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    Dir = ::testing::TempDir() + "hostile_" + info->name();
+    // The process's own: other builds may run the same test at the same time.
+    Dir = ::testing::TempDir() + "hostile_" + info->name() + "." + std::to_string(getpid());
     std::error_code ignored;
     std::filesystem::remove_all(Dir, ignored);
     ASSERT_EQ(mkdir(Dir.c_str(), 0755), 0);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(Dir, ignored);
   }
 
   /// Runs Script with sh in the test's directory: "$VG" is the program.

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -97,7 +98,8 @@ TEST(FidelityCommand, CsvAndJsonCarryTheComparison) {
   ASSERT_EQ(rows.size(), 14u);
   EXPECT_EQ(csv.Out.substr(0, csv.Out.find('\n')),
             "position,max_abs_dx_mm,at_crank_deg,mean_dx_mm,travel_exact_mm,travel_approx_mm,"
-            "slot_min_deg,slot_max_deg,outside_slot");
+            "slot_min_deg,slot_max_deg,outside_slot,rod_angle_diff_deg,slot_min_approx_deg,"
+            "slot_max_approx_deg");
   const auto& mid = rows[7];
   EXPECT_EQ(mid[0], "0");
   EXPECT_NEAR(std::stod(mid[4]), 119.2, 0.1);
@@ -120,6 +122,64 @@ TEST(FidelityCommand, CsvAndJsonCarryTheComparison) {
     EXPECT_TRUE(row.contains(key)) << key;
   EXPECT_EQ(row["travel_exact_mm"].get<double>(), std::stod(mid[4]));
   EXPECT_TRUE(parsed[1]["outside_slot"].get<bool>());
+}
+
+// Every figure of the text table is in the CSV and the JSON, the same to the
+// text's decimals (the slot's ranges as their ends), and the JSON's numbers
+// are the CSV's.
+TEST(FidelityCommand, CsvAndJsonCarryEveryColumnOfTheTextTable) {
+  const std::vector<std::string> flags = {"fidelity", "--positions", "-300,0,150", "--step", "2"};
+  auto run = [&](const char* Format) {
+    std::vector<std::string> args = flags;
+    args.insert(args.end(), {"--format", Format});
+    const auto r = RunProgram(VALVEGEAR_PROGRAM, args);
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    return r.Out;
+  };
+  const std::string text = run("text"), csvText = run("csv");
+  const auto json = nlohmann::json::parse(run("json"));
+  const auto csv = ParseCsv(csvText);
+  ASSERT_EQ(csv.size(), 4u);
+  ASSERT_EQ(json.size(), 3u);
+  // The text table's columns, by the words of its heading, word by word as
+  // its cells split ("…" between a range's ends), and the key of each.
+  const struct {
+    const char* Key;  // nullptr: the range's "…"
+    int Decimals;
+  } columns[] = {{"position", 0},          {"max_abs_dx_mm", 3},       {"at_crank_deg", 1},
+                 {"mean_dx_mm", 3},        {"travel_exact_mm", 3},     {"travel_approx_mm", 3},
+                 {"rod_angle_diff_deg", 3}, {"slot_min_deg", 2},       {nullptr, 0},
+                 {"slot_max_deg", 2},      {"slot_min_approx_deg", 2}, {nullptr, 0},
+                 {"slot_max_approx_deg", 2}, {"outside_slot", -1}};
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line) && line.rfind("position", 0) != 0) {
+  }
+  ASSERT_FALSE(line.empty()) << text;
+  for (std::size_t row = 0; row < 3; ++row) {
+    ASSERT_TRUE(std::getline(lines, line));
+    std::istringstream cells(line);
+    std::vector<std::string> words;
+    for (std::string w; cells >> w;) words.push_back(w);
+    ASSERT_EQ(words.size(), std::size(columns)) << line;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      if (!columns[i].Key) continue;
+      SCOPED_TRACE(std::string(columns[i].Key) + " in: " + line);
+      const auto at = std::find(csv[0].begin(), csv[0].end(), columns[i].Key);
+      ASSERT_NE(at, csv[0].end()) << "the CSV has no column " << columns[i].Key;
+      const std::string cell = csv[row + 1][static_cast<std::size_t>(at - csv[0].begin())];
+      const auto& value = json[row][columns[i].Key];
+      if (columns[i].Decimals < 0) {
+        EXPECT_EQ(cell, words[i] == "yes" ? "true" : "false");
+        EXPECT_EQ(value.get<bool>(), words[i] == "yes");
+        continue;
+      }
+      const double tolerance = 0.5 * std::pow(10.0, -columns[i].Decimals) + 1e-9;
+      EXPECT_NEAR(std::stod(cell), std::stod(words[i]), tolerance);
+      EXPECT_EQ(value.get<double>(), std::stod(cell));
+    }
+  }
+  EXPECT_EQ(csv[0].size(), 12u) << "a column the text table does not show";
 }
 
 class CommandErrors : public ::testing::Test {

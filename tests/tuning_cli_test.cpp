@@ -3,6 +3,7 @@
 // with in-slot checked pose by pose, the sensitivity's formats, the sheet's
 // pages and text, and every bad input as one line, its status and no file.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include <dirent.h>
@@ -29,10 +30,15 @@ class TuningCommands : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    FDir = ::testing::TempDir() + "tuning_commands_" + info->name();
+    // The process's own: other builds may run the same test at the same time.
+    FDir = ::testing::TempDir() + "tuning_commands_" + info->name() + "." + std::to_string(getpid());
     std::error_code ignored;
     std::filesystem::remove_all(FDir, ignored);
     ASSERT_EQ(mkdir(FDir.c_str(), 0755), 0);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(FDir, ignored);
   }
   std::string Path(const std::string& Name) const { return FDir + "/" + Name; }
   std::vector<std::string> Files() const {
