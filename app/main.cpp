@@ -6,6 +6,7 @@
 #include <iostream>
 #include <new>
 
+#include "AnalysisWindow.h"
 #include "CommandLine.h"
 #include "Stange.h"
 #include "unit1.h"
@@ -21,6 +22,7 @@ TStartOptions StartOptionsFrom(const cli::TWindowOptions& Options) {
   start.Paused = Options.Paused;
   if (Options.Step) start.AngleStep = static_cast<float>(*Options.Step);
   start.FullScreen = Options.Fullscreen;
+  start.Analysis = Options.Analysis;
   return start;
 }
 
@@ -34,6 +36,10 @@ int RunWindow(const cli::TWindowOptions& Options) {
       Form.IconName = VALVEGEAR_APP_ID;
       Form.Kinematics = Options.Kinematics;
       Form.Design = Options.Design;
+      Form.MakeCompanion = [File = Options.DesignPath](TForm1& Main) {
+        return tk::gtkbackend::MakeAnalysisWindow(Main.Scene->Design(), File,
+                                                  [&Main](const gear::TDesign& Design) { Main.SetDesign(Design); });
+      };
       // --samples fixes the count (0 and 1: none) and stops its adaptation.
       if (Options.Samples) {
         Form.OpenGLControl1->MultiSampling = std::max(*Options.Samples, 1);

@@ -156,12 +156,19 @@ void TForm1::FormCreate(tk::TObject* /*Sender*/) {
   ScrollBar1->SetPosition(Start.Position);  // OnChange follows, as for a user's move
   if (Start.Paused) ToggleBoxTimer->SetChecked(false);
   if (Start.FullScreen) SetFullScreen(true);
+  OnCloseQuery = [this] { return !Companion || Companion->ConfirmClose(); };
+  // Opened at the first tick, once this window is on the screen.
+  FOpenCompanion = Start.Analysis;
 
   Timer1->SetEnabled(true);
 }
 
 void TForm1::CreateMechanism() {
   Scene.reset(new TGearScene(Design, Kinematics));
+  AdoptScene();
+}
+
+void TForm1::AdoptScene() {
   TGearParts& p = Scene->Parts();
   Wheel = p.Wheel.get();
   AxleSpacing = p.AxleSpacing;
@@ -181,6 +188,7 @@ void TForm1::CreateMechanism() {
 void TForm1::FormDestroy(tk::TObject* /*Sender*/) {
   // No tick may reach an object that is being freed.
   if (Timer1) Timer1->SetEnabled(false);
+  Companion.reset();
   // The wheel deletes its display list, which needs the context.
   if (OpenGLControl1) OpenGLControl1->MakeCurrent();
   FreeMechanism();
@@ -208,6 +216,11 @@ void TForm1::Timer1Timer(tk::TObject* /*Sender*/) {
   // that fell due meanwhile, and each of them is applied as a tick of its own.
   const int due = Timer1->TicksDue();
   for (int i = 0; i < due; ++i) AdvanceOneTick();
+  if (FOpenCompanion) {
+    FOpenCompanion = false;
+    ToggleCompanion();
+  }
+  if (Companion && Companion->Showing()) Companion->Follow(CrankAngle, ReversePosition);
   // A paused animation still follows pan and zoom; a view that would show
   // what it shows already, or that nobody can see, is not drawn again.
   if (!OpenGLControl1->IsShowing()) return;
@@ -326,6 +339,7 @@ void TForm1::FormKeyDown(tk::TObject* /*Sender*/, int& Key, tk::TShiftState Shif
     case tk::VK_END: ScrollBar1->SetPosition(ScrollBar1->GetMax()); break;
     case '0': case tk::VK_NUMPAD0: ScrollBar1->SetPosition(0); break;
     case 'R': ResetView(); break;
+    case 'E': ToggleCompanion(); break;
     case 'F': FitView(); break;
     case tk::VK_F11: SetFullScreen(GetWindowState() != tk::TWindowState::wsFullScreen); break;
     default: return;
@@ -341,6 +355,41 @@ void TForm1::ResetView() {
   PanY = 0;
   OpenGLControl1->MakeCurrent();
   OpenGLControl1Resize(OpenGLControl1);
+}
+
+// --- The analysis window and a design of the user's ------------------------
+
+void TForm1::ToggleCompanion() {
+  if (!Companion) {
+    if (!MakeCompanion || !Scene) return;
+    Companion = MakeCompanion(*this);
+    Companion->DesignChanged(Scene->Design(), Scene->Kinematics());
+  }
+  if (Companion->Showing()) {
+    Companion->Hide();
+  } else {
+    Companion->Show();
+    Companion->Follow(CrankAngle, ReversePosition);
+  }
+}
+
+void TForm1::SetDesign(const gear::TDesign& NewDesign) {
+  const gear::TKinematics kinematics =
+      Kinematics == gear::TKinematics::Approximate && gear::HasBuiltInGear(NewDesign)
+          ? gear::TKinematics::Approximate
+          : gear::TKinematics::Exact;
+  Design = NewDesign;
+  OpenGLControl1->MakeCurrent();
+  FreeMechanism();
+  Scene.reset(new TGearScene(Design, kinematics));
+  AdoptScene();
+  ReverseMin = static_cast<float>(Design.ReverserMin);
+  ReverseMax = static_cast<float>(Design.ReverserMax);
+  ScrollBar1->SetMin(static_cast<int>(std::ceil(Design.ReverserMin)));
+  ScrollBar1->SetMax(static_cast<int>(std::floor(Design.ReverserMax)));
+  ScrollBar1Change(ScrollBar1);
+  FShownValid = false;  // the next tick draws the new gear, paused or not
+  if (Companion) Companion->DesignChanged(Scene->Design(), Scene->Kinematics());
 }
 
 void TForm1::FitView() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "Companion.h"
 #include "Forms.h"
 #include "GearScene.h"
 
@@ -20,6 +21,7 @@ struct TStartOptions {
   bool Paused = false;           ///< the timer toggle starts released
   float AngleStep = gear::kStartAngleStep;  ///< crank degrees per tick
   bool FullScreen = false;
+  bool Analysis = false;         ///< the analysis window opens with the main one
 };
 
 class TForm1 : public tk::TForm {
@@ -64,6 +66,20 @@ class TForm1 : public tk::TForm {
   /// leaving it brings back the view from before, unless the view was
   /// panned, zoomed, reset or fitted meanwhile.
   void SetFullScreen(bool On);
+
+  /// Makes the analysis window beside this one; set before the form is
+  /// created. Empty (as in tests without a display): key E does nothing.
+  std::function<std::unique_ptr<tk::TCompanionWindow>(TForm1&)> MakeCompanion;
+  /// The analysis window, made at its first opening; it follows the view's
+  /// crank angle and position every tick while it is shown.
+  std::unique_ptr<tk::TCompanionWindow> Companion;
+  /// Opens the analysis window, or closes it when it is open (key E).
+  void ToggleCompanion();
+  /// Runs NewDesign from now on (it must assemble): the scene is made anew,
+  /// in exact kinematics unless it is the built-in gear and the window was
+  /// started in the approximate scheme; the reverser keeps its position
+  /// within the new range.
+  void SetDesign(const gear::TDesign& NewDesign);
 
   // View.
   void OpenGLControl1Paint(tk::TObject* Sender);
@@ -154,10 +170,13 @@ class TForm1 : public tk::TForm {
   static constexpr int kStillTicks = 25;
   int FStillTicks = 0;
 
+  bool FOpenCompanion = false;    // the analysis window opens at the next tick
   long double AngleStepWide = 0;  // AngleStep beyond the single range
   long double ScaleWide = 0;      // Scale beyond the single range
 
   void CreateMechanism();
+  /// The part pointers, from the scene.
+  void AdoptScene();
   void FreeMechanism();
 };
 

@@ -3,8 +3,9 @@
 # software renderer: the window at its layout's size and at 1920 x 1150, with
 # the program's adaptive multisampling, on all cores and with everything
 # (program and X server) on two cores (taskset -c 0,1); at the layout's size
-# on all cores also with 4 and with 1 sample fixed. Each run ends with 3 s
-# paused and 3 s minimised.
+# on all cores also with 4 and with 1 sample fixed, and on two cores with the
+# analysis window open beside it. Each run ends with 3 s paused and 3 s
+# minimised.
 #
 #   run-window-bench.sh [seconds] [other-build-dir] [repeats]
 #
@@ -35,14 +36,14 @@ run() {
   "${pin[@]}" xvfb-run -a -s "-screen 0 2000x1600x24 -nolisten tcp" "$@"
 }
 cases=("all 1469x513 auto" "all 1469x513 4" "all 1469x513 1" "all 1920x1150 auto"
-       "0,1 1469x513 auto" "0,1 1920x1150 auto")
+       "0,1 1469x513 auto" "0,1 1920x1150 auto" "0,1 1469x513 auto analysis")
 for ((r = 1; r <= repeats; r++)); do
   for c in "${cases[@]}"; do
-    read -r cores size samples <<<"$c"
+    read -r cores size samples extra <<<"$c"
     for bench in "${benches[@]}"; do
       # The machine may be shared: the load goes with the figures.
-      echo "== $bench: cores $cores, samples $samples, $(date -u +%H:%M:%S) UTC, load average $(cut -d' ' -f1-3 /proc/loadavg)"
-      run "$cores" "$bench" "$seconds" full "$samples" "$size"
+      echo "== $bench: cores $cores, samples $samples${extra:+, $extra window}, $(date -u +%H:%M:%S) UTC, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+      run "$cores" "$bench" "$seconds" full "$samples" "$size" ${extra:+"$extra"}
     done
   done
 done

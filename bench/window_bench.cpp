@@ -4,8 +4,11 @@
 // frames, the sample count in use, the cost of a paint, CPU use while
 // running, paused and minimised, and peak memory.
 //
-//   window_bench [seconds] [full|empty] [auto|samples] [WIDTHxHEIGHT]
+//   window_bench [seconds] [full|empty] [auto|samples] [WIDTHxHEIGHT] [analysis]
 //
+// "analysis" opens the analysis window beside the main one from the first
+// tick, as --analysis does: the figures are then the main window's with the
+// analysis window following every frame (its paints are in the CPU use).
 // "empty" takes the mechanism away, so a frame is clear, background and swap.
 // "auto" (the default) is the program's own adaptive multisampling from 4
 // samples; a number fixes the count as --samples does. The size is the
@@ -33,6 +36,7 @@
 #include <memory>
 #include <vector>
 
+#include "AnalysisWindow.h"
 #include "GtkBackend.h"
 
 namespace {
@@ -66,6 +70,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "window_bench: size must be WIDTHxHEIGHT\n");
     return 2;
   }
+  const bool analysis = argc > 5 && std::strcmp(argv[5], "analysis") == 0;
   constexpr double kIdleFor = 3;
 
   MaskFloatingPointExceptions();
@@ -74,6 +79,13 @@ int main(int argc, char** argv) {
     Form.OpenGLControl1->MultiSampling = samples;
     Form.OpenGLControl1->AdaptiveSampling = adaptive;
     if (width != 1469 || height != 513) Form.SetBounds(0, 0, width, height);
+    if (analysis) {
+      Form.Start.Analysis = true;
+      Form.MakeCompanion = [](TForm1& Main) {
+        return tk::gtkbackend::MakeAnalysisWindow(Main.Scene->Design(), "",
+                                                  [&Main](const gear::TDesign& D) { Main.SetDesign(D); });
+      };
+    }
   });
 
   std::unique_ptr<TGearScene> scene;
@@ -199,8 +211,8 @@ int main(int argc, char** argv) {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
 
-  std::printf("%dx%d, frame %s, samples %s\n", width, height, empty ? "empty" : "full",
-              adaptive ? "adaptive from 4" : argv[3]);
+  std::printf("%dx%d, frame %s, samples %s%s\n", width, height, empty ? "empty" : "full",
+              adaptive ? "adaptive from 4" : argv[3], analysis ? ", analysis window open" : "");
   std::printf("frames per second  %.1f (%zu frames, %ld dispatches)\n", fps, frameStarts.size(), ticks);
   std::printf("crank speed        %.1f deg/s, nominal %.1f: %.1f %%\n", degPerSecond, nominal,
               nominal > 0 ? degPerSecond / nominal * 100 : 0);

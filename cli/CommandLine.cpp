@@ -54,6 +54,9 @@ void AddWindowFlags(CLI::App& App, TWindowOptions& Options, std::string& Kinemat
       ->type_name("N");
   App.add_option("--kinematics", Kinematics, kPictureKinematicsHelp)->type_name("exact|approximate");
   App.add_flag("--fullscreen", Options.Fullscreen, "Start full screen");
+  App.add_flag("--analysis", Options.Analysis,
+               "Open the analysis window (valve events, diagrams, dimension editor) beside the main one; "
+               "key E opens and closes it");
   AddDesignOption(&App, Options.DesignPath);
 }
 

@@ -24,6 +24,7 @@ struct TWindowOptions {
   std::optional<int> Samples;      ///< multisampling; 0 or 1 turns it off
   TKinematics Kinematics = TKinematics::Approximate;  ///< exact by default for a design of its own
   bool Fullscreen = false;
+  bool Analysis = false;           ///< open the analysis window at start
   gear::TDesign Design;    ///< --design FILE, read and checked to assemble; else the built-in
   std::string DesignPath;  ///< the file --design named; empty for the built-in design
 };

@@ -10,6 +10,7 @@
 #include "CommandLine.h"
 #include "Commands.h"
 #include "DesignOption.h"
+#include "EventTable.h"
 #include "Output.h"
 #include "PoseTable.h"
 #include "Table.h"
@@ -26,7 +27,6 @@ struct TEventsArgs {
   std::string Output;
 };
 
-using analysis::TPortEvents;
 using analysis::TPositionEvents;
 
 const std::vector<std::string> kColumns = {"position",       "port",           "lead_mm",
@@ -36,17 +36,14 @@ const std::vector<std::string> kColumns = {"position",       "port",           "
 /// Each position's rows: the seven figures after position and port, absent ones empty.
 std::vector<TPortRow> Rows(const std::vector<TPositionEvents>& Events) {
   return PortRows(Events, [](const TPositionEvents& At, bool Front) {
-    const TPortEvents& port = Front ? At.Front : At.Back;
-    return std::vector<std::optional<double>>{port.LeadMm,         port.AdmissionDeg, port.CutoffPct,
-                                              port.ReleasePct,     port.CompressionPct,
-                                              port.MaxOpeningMm,   At.ValveTravelMm};
+    const auto figures = analysis::EventFigures(At, Front);
+    return std::vector<std::optional<double>>(figures.begin(), figures.end());
   });
 }
 
 std::string Text(const std::vector<TPositionEvents>& Events, const std::string& Note) {
-  const std::vector<std::string> header = {"position",      "port",           "lead (mm)",
-                                           "admission (°)", "cut-off (%)",    "release (%)",
-                                           "compression (%)", "max opening (mm)", "valve travel (mm)"};
+  std::vector<std::string> header = {"position", "port"};
+  for (const char* heading : analysis::EventFigureHeadings()) header.push_back(heading);
   std::string out = "Valve events: " + Note + ". Cut-off and release are piston travel from the port's "
                     "dead centre, compression the return stroke done; — does not happen.\n\n";
   return out + AlignedTable(header, PortRowsText(Rows(Events), std::vector<int>(7, 2)), 1);

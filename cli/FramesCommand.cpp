@@ -211,7 +211,8 @@ TPlan MakePlan(const TFramesArgs& Args) {
   const long clipFrames = static_cast<long>(perTurn) * Args.Turns;
   const long count = clipFrames * static_cast<long>(clips.size());
   if (count > kMaxFrames)
-    throw TUsageError("--turns × frames per turn: " + std::to_string(count) + " frames, more than " +
+    throw TUsageError(std::string(clips.size() > 1 ? "--positions × " : "") +
+                      "--turns × frames per turn: " + std::to_string(count) + " frames, more than " +
                       std::to_string(kMaxFrames));
 
   // The crank turns as the window turns it, each frame a step on from the

@@ -1,6 +1,8 @@
 // Number formats and aligned columns for the per-position tables.
 #include "Table.h"
 
+#include "EventTable.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -18,12 +20,7 @@ double Finite(double Value) {
 }
 
 std::string Fixed(double Value, int Decimals) {
-  Finite(Value);
-  const double scale = std::pow(10.0, Decimals);
-  if (std::fabs(Value) * scale < 0.5) Value = 0;  // no "-0.000"
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", Decimals, Value);
-  return text;
+  return analysis::FixedText(Finite(Value), Decimals);
 }
 
 std::string PositionText(double Position) {
@@ -108,7 +105,7 @@ std::vector<std::vector<std::string>> PortRowsText(const std::vector<TPortRow>& 
   for (const auto& row : Rows) {
     std::vector<std::string> line = {PositionText(row.Position), row.Front ? "front" : "back"};
     for (std::size_t i = 0; i < row.Figures.size(); ++i)
-      line.push_back(row.Figures[i] ? Fixed(*row.Figures[i], Decimals.at(i)) : "—");
+      line.push_back(row.Figures[i] ? Fixed(*row.Figures[i], Decimals.at(i)) : analysis::kAbsentText);
     cells.push_back(std::move(line));
   }
   return cells;

@@ -98,14 +98,17 @@ std::string Report(const tuning::TTuneRequest& Request, const tuning::TTuneResul
   std::vector<std::vector<std::string>> events;
   for (std::size_t i = 0; i < Result.After.size(); ++i) {
     for (const bool front : {true, false}) {
-      const auto& b = front ? Result.Before[i].Front : Result.Before[i].Back;
-      const auto& a = front ? Result.After[i].Front : Result.After[i].Back;
+      // The start's events are missing where it could not be solved at a
+      // tuning position (off the assembly check's grid).
+      const analysis::TPortEvents none;
       const bool known = i < Result.Before.size();
+      const auto& b = !known ? none : front ? Result.Before[i].Front : Result.Before[i].Back;
+      const auto& a = front ? Result.After[i].Front : Result.After[i].Back;
       auto was = [&](const std::optional<double>& V) { return known ? Optional(V) : "—"; };
       events.push_back({PositionText(Result.After[i].Position), front ? "front" : "back",
-                  was(b.LeadMm), Optional(a.LeadMm), was(b.CutoffPct), Optional(a.CutoffPct),
-                  was(b.ReleasePct), Optional(a.ReleasePct), was(b.CompressionPct),
-                  Optional(a.CompressionPct)});
+                        was(b.LeadMm), Optional(a.LeadMm), was(b.CutoffPct), Optional(a.CutoffPct),
+                        was(b.ReleasePct), Optional(a.ReleasePct), was(b.CompressionPct),
+                        Optional(a.CompressionPct)});
     }
   }
   return out + AlignedTable({"position", "port", "lead before (mm)", "after", "cut-off before (%)", "after",
@@ -161,15 +164,15 @@ void AddTuneCommand(CLI::App& App, TCommandList& Commands) {
       "Goals:" + goals +
       ". A goal takes a weight after it (equal-leads=2, lead=5=0.5); the search minimises the "
       "weighted sum of the squared misses, in exact kinematics, with NLopt (BOBYQA; an augmented "
-      "Lagrangian over it with in-slot). Default bounds: ±10 % of a length, ±20 mm of a coordinate, ±10° of an "
-      "angle. The design written passes the assembly check of design files; the same command "
-      "gives the same design. The report (objective, fields, events before and after) goes to "
-      "standard output.");
+      "Lagrangian over it with in-slot). Default bounds: ±10 % of a length, ±20 mm of a "
+      "coordinate, ±10° of an angle, ±10 mm of a lap, ±5 points of a percentage. The design "
+      "written passes the checks of design files; the same command gives the same design. The "
+      "report (objective, fields, events before and after) goes to standard output.");
   sub->add_option("--free", args->Free,
                   "Design fields to vary, as the design file names them (a point's coordinate as "
                   "link_pivot.x)")
       ->type_name("NAME[,NAME...]");
-  sub->add_option("--bounds", args->Bounds, "Bounds of a free field; may be repeated")
+  sub->add_option("--bounds", args->Bounds, "Bounds of a free field; a list, or the flag repeated")
       ->type_name("NAME=MIN:MAX");
   sub->add_option("--goal", args->Goal, "What to aim at (default equal-leads); see below")
       ->type_name("GOAL[,GOAL...]");

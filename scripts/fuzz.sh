@@ -24,7 +24,7 @@ fi
 harnesses=("$@")
 [[ ${#harnesses[@]} -gt 0 ]] || harnesses=(design ranges)
 for h in "${harnesses[@]}"; do
-  if [[ ! -d "$root/tests/fuzz/corpus/$h" ]]; then
+  if [[ ! "$h" =~ ^[a-z]+$ || ! -d "$root/tests/fuzz/corpus/$h" ]]; then
     echo "fuzz.sh: no harness '$h' (there are: design ranges)" >&2
     exit 2
   fi

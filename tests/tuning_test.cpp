@@ -150,13 +150,17 @@ TEST(Bounds, DefaultsFollowTheFieldsUnitAndStayValid) {
       // 10 ± 10 would reach 0, which a half angle may not be.
       {"slot_half_angle", 0.0, 20},
       {"reverser_max", 270, 330},
+      // An exhaust lap of 0 cannot go lower.
+      {"exhaust_lap", 0, 10},
+      {"lap", 43.5, 63.5},
+      {"clearance_pct", 3, 13},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Field);
     const auto& f = Field(c.Field);
     const double value = gear::GetNumericField(gear::BuiltInDesign(), f);
     const tuning::TFreeField bounds = tuning::DefaultBounds(f, value);
-    if (c.Min == 0) {
+    if (c.Min == 0 && value > 0) {
       EXPECT_GT(bounds.Min, 0);
       EXPECT_LT(bounds.Min, value);
     } else {

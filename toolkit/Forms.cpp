@@ -659,7 +659,10 @@ bool TForm::DoKeyDown(int Key, TShiftState Shift) {
   return Key == VK_UNKNOWN;
 }
 
-void TForm::Close() { backend::CloseForm(*this, Application.MainForm() == this); }
+void TForm::Close() {
+  if (OnCloseQuery && !OnCloseQuery()) return;
+  backend::CloseForm(*this, Application.MainForm() == this);
+}
 
 TComponent* TForm::FindComponent(const std::string& AName) const {
   if (AName.empty()) return nullptr;

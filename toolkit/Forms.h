@@ -443,6 +443,9 @@ class TForm : public TWinControl {
   bool SetProperty(const std::string& Prop, const std::string& Value) override;
   bool BindEvent(const std::string& Event, const THandler& Handler) override;
 
+  /// Asked by Close before the form closes (say, to save changes made in
+  /// another window); false keeps it open. Empty: the form closes.
+  std::function<bool()> OnCloseQuery;
   /// Closes the window: the event loop ends when the main form closes.
   void Close();
   /// Every component of this form by name (the form itself included).

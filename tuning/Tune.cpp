@@ -154,6 +154,9 @@ TFreeField DefaultBounds(const gear::TNumericField& Field, double Value) {
   for (double* end : {&free.Min, &free.Max}) {
     for (int i = 0; i < 60 && !gear::SetNumericField(probe, Field, *end).empty(); ++i)
       *end = Value + 0.5 * (*end - Value);
+    // A value on the edge of what the field takes (an exhaust lap of 0):
+    // halving never gets there, the value itself is the bound.
+    if (!gear::SetNumericField(probe, Field, *end).empty()) *end = Value;
   }
   return free;
 }

@@ -1,12 +1,12 @@
 // Fuzzing harness of the design reader: any bytes as a design file.
 //
 // Whatever the bytes, the reader either refuses them with one TDesignError
-// of one line, or gives a design that the writer writes and the reader
-// reads back to the same record (and the same text), whatever it is read
-// over. A design that reads is then checked to assemble as --design checks
-// it: that ends in an assembly error or invalid_argument, never another
-// exception; and where it assembles, every joint of a few poses is finite
-// and a few rods keep their lengths.
+// of one line (always where they hold a NUL byte), or gives a design that
+// the writer writes and the reader reads back to the same record (and the
+// same text), whatever it is read over. A design that reads is then checked
+// to assemble as --design checks it: that ends in an assembly error or
+// invalid_argument, never another exception; and where it assembles, every
+// joint of a few poses is finite and a few rods keep their lengths.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -95,6 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     Require(fuzzcheck::OneLine(e.what()), "a refusal is not one printable line");
     return 0;
   }
+  // JSON holds no NUL byte: a reader that stopped at one would take the rest
+  // of the file for nothing.
+  Require(text.find('\0') == std::string::npos, "a text with a NUL byte is read");
 
   // Written and read back, over the built-in design and over another.
   const std::string written = gear::DesignToJson(design);

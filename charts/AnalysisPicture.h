@@ -1,0 +1,71 @@
+// The analysis window's picture: the events table of the current position
+// with the figures of the moment beside it, the valve ellipse of that
+// position with its events marked, the direction of travel and a dot at
+// the crank's place, and the notching chart with a marker at the position.
+// What stays the same from frame to frame (axes, curves, marks, the table)
+// is drawn once into an image surface; each frame paints that surface and
+// draws only what moves.
+#pragma once
+
+#include <string>
+
+#include "AnalysisView.h"
+#include "Chart.h"
+
+typedef struct _cairo_surface cairo_surface_t;
+typedef struct _PangoLayout PangoLayout;
+
+namespace charts {
+
+/// Where the parts of the picture lie in a Width × Height picture.
+struct TAnalysisLayout {
+  double TableHeight = 0;  ///< the table runs across the top
+  double ChartTop = 0;
+  double ChartWidth = 0;   ///< the ellipse at the left, the notching chart at the right
+  double ChartHeight = 0;
+};
+TAnalysisLayout AnalysisLayout(int Width, int Height);
+
+/// The valve ellipse of View's position (no legend: the window is small).
+TChart AnalysisEllipseChart(const analysis::TAnalysisView& View);
+/// The notching chart of View's design with a line at View's position.
+TChart AnalysisNotchingChart(const analysis::TAnalysisView& View);
+
+class TAnalysisPicture {
+ public:
+  TAnalysisPicture();
+  ~TAnalysisPicture();
+  TAnalysisPicture(const TAnalysisPicture&) = delete;
+  TAnalysisPicture& operator=(const TAnalysisPicture&) = delete;
+
+  /// The static layer no longer shows what View holds (a new position,
+  /// design or laps): it is drawn again at the next Paint.
+  void Invalidate() { FValid = false; }
+
+  /// Paints the picture of View at the moment Live into Cr's user space
+  /// (0, 0)–(Width, Height). The static layer is drawn first when it is
+  /// invalid or the size changed. Message, when not empty, is shown in red
+  /// under the table (an edit that could not be applied).
+  void Paint(cairo_t* Cr, int Width, int Height, const analysis::TAnalysisView& View,
+             const analysis::TLiveFigures& Live, const std::string& Message);
+
+  /// How often the static layer has been drawn, for tests and benchmarks.
+  long StaticDraws() const { return FStaticDraws; }
+  /// Where the dot of Live goes in a picture of the last painted size.
+  bool DotAt(const analysis::TLiveFigures& Live, double& X, double& Y) const;
+
+ private:
+  cairo_surface_t* FSurface = nullptr;
+  PangoLayout* FText = nullptr;
+  int FWidth = 0, FHeight = 0;
+  bool FValid = false;
+  long FStaticDraws = 0;
+  TFrame FEllipse;             // the ellipse's plot area, in the picture
+  double FNowLeft[2] = {0, 0};  // where the figures of the moment go in the table
+  double FRowY[3] = {0, 0, 0};  // the heading's and the rows' tops
+
+  void DrawStatic(int Width, int Height, const analysis::TAnalysisView& View);
+  void Text(cairo_t* Cr, const char* Text, double X, double Y, double Size, bool Bold = false);
+};
+
+}  // namespace charts

@@ -1,0 +1,175 @@
+// The analysis window's figures, checked without a display: its events table
+// against what the `events` command prints, its dot and marks against the
+// gear's own poses, and the live openings against the laps.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "AnalysisView.h"
+#include "ChangedDesign.h"
+#include "DesignFile.h"
+#include "RunProgram.h"
+
+namespace {
+
+using analysis::TAnalysisView;
+using gear::TKinematics;
+
+/// The CSV rows of `events` for one position: port → the seven figures as
+/// text, empty for an event that does not happen.
+std::vector<std::vector<std::string>> EventsCsv(const std::vector<std::string>& Args) {
+  const auto run = testing_support::RunProgram(VALVEGEAR_PROGRAM, Args);
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream lines(run.Out);
+  std::string line;
+  std::getline(lines, line);  // the heading
+  while (std::getline(lines, line)) {
+    std::vector<std::string> cells;
+    std::string cell;
+    std::istringstream fields(line);
+    while (std::getline(fields, cell, ',')) cells.push_back(cell);
+    if (!line.empty() && line.back() == ',') cells.push_back("");
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+struct TableCase {
+  const char* Name;
+  TKinematics Kinematics;
+  bool Changed;  // the built-in design or one with every field changed
+  double Position;
+};
+
+class TableTest : public ::testing::TestWithParam<TableCase> {};
+
+// What the window's table shows is what `events` prints for that position,
+// figure by figure (the CSV's six decimals, rounded to the table's two).
+TEST_P(TableTest, RowsAreWhatTheEventsCommandPrints) {
+  const TableCase c = GetParam();
+  const gear::TDesign design = c.Changed ? testing_support::EveryFieldChanged() : gear::BuiltInDesign();
+  std::vector<std::string> args = {"events", "--format", "csv", "--kinematics",
+                                   gear::KinematicsName(c.Kinematics), "--positions", std::to_string(static_cast<int>(c.Position))};
+  std::string designFile;
+  if (c.Changed) {
+    designFile = ::testing::TempDir() + "/analysis-view-design.json";
+    std::ofstream(designFile) << gear::DesignToJson(design);
+    args.push_back("--design");
+    args.push_back(designFile);
+  }
+  const auto printed = EventsCsv(args);
+  ASSERT_EQ(printed.size(), 2u);
+
+  TAnalysisView view(design, c.Kinematics, analysis::PortsOf(design));
+  view.SetPosition(c.Position);
+  const auto rows = view.TableRows();
+  for (int r = 0; r < 2; ++r) {
+    ASSERT_EQ(printed[r].size(), 9u);
+    EXPECT_EQ(printed[r][1], rows[r].Port);
+    for (std::size_t i = 0; i < analysis::kEventFigures; ++i) {
+      const std::string& csv = printed[r][i + 2];
+      if (csv.empty()) {
+        EXPECT_EQ(rows[r].Cells[i], "—") << rows[r].Port << " column " << i;
+      } else {
+        EXPECT_EQ(rows[r].Cells[i], analysis::FixedText(std::stod(csv), 2)) << rows[r].Port << " column " << i;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Positions, TableTest,
+    ::testing::Values(TableCase{"exact_full_forward", TKinematics::Exact, false, 300},
+                      TableCase{"exact_mid_gear", TKinematics::Exact, false, 0},
+                      TableCase{"exact_backward", TKinematics::Exact, false, -175},
+                      TableCase{"approximate_forward", TKinematics::Approximate, false, 120},
+                      TableCase{"changed_design", TKinematics::Exact, true, 233}),
+    [](const ::testing::TestParamInfo<TableCase>& I) { return I.param.Name; });
+
+// The dot is where the pose of the shown crank angle puts the lever's top
+// pin and the crosshead, and matches the valve curve at its sample angles.
+TEST(AnalysisViewTest, DotIsWhereThePoseOfTheCrankAnglePutsIt) {
+  for (const TKinematics kinematics : {TKinematics::Exact, TKinematics::Approximate}) {
+    TAnalysisView view(gear::BuiltInDesign(), kinematics, analysis::TValveSettings{});
+    view.SetPosition(-220);
+    auto motion = gear::MakeMotion(kinematics, gear::BuiltInDesign());
+    gear::TJoints front, pose;
+    motion->Pose(0, -220, front);
+    const double stroke = view.Events().StrokeMm;
+    for (const double crank : {0.0, 37.5, 90.0, 181.0, 359.0, 725.0, -30.0}) {
+      const auto live = view.Live(crank);
+      ASSERT_TRUE(live.Assembled);
+      motion->Pose(crank, -220, pose);
+      EXPECT_NEAR(live.CrankDeg, std::fmod(std::fmod(crank, 360) + 360, 360), 1e-12);
+      EXPECT_NEAR(live.DisplacementMm, pose.LeverTop.X - view.Reference().CentreX, 1e-9);
+      EXPECT_NEAR(live.PistonPct, (front.Crosshead.X - pose.Crosshead.X) / stroke * 100, 1e-9);
+      // The steam opening of each port is the displacement past its lap.
+      const double ds = view.Reference().Sign * live.DisplacementMm;
+      EXPECT_NEAR(live.Front.Steam, ds - 53.5, 1e-9);
+      EXPECT_NEAR(live.Back.Steam, -ds - 53.5, 1e-9);
+      EXPECT_NEAR(live.Front.Exhaust, -ds, 1e-9);
+      EXPECT_NEAR(live.Back.Exhaust, ds, 1e-9);
+    }
+    // On the curve's own samples the dot lies on the curve.
+    const auto& curve = view.Curve();
+    for (std::size_t i = 0; i < curve.CrankDeg.size(); i += 17) {
+      const auto live = view.Live(curve.CrankDeg[i]);
+      EXPECT_NEAR(live.PistonPct, curve.PistonPct[i], 1e-6) << curve.CrankDeg[i];
+      EXPECT_NEAR(live.DisplacementMm, curve.DisplacementMm[i], 1e-9) << curve.CrankDeg[i];
+    }
+  }
+}
+
+// Each mark is where its event happens: at admission and cut-off the port's
+// steam edge, at release and compression its exhaust edge; and at cut-off
+// the piston has gone the cut-off's share of its stroke.
+TEST(AnalysisViewTest, EventMarksLieOnThePortEdges) {
+  analysis::TValveSettings settings;
+  settings.ExhaustLap = 4;
+  TAnalysisView view(gear::BuiltInDesign(), TKinematics::Exact, settings);
+  for (const double position : {300.0, 150.0, -90.0, -300.0}) {
+    view.SetPosition(position);
+    ASSERT_EQ(view.Direction(), position > 0 ? 1 : -1);
+    int cutoffs = 0;
+    for (const auto& mark : view.Marks()) {
+      const auto openings = analysis::OpeningsOf(
+          mark.Front, mark.DisplacementMm + view.Reference().CentreX, view.Reference(), settings);
+      const bool steam = mark.Kind == analysis::TEventMark::Admission || mark.Kind == analysis::TEventMark::Cutoff;
+      const double edge = steam ? openings.Steam : openings.Exhaust;
+      EXPECT_NEAR(edge, 0, 1e-6) << analysis::EventName(mark.Kind) << " at " << position;
+      if (mark.Kind == analysis::TEventMark::Cutoff) {
+        ++cutoffs;
+        const double pct = *(mark.Front ? view.Events().Front : view.Events().Back).CutoffPct;
+        EXPECT_NEAR(mark.Front ? mark.PistonPct : 100 - mark.PistonPct, pct, 1e-6) << position;
+      }
+    }
+    EXPECT_EQ(cutoffs, 2) << position;
+  }
+}
+
+// The notching covers the design's own range, ends and mid gear included.
+TEST(AnalysisViewTest, NotchingSpansTheDesignsRange) {
+  gear::TDesign design = gear::BuiltInDesign();
+  design.ReverserMin = -200;
+  design.ReverserMax = 250;
+  TAnalysisView view(design, TKinematics::Exact, analysis::TValveSettings{});
+  const auto& notching = view.Notching();
+  ASSERT_EQ(notching.size(), 2u * TAnalysisView::kNotchingSteps + 1);
+  EXPECT_EQ(notching.front().Position, -200);
+  EXPECT_EQ(notching.back().Position, 250);
+  EXPECT_EQ(notching[TAnalysisView::kNotchingSteps].Position, 0);
+  for (std::size_t i = 1; i < notching.size(); ++i) EXPECT_LT(notching[i - 1].Position, notching[i].Position);
+}
+
+// A crank angle that is not a number shows nothing rather than garbage.
+TEST(AnalysisViewTest, NonFiniteCrankAngleIsNotAssembled) {
+  TAnalysisView view(gear::BuiltInDesign(), TKinematics::Exact, analysis::TValveSettings{});
+  EXPECT_FALSE(view.Live(NAN).Assembled);
+  EXPECT_FALSE(view.Live(INFINITY).Assembled);
+  EXPECT_TRUE(view.Live(10).Assembled);
+}
+
+}  // namespace

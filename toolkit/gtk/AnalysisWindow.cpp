@@ -1,0 +1,450 @@
+// The analysis window: GTK widgets around the analysis picture and the
+// dimension editor, forwarding every edit, key and file choice to them.
+#include "AnalysisWindow.h"
+
+#include <cairo.h>
+#include <gdk/gdkkeysyms.h>
+#include <gtk/gtk.h>
+
+#include <map>
+#include <stdexcept>
+#include <vector>
+
+#include "AnalysisPicture.h"
+#include "AnalysisView.h"
+#include "DesignEditor.h"
+
+namespace tk::gtkbackend {
+
+namespace {
+
+const GdkColor kRefusedBase = {0, 0xffff, 0xc8c8, 0xc8c8};
+
+class TAnalysisWindow final : public TCompanionWindow {
+ public:
+  TAnalysisWindow(const gear::TDesign& Design, const std::string& File, TApplyDesign Apply)
+      : FEditor(Design, File), FApply(std::move(Apply)) {
+    Build();
+  }
+  ~TAnalysisWindow() override {
+    g_signal_handlers_disconnect_matched(FWindow, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
+    for (auto& [key, entry] : FEntries)
+      g_signal_handlers_disconnect_matched(entry, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
+    gtk_widget_destroy(FWindow);
+  }
+
+  void Show() override {
+    gtk_widget_show_all(FWindow);
+    gtk_window_present(GTK_WINDOW(FWindow));
+    // The keyboard starts in the first field, so that Tab walks the fields.
+    if (!FShownBefore && FFirstField) gtk_widget_grab_focus(FFirstField);
+    FShownBefore = true;
+    FShowing = true;
+    FPainted = false;
+    Refresh();
+  }
+  void Hide() override {
+    gtk_widget_hide(FWindow);
+    FShowing = false;
+  }
+  bool Showing() const override { return FShowing; }
+
+  void DesignChanged(const gear::TDesign& Design, gear::TKinematics Kinematics) override {
+    FKinematics = Kinematics;
+    FView.reset();
+    try {
+      FView = std::make_unique<analysis::TAnalysisView>(Design, Kinematics, analysis::PortsOf(Design));
+    } catch (const std::exception& e) {
+      SetStatus(std::string("No analysis of this design: ") + e.what(), true);
+    }
+    FPicture.Invalidate();
+    FPainted = false;
+    Refresh();
+  }
+
+  void Follow(double CrankDeg, double Position) override {
+    const bool moved = !FHaveState || CrankDeg != FCrank || Position != FPosition;
+    FCrank = CrankDeg;
+    FPosition = Position;
+    FHaveState = true;
+    if (FShowing && (moved || !FPainted)) Refresh();
+  }
+
+  bool ConfirmClose() override { return !FEditor.Modified() || AskToSave("closing"); }
+
+ private:
+  editor::TDesignEditor FEditor;
+  TApplyDesign FApply;
+  gear::TKinematics FKinematics = gear::TKinematics::Exact;
+  std::unique_ptr<analysis::TAnalysisView> FView;
+  charts::TAnalysisPicture FPicture;
+  analysis::TLiveFigures FLive;
+  double FCrank = 0, FPosition = 0;
+  bool FHaveState = false;
+  bool FShowing = false;
+  bool FShownBefore = false;
+  GtkWidget* FFirstField = nullptr;
+  bool FPainted = false;  // the picture shows FCrank and FPosition
+  bool FBusy = false;     // an edit, a dialog or a refresh of the fields is under way
+
+  GtkWidget* FWindow = nullptr;
+  GtkWidget* FArea = nullptr;
+  GtkWidget* FStatus = nullptr;
+  std::map<std::string, GtkWidget*> FEntries;
+  std::map<GtkWidget*, const editor::TField*> FFieldOf;
+
+  // --- Building ----------------------------------------------------------
+
+  void Build() {
+    FWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(FWindow), kAnalysisWidth, kAnalysisHeight);
+    gtk_window_move(GTK_WINDOW(FWindow), kAnalysisLeft, kAnalysisTop);
+    g_signal_connect(FWindow, "delete-event", G_CALLBACK(OnDelete), this);
+    g_signal_connect(FWindow, "key-press-event", G_CALLBACK(OnKey), this);
+
+    GtkWidget* columns = gtk_hbox_new(FALSE, 4);
+    gtk_container_add(GTK_CONTAINER(FWindow), columns);
+    FArea = gtk_drawing_area_new();
+    gtk_widget_set_size_request(FArea, kAnalysisPictureWidth, -1);
+    g_signal_connect(FArea, "expose-event", G_CALLBACK(OnExpose), this);
+    gtk_box_pack_start(GTK_BOX(columns), FArea, TRUE, TRUE, 0);
+
+    GtkWidget* side = gtk_vbox_new(FALSE, 2);
+    gtk_container_set_border_width(GTK_CONTAINER(side), 2);
+    gtk_box_pack_start(GTK_BOX(columns), side, FALSE, FALSE, 0);
+    GtkWidget* buttons = gtk_hbox_new(FALSE, 2);
+    gtk_box_pack_start(GTK_BOX(side), buttons, FALSE, FALSE, 0);
+    AddButton(buttons, "Open…", "Open a design file (Ctrl+O)", &TAnalysisWindow::Open);
+    AddButton(buttons, "Save", "Save the design (Ctrl+S)", &TAnalysisWindow::Save);
+    AddButton(buttons, "Save as…", "Save the design under another name (Ctrl+Shift+S)", &TAnalysisWindow::SaveAs);
+    AddButton(buttons, "Undo", "Undo the last change (Ctrl+Z)", &TAnalysisWindow::Undo);
+    AddButton(buttons, "Redo", "Redo (Ctrl+Shift+Z)", &TAnalysisWindow::Redo);
+
+    GtkWidget* notebook = gtk_notebook_new();
+    gtk_box_pack_start(GTK_BOX(side), notebook, TRUE, TRUE, 0);
+    GtkWidget* first = nullptr;
+    for (const std::string& group : editor::Groups()) {
+      std::vector<const editor::TField*> fields;
+      for (const editor::TField& f : editor::Fields())
+        if (f.Group == group) fields.push_back(&f);
+      GtkWidget* table = gtk_table_new(static_cast<guint>(fields.size()), 3, FALSE);
+      gtk_table_set_row_spacings(GTK_TABLE(table), 1);
+      gtk_table_set_col_spacings(GTK_TABLE(table), 6);
+      gtk_container_set_border_width(GTK_CONTAINER(table), 4);
+      GList* chain = nullptr;
+      for (guint row = 0; row < fields.size(); ++row) {
+        const editor::TField& f = *fields[row];
+        GtkWidget* label = gtk_label_new(f.Label.c_str());
+        gtk_misc_set_alignment(GTK_MISC(label), 0, 0.5);
+        GtkWidget* entry = gtk_entry_new();
+        gtk_entry_set_width_chars(GTK_ENTRY(entry), 10);
+        gtk_widget_set_tooltip_text(entry, f.Key.c_str());
+        GtkWidget* unit = gtk_label_new(f.Unit.c_str());
+        gtk_misc_set_alignment(GTK_MISC(unit), 0, 0.5);
+        gtk_table_attach(GTK_TABLE(table), label, 0, 1, row, row + 1, GTK_FILL, GTK_FILL, 0, 0);
+        gtk_table_attach(GTK_TABLE(table), entry, 1, 2, row, row + 1, GTK_FILL, GTK_FILL, 0, 0);
+        gtk_table_attach(GTK_TABLE(table), unit, 2, 3, row, row + 1, GTK_FILL, GTK_FILL, 0, 0);
+        g_signal_connect(entry, "activate", G_CALLBACK(OnActivate), this);
+        g_signal_connect(entry, "focus-out-event", G_CALLBACK(OnFocusOut), this);
+        FEntries[f.Key] = entry;
+        FFieldOf[entry] = &f;
+        chain = g_list_append(chain, entry);
+        if (!first) first = entry;
+      }
+      // Tab goes from field to field, in the order shown.
+      gtk_container_set_focus_chain(GTK_CONTAINER(table), chain);
+      g_list_free(chain);
+      gtk_notebook_append_page(GTK_NOTEBOOK(notebook), table, gtk_label_new(group.c_str()));
+    }
+    FStatus = gtk_label_new("");
+    gtk_label_set_line_wrap(GTK_LABEL(FStatus), TRUE);
+    gtk_widget_set_size_request(FStatus, kAnalysisWidth - kAnalysisPictureWidth - 16, -1);
+    gtk_misc_set_alignment(GTK_MISC(FStatus), 0, 0);
+    gtk_box_pack_start(GTK_BOX(side), FStatus, FALSE, FALSE, 0);
+    FFirstField = first;
+    FillFields();
+    UpdateTitle();
+  }
+
+  using TAction = void (TAnalysisWindow::*)();
+  struct TButtonAction {
+    TAnalysisWindow* Window;
+    TAction Action;
+  };
+  std::vector<std::unique_ptr<TButtonAction>> FActions;
+
+  void AddButton(GtkWidget* Box, const char* Label, const char* Hint, TAction Action) {
+    GtkWidget* button = gtk_button_new_with_label(Label);
+    gtk_widget_set_tooltip_text(button, Hint);
+    gtk_widget_set_can_focus(button, FALSE);
+    FActions.push_back(std::make_unique<TButtonAction>(TButtonAction{this, Action}));
+    g_signal_connect(button, "clicked", G_CALLBACK(OnButton), FActions.back().get());
+    gtk_box_pack_start(GTK_BOX(Box), button, FALSE, FALSE, 0);
+  }
+
+  // --- Picture -----------------------------------------------------------
+
+  void Refresh() {
+    if (!FShowing || !FView) return;
+    try {
+      if (FView->Position() != FPosition) {
+        FView->SetPosition(FPosition);
+        FPicture.Invalidate();
+      }
+    } catch (const std::exception&) {
+      // A position where the gear does not assemble: the last one stays.
+    }
+    FLive = FView->Live(FCrank);
+    FPainted = true;
+    if (FArea->window) gtk_widget_queue_draw(FArea);
+  }
+
+  void Paint(GtkWidget* Widget) {
+    if (!FView) return;
+    cairo_t* cr = gdk_cairo_create(Widget->window);
+    FPicture.Paint(cr, Widget->allocation.width, Widget->allocation.height, *FView, FLive, "");
+    cairo_destroy(cr);
+  }
+
+  // --- Fields ------------------------------------------------------------
+
+  void FillFields() {
+    FBusy = true;
+    for (auto& [key, entry] : FEntries) {
+      gtk_entry_set_text(GTK_ENTRY(entry), FEditor.Value(key).c_str());
+      Mark(entry, "");
+    }
+    FBusy = false;
+  }
+
+  void Mark(GtkWidget* Entry, const std::string& Reason) {
+    const editor::TField& f = *FFieldOf[Entry];
+    if (Reason.empty()) {
+      gtk_widget_modify_base(Entry, GTK_STATE_NORMAL, nullptr);
+      gtk_widget_set_tooltip_text(Entry, f.Key.c_str());
+    } else {
+      gtk_widget_modify_base(Entry, GTK_STATE_NORMAL, &kRefusedBase);
+      gtk_widget_set_tooltip_text(Entry, (f.Key + ": " + Reason).c_str());
+    }
+  }
+
+  void SetStatus(const std::string& Text, bool Error) {
+    if (!FStatus) return;
+    if (Error) {
+      gchar* escaped = g_markup_escape_text(Text.c_str(), -1);
+      gtk_label_set_markup(GTK_LABEL(FStatus), (std::string("<span foreground=\"#b00000\">") + escaped + "</span>").c_str());
+      g_free(escaped);
+    } else {
+      gtk_label_set_text(GTK_LABEL(FStatus), Text.c_str());
+    }
+  }
+
+  void UpdateTitle() { gtk_window_set_title(GTK_WINDOW(FWindow), FEditor.Title().c_str()); }
+
+  void Commit(GtkWidget* Entry) {
+    if (FBusy) return;
+    const editor::TField& f = *FFieldOf[Entry];
+    const std::string text = gtk_entry_get_text(GTK_ENTRY(Entry));
+    FBusy = true;
+    const editor::TEditResult result = FEditor.Edit(f.Key, text);
+    FBusy = false;
+    switch (result.Kind) {
+      case editor::TEditResult::Applied:
+        DesignEdited("");
+        break;
+      case editor::TEditResult::Unchanged:
+        FBusy = true;
+        gtk_entry_set_text(GTK_ENTRY(Entry), FEditor.Value(f.Key).c_str());
+        FBusy = false;
+        Mark(Entry, "");
+        break;
+      case editor::TEditResult::Refused:
+        Mark(Entry, result.Message);
+        SetStatus(f.Label + " " + text + ": " + result.Message + ". The design is unchanged.", true);
+        break;
+      case editor::TEditResult::NotAssembled:
+        Mark(Entry, result.Message);
+        SetStatus(f.Label + " " + text + ": " + result.Message +
+                      ". The last design that assembles keeps running.",
+                  true);
+        break;
+    }
+  }
+
+  /// The editor's design changed (an edit, undo, redo, a file opened): the
+  /// fields show it and the main window runs it.
+  void DesignEdited(const std::string& Status) {
+    FillFields();
+    SetStatus(Status, false);
+    UpdateTitle();
+    if (FApply) FApply(FEditor.Design());
+  }
+
+  void Undo() {
+    if (FEditor.Undo()) DesignEdited("");
+  }
+  void Redo() {
+    if (FEditor.Redo()) DesignEdited("");
+  }
+
+  // --- Files -------------------------------------------------------------
+
+  /// A path chosen in GTK's file chooser; empty when cancelled.
+  std::string Choose(bool Saving) {
+    GtkWidget* dialog = gtk_file_chooser_dialog_new(
+        Saving ? "Save design" : "Open design", GTK_WINDOW(FWindow),
+        Saving ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, GTK_STOCK_CANCEL,
+        GTK_RESPONSE_CANCEL, Saving ? GTK_STOCK_SAVE : GTK_STOCK_OPEN, GTK_RESPONSE_ACCEPT, nullptr);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, "Design files (*.json)");
+    gtk_file_filter_add_pattern(filter, "*.json");
+    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), filter);
+    GtkFileFilter* all = gtk_file_filter_new();
+    gtk_file_filter_set_name(all, "All files");
+    gtk_file_filter_add_pattern(all, "*");
+    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), all);
+    if (Saving) {
+      gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog), TRUE);
+      const std::string& file = FEditor.File();
+      if (file.empty()) {
+        gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), "design.json");
+      } else {
+        gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(dialog), file.c_str());
+      }
+    }
+    std::string path;
+    FBusy = true;
+    if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+      gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
+      if (name) path = name;
+      g_free(name);
+    }
+    FBusy = false;
+    gtk_widget_destroy(dialog);
+    return path;
+  }
+
+  /// Saves to Path; false (with the reason shown) when it cannot.
+  bool SaveTo(const std::string& Path) {
+    std::string error;
+    if (!FEditor.Save(Path, error)) {
+      SetStatus("Not saved: " + error, true);
+      return false;
+    }
+    SetStatus("Saved " + Path, false);
+    UpdateTitle();
+    return true;
+  }
+  bool SaveAsked() {
+    const std::string path = Choose(true);
+    return !path.empty() && SaveTo(path);
+  }
+  void Save() {
+    if (FEditor.File().empty())
+      SaveAsked();
+    else
+      SaveTo(FEditor.File());
+  }
+  void SaveAs() { SaveAsked(); }
+
+  void Open() {
+    if (FEditor.Modified() && !AskToSave("opening another design")) return;
+    const std::string path = Choose(false);
+    if (path.empty()) return;
+    std::string error;
+    if (!FEditor.Open(path, error)) {
+      SetStatus("Not opened: " + error, true);
+      return;
+    }
+    DesignEdited("Opened " + path);
+  }
+
+  /// Unsaved changes: save them, drop them or stay. True to go on.
+  bool AskToSave(const char* Doing) {
+    GtkWidget* dialog = gtk_message_dialog_new(GTK_WINDOW(FWindow), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
+                                               GTK_BUTTONS_NONE, "Save the changes to the design before %s?",
+                                               Doing);
+    gtk_window_set_title(GTK_WINDOW(dialog), "Unsaved changes");
+    gtk_dialog_add_buttons(GTK_DIALOG(dialog), "Do_n't save", GTK_RESPONSE_REJECT, GTK_STOCK_CANCEL,
+                           GTK_RESPONSE_CANCEL, GTK_STOCK_SAVE, GTK_RESPONSE_ACCEPT, nullptr);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    FBusy = true;
+    const gint answer = gtk_dialog_run(GTK_DIALOG(dialog));
+    FBusy = false;
+    gtk_widget_destroy(dialog);
+    if (answer == GTK_RESPONSE_REJECT) return true;
+    if (answer != GTK_RESPONSE_ACCEPT) return false;
+    if (FEditor.File().empty()) return SaveAsked();
+    return SaveTo(FEditor.File());
+  }
+
+  void CloseAsked() {
+    if (FEditor.Modified() && !AskToSave("closing")) return;
+    Hide();
+  }
+
+  // --- Signals -----------------------------------------------------------
+
+  static gboolean OnExpose(GtkWidget* W, GdkEventExpose*, gpointer Data) {
+    static_cast<TAnalysisWindow*>(Data)->Paint(W);
+    return TRUE;
+  }
+  static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer Data) {
+    auto* self = static_cast<TAnalysisWindow*>(Data);
+    if (!self->FBusy) self->CloseAsked();
+    return TRUE;  // the window stays, hidden, for the next time it is opened
+  }
+  static void OnActivate(GtkEntry* E, gpointer Data) { static_cast<TAnalysisWindow*>(Data)->Commit(GTK_WIDGET(E)); }
+  static gboolean OnFocusOut(GtkWidget* W, GdkEventFocus*, gpointer Data) {
+    static_cast<TAnalysisWindow*>(Data)->Commit(W);
+    return FALSE;
+  }
+  static void OnButton(GtkButton*, gpointer Data) {
+    auto* action = static_cast<TButtonAction*>(Data);
+    if (!action->Window->FBusy) (action->Window->*action->Action)();
+  }
+  static gboolean OnKey(GtkWidget*, GdkEventKey* E, gpointer Data) {
+    auto* self = static_cast<TAnalysisWindow*>(Data);
+    const guint mods = E->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK);
+    if (self->FBusy || !(mods & GDK_CONTROL_MASK) || (mods & GDK_MOD1_MASK)) return FALSE;
+    const bool shift = mods & GDK_SHIFT_MASK;
+    switch (gdk_keyval_to_lower(E->keyval)) {
+      case GDK_z:
+        // The field being typed in is taken first, so that its change is
+        // what undo takes back.
+        if (GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(self->FWindow)))
+          if (self->FFieldOf.count(focus)) self->Commit(focus);
+        shift ? self->Redo() : self->Undo();
+        return TRUE;
+      case GDK_y:
+        if (shift) return FALSE;
+        self->Redo();
+        return TRUE;
+      case GDK_s:
+        if (GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(self->FWindow)))
+          if (self->FFieldOf.count(focus)) self->Commit(focus);
+        shift ? self->SaveAs() : self->Save();
+        return TRUE;
+      case GDK_o:
+        if (shift) return FALSE;
+        self->Open();
+        return TRUE;
+      case GDK_w:
+        if (shift) return FALSE;
+        self->CloseAsked();
+        return TRUE;
+      default:
+        return FALSE;
+    }
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<TCompanionWindow> MakeAnalysisWindow(const gear::TDesign& Design, const std::string& File,
+                                                     TApplyDesign Apply) {
+  return std::make_unique<TAnalysisWindow>(Design, File, std::move(Apply));
+}
+
+}  // namespace tk::gtkbackend
