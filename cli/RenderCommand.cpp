@@ -35,7 +35,7 @@ int RunRender(const TRenderArgs& Args) {
   TPictureRenderer renderer(options);
   TOutput out(Args.Output);
   render::TImage image;
-  renderer.Draw(TGearState{WrapAngle(Args.Angle), static_cast<float>(Args.Position)}, image);
+  renderer.Draw(TGearState{gear::WrappedAngle(Args.Angle), static_cast<float>(Args.Position)}, image);
   std::vector<std::uint8_t> png;
   try {
     png = render::EncodePng(image);
