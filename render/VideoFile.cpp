@@ -223,6 +223,7 @@ struct TMemoryFile {
   static int Write(void* Opaque, std::uint8_t* Data, int Size) {
     auto& file = *static_cast<TMemoryFile*>(Opaque);
     if (Size < 0) return AVERROR(EINVAL);
+    if (Size == 0) return 0;
     const std::size_t end = file.At + static_cast<std::size_t>(Size);
     if (end > file.Bytes.size()) file.Bytes.resize(end);
     std::memcpy(file.Bytes.data() + file.At, Data, static_cast<std::size_t>(Size));
@@ -331,9 +332,9 @@ void TWebMJoin::Append(const std::vector<std::uint8_t>& Piece) {
     frame.Key = reader.Get<std::uint8_t>() != 0;
     frame.Data = reader.Take(reader.Get<std::uint32_t>());
     const std::int64_t after = frames.empty() ? FEndMs : frames.back().TimestampMs + 1;
-    if (frame.TimestampMs < after || (i == 0 && !frame.Key) || frame.Data.empty() ||
-        frame.Data.size() > static_cast<std::size_t>(INT_MAX))
-      MuxError("a piece out of order");
+    if (frame.TimestampMs < after || (i == 0 && !frame.Key)) MuxError("a piece out of order");
+    if (frame.Data.empty() || frame.Data.size() > static_cast<std::size_t>(INT_MAX))
+      MuxError("a piece with an empty or oversized frame");
     frames.push_back(std::move(frame));
   }
   reader.Take(kTail);
