@@ -17,8 +17,7 @@ namespace {
 // window's own default.
 TStartOptions StartOptionsFrom(const cli::TWindowOptions& Options) {
   TStartOptions start;
-  // Reduced while still in double: a large angle would not survive the single.
-  if (Options.Angle) start.CrankAngle = static_cast<float>(std::fmod(*Options.Angle, 360.0));
+  if (Options.Angle) start.CrankAngle = gear::WrappedAngle(*Options.Angle);
   if (Options.Position) start.Position = *Options.Position;
   start.Paused = Options.Paused;
   if (Options.Step) start.AngleStep = static_cast<float>(*Options.Step);

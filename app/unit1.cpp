@@ -75,14 +75,6 @@ const tk::TLayout& Form1Layout() {
   return layout;
 }
 
-
-// A crank angle brought into [0, 360); infinity and NaN become 0.
-float ReducedAngle(float Angle) {
-  if (!std::isfinite(Angle)) return 0;
-  const float a = std::fmod(Angle, 360.0f);
-  return a < 0 ? a + 360 : a;
-}
-
 }  // namespace
 
 TForm1::TForm1() {
@@ -160,7 +152,7 @@ void TForm1::FormCreate(tk::TObject* /*Sender*/) {
 
   // The state the command line asked for (the defaults change nothing).
   AngleStep = Start.AngleStep;
-  if (std::isfinite(Start.CrankAngle)) CrankAngle = ReducedAngle(Start.CrankAngle);
+  if (std::isfinite(Start.CrankAngle)) CrankAngle = gear::WrappedAngle(Start.CrankAngle);
   ScrollBar1->SetPosition(Start.Position);  // OnChange follows, as for a user's move
   if (Start.Paused) ToggleBoxTimer->SetChecked(false);
   if (Start.FullScreen) SetFullScreen(true);
@@ -250,7 +242,7 @@ void TForm1::AdvanceOneTick() {
   // infinity and NaN, from where one wrap per tick never brings it back (and
   // a large angle no longer changes by a small step). Once the step is within
   // a turn again, the angle is brought back into range: the crank turns again.
-  if (AngleStep <= 360 && !(CrankAngle > -360 && CrankAngle < 720)) CrankAngle = ReducedAngle(CrankAngle);
+  if (AngleStep <= 360 && !(CrankAngle > -360 && CrankAngle < 720)) CrankAngle = gear::WrappedAngle(CrankAngle);
   if (ToggleBoxTimer->GetChecked()) {
     if (Forward == 1) {
       CrankAngle = CrankAngle + AngleStep;

@@ -214,6 +214,22 @@ bool TAnalysisPicture::DotAt(const analysis::TLiveFigures& Live, double& X, doub
   return true;
 }
 
+int TAnalysisPicture::ChangedAreas(const analysis::TLiveFigures& Was, const analysis::TLiveFigures& Now,
+                                   TArea* Out) const {
+  int n = 0;
+  const int line = static_cast<int>(kLine) + 4;
+  Out[n++] = {0, 0, FWidth, line};
+  Out[n++] = {static_cast<int>(FNowLeft[0]), static_cast<int>(FRowY[1]), FWidth - static_cast<int>(FNowLeft[0]),
+              static_cast<int>(2 * kLine) + 4};
+  constexpr int kDotBox = 16;  // the dot's radius and its outline, with room
+  for (const analysis::TLiveFigures* live : {&Was, &Now}) {
+    double x, y;
+    if (DotAt(*live, x, y))
+      Out[n++] = {static_cast<int>(x) - kDotBox / 2, static_cast<int>(y) - kDotBox / 2, kDotBox, kDotBox};
+  }
+  return n;
+}
+
 void TAnalysisPicture::Paint(cairo_t* Cr, int Width, int Height, const analysis::TAnalysisView& View,
                              const analysis::TLiveFigures& Live, const std::string& Message) {
   if (Width < 1 || Height < 1) return;

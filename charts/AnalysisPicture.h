@@ -49,6 +49,18 @@ class TAnalysisPicture {
   void Paint(cairo_t* Cr, int Width, int Height, const analysis::TAnalysisView& View,
              const analysis::TLiveFigures& Live, const std::string& Message);
 
+  /// A rectangle of the picture, pixels.
+  struct TArea {
+    int Left = 0, Top = 0, Width = 0, Height = 0;
+  };
+  static constexpr int kMostAreas = 4;
+  /// The parts of the last painted picture that differ between the moments
+  /// Was and Now, while the static layer stays valid: the line of the
+  /// moment, the columns of the openings, the dot where it was and where it
+  /// goes. Returns how many it wrote to Out (at most kMostAreas).
+  int ChangedAreas(const analysis::TLiveFigures& Was, const analysis::TLiveFigures& Now, TArea* Out) const;
+  bool Valid() const { return FValid; }
+
   /// How often the static layer has been drawn, for tests and benchmarks.
   long StaticDraws() const { return FStaticDraws; }
   /// Where the dot of Live goes in a picture of the last painted size.

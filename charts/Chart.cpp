@@ -18,20 +18,6 @@
 
 namespace charts {
 
-std::optional<TFormat> FormatOfPath(const std::string& Path) {
-  const auto dot = Path.rfind('.');
-  const auto slash = Path.rfind('/');
-  // An extension after a name: not "dir/.svg", a hidden file with no name.
-  const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
-  if (dot == std::string::npos || dot <= name) return std::nullopt;
-  std::string ext = Path.substr(dot + 1);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (ext == "svg") return TFormat::Svg;
-  if (ext == "png") return TFormat::Png;
-  if (ext == "pdf") return TFormat::Pdf;
-  return std::nullopt;
-}
-
 double TickStep(double Min, double Max, int MaxCount) {
   // From halves, which do not overflow where the span of a range from near
   // the lowest double to near the highest would.

@@ -73,10 +73,6 @@ struct TChart {
 
 enum class TFormat { Svg, Png, Pdf };
 
-/// The format named by Path's extension (.svg, .png, .pdf, any case), or
-/// none for any other.
-std::optional<TFormat> FormatOfPath(const std::string& Path);
-
 /// Ticks at round numbers over [Min, Max]: the step is 1, 2, 2.5 or 5 × 10ⁿ,
 /// the smallest that gives at most MaxCount steps.
 double TickStep(double Min, double Max, int MaxCount);

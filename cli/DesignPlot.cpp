@@ -11,7 +11,7 @@ namespace cli {
 
 int PlotDesign(const TValveArgs& Valve, const std::string& Size, int MaxSide, const std::string& Output) {
   if (Output.empty()) throw TUsageError("plot: -o FILE.svg, FILE.png or FILE.pdf is required");
-  const auto format = charts::FormatOfPath(Output);
+  const auto format = ChartFormatOf(Output);
   if (!format) throw TUsageError("-o: '" + Output + "' does not name a .svg, .png or .pdf file");
   if (Valve.Positions) throw TUsageError("--positions: the design drawing shows mid gear only");
   int width = 0, height = 0;

@@ -235,7 +235,7 @@ TPlan MakePlan(const TFramesArgs& Args) {
     angle += 0.0;  // no "-0" in the table
     plan.Angles.push_back(angle);
     plan.Positions.push_back(position);
-    plan.States.push_back(TGearState{WrapAngle(angle), static_cast<float>(position)});
+    plan.States.push_back(TGearState{gear::WrappedAngle(angle), static_cast<float>(position)});
   }
   plan.Digits = std::max(5, static_cast<int>(std::to_string(count - 1).size()));
 

@@ -187,4 +187,11 @@ bool EndsWithNoCase(const std::string& Text, const std::string& Tail) {
   return true;
 }
 
+std::optional<charts::TFormat> ChartFormatOf(const std::string& Path) {
+  if (NamesFileWithExtension(Path, ".svg")) return charts::TFormat::Svg;
+  if (NamesFileWithExtension(Path, ".png")) return charts::TFormat::Png;
+  if (NamesFileWithExtension(Path, ".pdf")) return charts::TFormat::Pdf;
+  return std::nullopt;
+}
+
 }  // namespace cli

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
+
+#include "Chart.h"
 
 namespace cli {
 
@@ -58,5 +61,9 @@ bool NamesFileWithExtension(const std::string& Path, const std::string& Tail);
 /// True when Text ends in Tail whatever the case of Text's letters: an
 /// output's extension (".png"). Tail is in lower case.
 bool EndsWithNoCase(const std::string& Text, const std::string& Tail);
+
+/// The chart format that Path names by the NamesFileWithExtension rule
+/// (.svg, .png or .pdf), or none.
+std::optional<charts::TFormat> ChartFormatOf(const std::string& Path);
 
 }  // namespace cli

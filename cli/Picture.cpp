@@ -169,12 +169,5 @@ void TPictureRenderer::Draw(const TGearState& State, render::TImage& Out) {
   }
 }
 
-float WrapAngle(double Degrees) {
-  double a = std::fmod(Degrees, 360.0);
-  if (a < 0) a += 360.0;
-  float f = static_cast<float>(a);
-  if (f >= 360.0f) f = 0;
-  return f;
-}
 
 }  // namespace cli

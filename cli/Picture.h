@@ -69,7 +69,5 @@ class TPictureRenderer {
   std::unique_ptr<TGearScene> FScene;
 };
 
-/// The crank angle brought into [0, 360), as the window keeps it.
-float WrapAngle(double Degrees);
 
 }  // namespace cli

@@ -40,7 +40,7 @@ struct TPlotArgs {
 int RunPlot(TPlotArgs Args) {
   // As given, or an A4 landscape page for a PDF, or the chart's own size.
   const bool sizeGiven = Args.SizeOption && Args.SizeOption->count() > 0;
-  if (!sizeGiven && charts::FormatOfPath(Args.Output) == charts::TFormat::Pdf)
+  if (!sizeGiven && ChartFormatOf(Args.Output) == charts::TFormat::Pdf)
     Args.Size = kPdfPage;
   else if (!sizeGiven && Args.Chart == "design")
     Args.Size = kDesignPlotSize;
@@ -60,19 +60,16 @@ int RunPlot(TPlotArgs Args) {
     if (option->count() > 0 && !indicator && !effort)
       throw TUsageError(option->get_name() + ": for the indicator and effort charts only");
   }
+  // Either kinematics by the shared parser, or both on one notching chart.
   std::vector<TKinematics> kinds;
-  if (Args.Kinematics == "exact")
-    kinds = {TKinematics::Exact};
-  else if (Args.Kinematics == "approximate")
-    kinds = {TKinematics::Approximate};
-  else if (Args.Kinematics == "both" && notching)
+  if (Args.Kinematics == "both" && notching)
     kinds = {TKinematics::Exact, TKinematics::Approximate};
   else if (Args.Kinematics == "both")
     throw TUsageError("--kinematics: both is for the notching chart only");
   else
-    throw TUsageError("--kinematics: '" + Args.Kinematics + "' is not exact, approximate or both");
+    kinds = {ParseKinematics(Args.Kinematics)};
   if (Args.Output.empty()) throw TUsageError("plot: -o FILE.svg, FILE.png or FILE.pdf is required");
-  const auto format = charts::FormatOfPath(Args.Output);
+  const auto format = ChartFormatOf(Args.Output);
   if (!format)
     throw TUsageError("-o: '" + Args.Output + "' does not name a .svg, .png or .pdf file");
   int width = 0, height = 0;

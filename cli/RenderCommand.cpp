@@ -32,7 +32,7 @@ int RunRender(const TRenderArgs& Args) {
   TOutput out(Args.Output);
   TPictureRenderer renderer(options);
   render::TImage image;
-  renderer.Draw(TGearState{WrapAngle(Args.Angle), static_cast<float>(Args.Position)}, image);
+  renderer.Draw(TGearState{gear::WrappedAngle(Args.Angle), static_cast<float>(Args.Position)}, image);
   std::vector<std::uint8_t> png;
   try {
     png = render::EncodePng(image);

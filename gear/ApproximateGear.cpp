@@ -110,13 +110,6 @@ void ApproximateJoints(const TDesign& D, const TGearPose& Pose, const TValveGear
   J.SlotDeg = SlotAngle(J.ArcCentre, pivot, J.DieBlock);
 }
 
-double SlotAngle(const TXY& ArcCentre, const TXY& Pivot, const TXY& DieBlock) {
-  const double a = std::atan2(Pivot.Y - ArcCentre.Y, Pivot.X - ArcCentre.X);
-  const double b = std::atan2(DieBlock.Y - ArcCentre.Y, DieBlock.X - ArcCentre.X);
-  double d = std::remainder(b - a, 2 * 3.14159265358979323846);
-  return d * kDegrees;
-}
-
 void PoseFromJoints(const TDesign& D, float CrankAngle, float Position, const TJoints& J,
                     TGearPose& Pose) {
   const TXY pivot{D.LinkPivot.X, D.LinkPivot.Y};

@@ -36,10 +36,6 @@ void SolveApproximate(const TDesign& Design, float CrankAngle, float Position, T
 void ApproximateJoints(const TDesign& Design, const TGearPose& Pose, const TValveGearFrame& Frame,
                        TJoints& Joints);
 
-/// Where the die block sits along the slot: the counter-clockwise angle at
-/// the arc's centre from the link pivot to the die block, degrees in
-/// (−180, 180].
-double SlotAngle(const TXY& ArcCentre, const TXY& Pivot, const TXY& DieBlock);
 
 /// The pose that draws the parts between exact joints.
 void PoseFromJoints(const TDesign& Design, float CrankAngle, float Position, const TJoints& Joints,

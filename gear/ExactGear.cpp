@@ -334,10 +334,7 @@ void TExactGear::Place(const TValveInputs& In, const TValveState& S, const TValv
   Out.LeverFoot = {E.Gx, E.Gy};
   Out.DieBlock = {E.Dx, E.Dy};
   Out.TailEnd = {E.Tx, E.Ty};
-  // The counter-clockwise angle at the arc's centre from the pivot to the die block.
-  const double px = D.LinkPivot.X - In.ArcCentre.X, py = D.LinkPivot.Y - In.ArcCentre.Y;
-  const double bx = Out.DieBlock.X - In.ArcCentre.X, by = Out.DieBlock.Y - In.ArcCentre.Y;
-  Out.SlotDeg = std::atan2(Cross(px, py, bx, by), px * bx + py * by) / kRad;
+  Out.SlotDeg = SlotAngle({In.ArcCentre.X, In.ArcCentre.Y}, {D.LinkPivot.X, D.LinkPivot.Y}, Out.DieBlock);
 }
 
 void TExactGear::Solve(double CrankDeg, double Position, TJoints& Out) {

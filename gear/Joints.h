@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 
 namespace gear {
@@ -45,5 +46,15 @@ struct TJoints {
       "link_foot", "arc_centre",     "die_block",          "radius_rod_pin",
       "tail_end",  "lifting_arm_end", "lever_top",         "lever_foot"};
 };
+
+/// Where a die block at DieBlock sits along the slot whose arc is centred at
+/// ArcCentre: the counter-clockwise angle at the centre from Pivot (the
+/// link's) to the die block, degrees in [−180, 180]. Both kinematics report
+/// TJoints::SlotDeg by it.
+inline double SlotAngle(const TXY& ArcCentre, const TXY& Pivot, const TXY& DieBlock) {
+  const double px = Pivot.X - ArcCentre.X, py = Pivot.Y - ArcCentre.Y;
+  const double bx = DieBlock.X - ArcCentre.X, by = DieBlock.Y - ArcCentre.Y;
+  return std::atan2(px * by - py * bx, px * bx + py * by) * (180 / 3.14159265358979323846);
+}
 
 }  // namespace gear

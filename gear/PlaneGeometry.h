@@ -86,7 +86,7 @@ extern TTrigo Trigo;
 struct TGelenk {
   float Angle1;   ///< direction of link 1 from P1 to the joint, degrees
   float Angle2;   ///< direction of link 2 from P2 to the joint, degrees
-  TPointF Point;  ///< kept for layout; nothing reads or writes it
+  TPointF Point;  ///< the joint where a pose is made from exact joints (PoseFromJoints); Solve leaves it
 
   /// Clockwise true puts the joint to the right of the directed line from P1
   /// to P2 (y up), false to the left.

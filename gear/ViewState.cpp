@@ -6,6 +6,14 @@
 
 namespace gear {
 
+float WrappedAngle(double Degrees) {
+  if (!std::isfinite(Degrees)) return 0;
+  double a = std::fmod(Degrees, 360.0);
+  if (a < 0) a += 360.0;
+  const float f = static_cast<float>(a);
+  return f >= 360.0f ? 0.0f : f + 0.0f;  // rounded up to a whole turn: 0; no "-0"
+}
+
 void TExtent::Add(double X, double Y) {
   if (Empty()) {
     Left = Right = X;

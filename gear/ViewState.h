@@ -20,6 +20,11 @@ constexpr long double kPanPerPixel = 0.005L;
 /// How much one notch of the mouse wheel zooms.
 constexpr long double kZoomPerNotch = 1.05L;
 
+/// A crank angle brought into [0, 360) as the window keeps it, in single
+/// precision (reduced while still in double, where a large angle keeps its
+/// remainder); infinity and NaN become 0.
+float WrappedAngle(double Degrees);
+
 /// What a frame shows.
 struct TGearState {
   float CrankAngle = 0;  ///< degrees

@@ -21,18 +21,16 @@ struct TImage {
   bool HasAlpha = false;
 };
 
-/// Zlib level of the PNGs written, with the "up" filter on every row.
-/// Measured on a 1469 × 439 frame (bench/encode_bench): level 1 takes 10 ms
-/// for 143 KiB, level 3 11 ms for 126 KiB, libpng's default (level 6, every
-/// filter tried) 45 ms for 108 KiB; drawing the frame takes 5 ms.
+/// Zlib level of the PNGs written, with the "up" filter on every row: the
+/// quickest that keeps files near libpng's default size, chosen with
+/// bench/encode_bench (figures in docs/performance.md).
 constexpr int kPngLevel = 1;
 
 /// The PNG file of Image. Throws std::runtime_error when libpng fails.
 std::vector<std::uint8_t> EncodePng(const TImage& Image, int Level = kPngLevel);
 
-/// Method (0 fastest … 6 smallest) of the lossless WebP frames written.
-/// Measured on a turning crank at 1469 × 439 (bench/encode_bench): 13 ms a
-/// frame at method 0, 57 ms at method 1; 65 ms at 1920 × 1080.
+/// Method (0 fastest … 6 smallest) of the lossless WebP frames written: the
+/// quickest, chosen with bench/encode_bench (figures in docs/performance.md).
 constexpr int kWebPMethod = 0;
 /// Method of the lossy WebP frames (see bench/encode_bench).
 constexpr int kLossyWebPMethod = 2;

@@ -63,20 +63,6 @@ TEST(Charts, EachFormatIsAValidFileOfTheAskedSize) {
   }
 }
 
-TEST(Charts, FormatComesFromTheExtension) {
-  const struct {
-    const char* Path;
-    std::optional<charts::TFormat> Format;
-  } cases[] = {
-      {"a.svg", charts::TFormat::Svg}, {"dir/b.PNG", charts::TFormat::Png},
-      {"c.Pdf", charts::TFormat::Pdf}, {"d.jpg", std::nullopt},
-      {"svg", std::nullopt},           {"dir.svg/file", std::nullopt},
-      {"e.", std::nullopt},            {"dir/.svg", std::nullopt},
-      {".png", std::nullopt},
-  };
-  for (const auto& c : cases) EXPECT_EQ(charts::FormatOfPath(c.Path), c.Format) << c.Path;
-}
-
 TEST(Charts, TicksAreRoundNumbers) {
   const struct {
     double Min, Max;

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "Diagrams.h"
+#include "Output.h"
 #include "GearEvents.h"
 #include "PoseTable.h"
 #include "RunProgram.h"
@@ -331,6 +332,21 @@ TEST_F(Commands, PlotDesignDrawsTheDimensionsInEachFormat) {
   const std::string png = Read(Path("small.png"));
   ASSERT_GT(png.size(), 24u);
   EXPECT_EQ(static_cast<unsigned char>(png[19]) | static_cast<unsigned char>(png[18]) << 8, 800);
+}
+
+// A chart's format comes from the output's extension, after a name, in any case.
+TEST(ChartFormat, ComesFromTheExtension) {
+  const struct {
+    const char* Path;
+    std::optional<charts::TFormat> Format;
+  } cases[] = {
+      {"a.svg", charts::TFormat::Svg}, {"dir/b.PNG", charts::TFormat::Png},
+      {"c.Pdf", charts::TFormat::Pdf}, {"d.jpg", std::nullopt},
+      {"svg", std::nullopt},           {"dir.svg/file", std::nullopt},
+      {"e.", std::nullopt},            {"dir/.svg", std::nullopt},
+      {".png", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cli::ChartFormatOf(c.Path), c.Format) << c.Path;
 }
 
 TEST_F(Commands, BadInputIsOneLineTheRightStatusAndNoFile) {

@@ -12,6 +12,7 @@
 
 #include "AnalysisPicture.h"
 #include "AnalysisView.h"
+#include "DesignDimensions.h"
 #include "DesignEditor.h"
 
 namespace tk::gtkbackend {
@@ -31,6 +32,7 @@ class TAnalysisWindow final : public TCompanionWindow {
     for (auto& [key, entry] : FEntries)
       g_signal_handlers_disconnect_matched(entry, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
     gtk_widget_destroy(FWindow);
+    if (FDrawn) cairo_surface_destroy(FDrawn);
   }
 
   void Show() override {
@@ -86,10 +88,14 @@ class TAnalysisWindow final : public TCompanionWindow {
   GtkWidget* FFirstField = nullptr;
   bool FPainted = false;  // the picture shows FCrank and FPosition
   bool FBusy = false;     // an edit, a dialog or a refresh of the fields is under way
+  int FPictureWidth = 0, FPictureHeight = 0;  // the picture's size at its last paint
 
   GtkWidget* FWindow = nullptr;
   GtkWidget* FArea = nullptr;
   GtkWidget* FStatus = nullptr;
+  GtkWidget* FDrawing = nullptr;
+  cairo_surface_t* FDrawn = nullptr;  // the drawing of the editor's design at its size
+  bool FDrawnValid = false;
   std::map<std::string, GtkWidget*> FEntries;
   std::map<GtkWidget*, const editor::TField*> FFieldOf;
 
@@ -121,6 +127,8 @@ class TAnalysisWindow final : public TCompanionWindow {
     AddButton(buttons, "Redo", "Redo (Ctrl+Shift+Z)", &TAnalysisWindow::Redo);
 
     GtkWidget* notebook = gtk_notebook_new();
+    // The groups' tabs scroll rather than widen the window.
+    gtk_notebook_set_scrollable(GTK_NOTEBOOK(notebook), TRUE);
     gtk_box_pack_start(GTK_BOX(side), notebook, TRUE, TRUE, 0);
     GtkWidget* first = nullptr;
     for (const std::string& group : editor::Groups()) {
@@ -156,6 +164,11 @@ class TAnalysisWindow final : public TCompanionWindow {
       g_list_free(chain);
       gtk_notebook_append_page(GTK_NOTEBOOK(notebook), table, gtk_label_new(group.c_str()));
     }
+    // The dimensioned drawing, which shows which length each key is (the
+    // fields' tips name their keys).
+    FDrawing = gtk_drawing_area_new();
+    g_signal_connect(FDrawing, "expose-event", G_CALLBACK(OnDrawingExpose), this);
+    gtk_notebook_append_page(GTK_NOTEBOOK(notebook), FDrawing, gtk_label_new("drawing"));
     FStatus = gtk_label_new("");
     gtk_label_set_line_wrap(GTK_LABEL(FStatus), TRUE);
     gtk_widget_set_size_request(FStatus, kAnalysisWidth - kAnalysisPictureWidth - 16, -1);
@@ -194,21 +207,60 @@ class TAnalysisWindow final : public TCompanionWindow {
     } catch (const std::exception&) {
       // A position where the gear does not assemble: the last one stays.
     }
+    const analysis::TLiveFigures was = FLive;
     FLive = FView->Live(FCrank);
     FPainted = true;
-    if (FArea->window) gtk_widget_queue_draw(FArea);
+    if (!FArea->window) return;
+    // While the static layer holds, only what moves is sent to the screen.
+    charts::TAnalysisPicture::TArea areas[charts::TAnalysisPicture::kMostAreas];
+    const int n = FPicture.Valid() && FPictureWidth == FArea->allocation.width &&
+                          FPictureHeight == FArea->allocation.height
+                      ? FPicture.ChangedAreas(was, FLive, areas)
+                      : 0;
+    if (n == 0) gtk_widget_queue_draw(FArea);
+    for (int i = 0; i < n; ++i) gtk_widget_queue_draw_area(FArea, areas[i].Left, areas[i].Top, areas[i].Width, areas[i].Height);
   }
 
-  void Paint(GtkWidget* Widget) {
+  void Paint(GtkWidget* Widget, GdkEventExpose* Event) {
     if (!FView) return;
+    FPictureWidth = Widget->allocation.width;
+    FPictureHeight = Widget->allocation.height;
     cairo_t* cr = gdk_cairo_create(Widget->window);
+    gdk_cairo_region(cr, Event->region);
+    cairo_clip(cr);
     FPicture.Paint(cr, Widget->allocation.width, Widget->allocation.height, *FView, FLive, "");
     cairo_destroy(cr);
   }
 
   // --- Fields ------------------------------------------------------------
 
+  /// The dimensioned drawing, made again only for another design or size.
+  void PaintDrawing(GtkWidget* Widget) {
+    const int w = Widget->allocation.width, h = Widget->allocation.height;
+    if (w < 2 || h < 2) return;
+    if (!FDrawn || !FDrawnValid || cairo_image_surface_get_width(FDrawn) != w ||
+        cairo_image_surface_get_height(FDrawn) != h) {
+      if (FDrawn) cairo_surface_destroy(FDrawn);
+      FDrawn = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+      cairo_t* cr = cairo_create(FDrawn);
+      try {
+        charts::DrawDesignDimensions(cr, w, h, FEditor.Design());
+      } catch (const std::exception&) {
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+      }
+      cairo_destroy(cr);
+      FDrawnValid = true;
+    }
+    cairo_t* cr = gdk_cairo_create(Widget->window);
+    cairo_set_source_surface(cr, FDrawn, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+  }
+
   void FillFields() {
+    FDrawnValid = false;
+    if (FDrawing && FDrawing->window) gtk_widget_queue_draw(FDrawing);
     FBusy = true;
     for (auto& [key, entry] : FEntries) {
       gtk_entry_set_text(GTK_ENTRY(entry), FEditor.Value(key).c_str());
@@ -386,26 +438,58 @@ class TAnalysisWindow final : public TCompanionWindow {
 
   // --- Signals -----------------------------------------------------------
 
-  static gboolean OnExpose(GtkWidget* W, GdkEventExpose*, gpointer Data) {
-    static_cast<TAnalysisWindow*>(Data)->Paint(W);
+  /// Runs a handler of a GTK signal: an exception must not unwind through
+  /// GTK's C code (which would end the program); it is shown instead.
+  template <typename F>
+  void Guarded(F&& Handler) {
+    try {
+      Handler();
+    } catch (const std::exception& e) {
+      FBusy = false;
+      SetStatus(std::string("Not done: ") + e.what(), true);
+    } catch (...) {
+      FBusy = false;
+      SetStatus("Not done: an unknown error", true);
+    }
+  }
+
+  static gboolean OnExpose(GtkWidget* W, GdkEventExpose* E, gpointer Data) {
+    auto* self = static_cast<TAnalysisWindow*>(Data);
+    self->Guarded([&] { self->Paint(W, E); });
+    return TRUE;
+  }
+  static gboolean OnDrawingExpose(GtkWidget* W, GdkEventExpose*, gpointer Data) {
+    auto* self = static_cast<TAnalysisWindow*>(Data);
+    self->Guarded([&] { self->PaintDrawing(W); });
     return TRUE;
   }
   static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer Data) {
     auto* self = static_cast<TAnalysisWindow*>(Data);
-    if (!self->FBusy) self->CloseAsked();
+    if (!self->FBusy) self->Guarded([&] { self->CloseAsked(); });
     return TRUE;  // the window stays, hidden, for the next time it is opened
   }
-  static void OnActivate(GtkEntry* E, gpointer Data) { static_cast<TAnalysisWindow*>(Data)->Commit(GTK_WIDGET(E)); }
+  static void OnActivate(GtkEntry* E, gpointer Data) {
+    auto* self = static_cast<TAnalysisWindow*>(Data);
+    self->Guarded([&] { self->Commit(GTK_WIDGET(E)); });
+  }
   static gboolean OnFocusOut(GtkWidget* W, GdkEventFocus*, gpointer Data) {
-    static_cast<TAnalysisWindow*>(Data)->Commit(W);
+    auto* self = static_cast<TAnalysisWindow*>(Data);
+    self->Guarded([&] { self->Commit(W); });
     return FALSE;
   }
   static void OnButton(GtkButton*, gpointer Data) {
     auto* action = static_cast<TButtonAction*>(Data);
-    if (!action->Window->FBusy) (action->Window->*action->Action)();
+    TAnalysisWindow* self = action->Window;
+    if (!self->FBusy) self->Guarded([&] { (self->*action->Action)(); });
   }
   static gboolean OnKey(GtkWidget*, GdkEventKey* E, gpointer Data) {
     auto* self = static_cast<TAnalysisWindow*>(Data);
+    gboolean handled = FALSE;
+    self->Guarded([&] { handled = self->Key(E); });
+    return handled;
+  }
+  gboolean Key(GdkEventKey* E) {
+    TAnalysisWindow* self = this;
     const guint mods = E->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK);
     if (self->FBusy || !(mods & GDK_CONTROL_MASK) || (mods & GDK_MOD1_MASK)) return FALSE;
     const bool shift = mods & GDK_SHIFT_MASK;
