@@ -2,6 +2,7 @@
 #include "AnalysisView.h"
 
 #include <cmath>
+#include <stdexcept>
 
 namespace analysis {
 
@@ -40,6 +41,13 @@ void TAnalysisView::SetPosition(double Position) {
   FPosition = Position;
   FHavePosition = true;
   FFrontDeadX = valve.At(0).CrossheadX;
+  FCard.reset();
+  try {
+    FCard = CardOf(valve, Position, FReference, FSettings, CylinderOf(FDesign), FDesign.WheelRadius,
+                   TSteamSettings{});
+  } catch (const std::domain_error&) {
+  } catch (const std::invalid_argument&) {
+  }
   FMarks.clear();
   for (const bool front : {true, false}) {
     const TPortEvents& port = front ? FEvents.Front : FEvents.Back;

@@ -14,6 +14,7 @@
 #include "Design.h"
 #include "EventTable.h"
 #include "GearEvents.h"
+#include "Indicator.h"
 #include "Joints.h"
 #include "Motion.h"
 #include "Running.h"
@@ -82,6 +83,10 @@ class TAnalysisView {
   const TValveCurve& Curve() const { return FCurve; }
   const std::vector<TEventMark>& Marks() const { return FMarks; }
   const std::vector<TPositionEvents>& Notching() const { return FNotching; }
+  /// The ideal indicator cards of the current position with the default
+  /// steam (TSteamSettings), for the MEP and the tractive effort; none where
+  /// they cannot be formed (a closed end squeezed to no volume).
+  const std::optional<TPositionCard>& Card() const { return FCard; }
   /// +1 where the crank angle increases as the engine runs (the ellipse is
   /// then gone round with the curve's points in order), −1 otherwise.
   int Direction() const { return gear::CrankSense(FPosition); }
@@ -102,6 +107,7 @@ class TAnalysisView {
   TPositionEvents FEvents;
   TValveCurve FCurve;
   std::vector<TEventMark> FMarks;
+  std::optional<TPositionCard> FCard;
   double FFrontDeadX = 0;  // crosshead x at crank 0 of the current position
   gear::TJoints FJoints;
 

@@ -344,15 +344,20 @@ TPositionCard CardOf(TValveMotion& Motion, double Position, const TValveReferenc
   return out;
 }
 
+TCylinder CylinderOf(const gear::TDesign& Design) {
+  TCylinder cylinder;
+  cylinder.BoreMm = Design.CylinderBore;
+  cylinder.ClearancePct = Design.ClearancePct;
+  return cylinder;
+}
+
 std::vector<TPositionCard> GearCards(gear::TKinematics Kinematics, const gear::TDesign& Design,
                                      const std::vector<double>& Positions,
                                      const TValveSettings& Valve, const TSteamSettings& Steam) {
   const auto motion = gear::MakeMotion(Kinematics, Design);
   TGearValveMotion midGear(*motion, 0);
   const TValveReference reference = ReferenceOf(midGear);
-  TCylinder cylinder;
-  cylinder.BoreMm = Design.CylinderBore;
-  cylinder.ClearancePct = Design.ClearancePct;
+  const TCylinder cylinder = CylinderOf(Design);
   std::vector<TPositionCard> cards;
   cards.reserve(Positions.size());
   for (const double position : Positions) {

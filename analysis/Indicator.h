@@ -134,6 +134,10 @@ TPositionCard CardOf(TValveMotion& Motion, double Position, const TValveReferenc
                      const TValveSettings& Valve, const TCylinder& Cylinder, double WheelRadiusMm,
                      const TSteamSettings& Steam);
 
+/// The design's cylinder: its bore and clearance (the stroke comes from the
+/// motion).
+TCylinder CylinderOf(const gear::TDesign& Design);
+
 /// The cards of a design at each of Positions, the cylinder and wheels from
 /// the design. Throws what GearEvents and CardOf throw.
 std::vector<TPositionCard> GearCards(gear::TKinematics Kinematics, const gear::TDesign& Design,

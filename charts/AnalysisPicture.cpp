@@ -16,7 +16,7 @@ namespace {
 
 constexpr double kLine = 17;        // px per line of the table
 constexpr double kTextSize = 11.5;  // px
-constexpr int kTableLines = 6;      // the moment, headings on two lines, two ports, a message
+constexpr int kTableLines = 7;      // the moment, headings on two lines, two ports, the cards, a message
 constexpr int kColumns = 10;        // port, seven events, steam and exhaust now
 const TColour kDot{0.85, 0.0, 0.0};
 const TColour kFrontMark{0.0, 0.447, 0.698}, kBackMark{0.835, 0.369, 0.0};
@@ -135,6 +135,16 @@ void TAnalysisPicture::DrawStatic(int Width, int Height, const analysis::TAnalys
     Text(cr, rows[r].Port.c_str(), 6, FRowY[r + 1], kTextSize);
     for (std::size_t i = 0; i < rows[r].Cells.size(); ++i)
       Text(cr, rows[r].Cells[i].c_str(), 6 + (i + 1) * column, FRowY[r + 1], kTextSize);
+  }
+  if (const auto& card = View.Card()) {
+    const analysis::TSteamSettings& steam = card->Steam;
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "Ideal cards, %g bar chest, %g bar back: MEP front %.2f bar, back %.2f bar; tractive effort "
+                  "%.1f kN; power %.0f kW at %g km/h, %d cylinders",
+                  steam.ChestBar, steam.BackBar, card->Front.MepBar, card->Back.MepBar, card->TractiveEffortKn,
+                  card->PowerKw, steam.SpeedKmh, steam.Cylinders);
+    Text(cr, line, 6, FRowY[2] + kLine, kTextSize * 0.9);
   }
   cairo_set_source_rgb(cr, 0.8, 0.8, 0.8);
   cairo_set_line_width(cr, 1);
@@ -268,7 +278,7 @@ void TAnalysisPicture::Paint(cairo_t* Cr, int Width, int Height, const analysis:
   }
   if (!Message.empty()) {
     cairo_set_source_rgb(Cr, 0.75, 0, 0);
-    Text(Cr, Message.c_str(), 6, FRowY[2] + kLine, kTextSize * 0.9);
+    Text(Cr, Message.c_str(), 6, FRowY[2] + 2 * kLine, kTextSize * 0.9);
   }
   double x, y;
   if (DotAt(Live, x, y)) {

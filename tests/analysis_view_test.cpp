@@ -165,6 +165,30 @@ TEST(AnalysisViewTest, NotchingSpansTheDesignsRange) {
   for (std::size_t i = 1; i < notching.size(); ++i) EXPECT_LT(notching[i - 1].Position, notching[i].Position);
 }
 
+// The MEP and tractive effort beside the table are what `indicator` prints
+// for that position with its default steam.
+TEST(AnalysisViewTest, CardFiguresAreWhatTheIndicatorCommandPrints) {
+  const auto run = testing_support::RunProgram(VALVEGEAR_PROGRAM,
+                                               {"indicator", "--positions", "-175", "--format", "csv"});
+  ASSERT_EQ(run.ExitCode, 0) << run.Err;
+  TAnalysisView view(gear::BuiltInDesign(), TKinematics::Exact, analysis::PortsOf(gear::BuiltInDesign()));
+  view.SetPosition(-175);
+  ASSERT_TRUE(view.Card().has_value());
+  std::istringstream lines(run.Out);
+  std::string line;
+  std::getline(lines, line);  // the heading
+  for (const bool front : {true, false}) {
+    ASSERT_TRUE(std::getline(lines, line));
+    std::vector<std::string> cells;
+    std::istringstream fields(line);
+    for (std::string cell; std::getline(fields, cell, ',');) cells.push_back(cell);
+    ASSERT_EQ(cells.size(), 9u) << line;
+    const auto& port = front ? view.Card()->Front : view.Card()->Back;
+    EXPECT_NEAR(port.MepBar, std::stod(cells[3]), 1e-6) << line;
+    EXPECT_NEAR(view.Card()->TractiveEffortKn, std::stod(cells[8]), 1e-6) << line;
+  }
+}
+
 // A crank angle that is not a number shows nothing rather than garbage.
 TEST(AnalysisViewTest, NonFiniteCrankAngleIsNotAssembled) {
   TAnalysisView view(gear::BuiltInDesign(), TKinematics::Exact, analysis::TValveSettings{});
