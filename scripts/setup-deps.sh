@@ -75,14 +75,29 @@ fi
 # the system), for the tests of the glTF export.
 root=$(cd "$(dirname "$0")/.." && pwd)
 gltf_validator_version=2.0.0-dev.3.10
+gltf_validator_installed() {
+  [[ -f "$1/node_modules/gltf-validator/package.json" ]] &&
+    grep -q "\"version\": \"$gltf_validator_version\"" "$1/node_modules/gltf-validator/package.json"
+}
+# Installed beside the folder and renamed into place, one run at a time (a
+# suite may be running the validator, another run installing it): a folder
+# that holds the version holds all of it.
 install_gltf_validator() {
   local dir="$root/.cache/gltf-validator"
-  [[ -f "$dir/node_modules/gltf-validator/package.json" ]] &&
-    grep -q "\"version\": \"$gltf_validator_version\"" "$dir/node_modules/gltf-validator/package.json" &&
-    return 0
-  echo "Installing the glTF validator $gltf_validator_version into $dir"
-  mkdir -p "$dir"
-  npm install --silent --no-audit --no-fund --prefix "$dir" "gltf-validator@$gltf_validator_version"
+  gltf_validator_installed "$dir" && return 0
+  mkdir -p "$root/.cache"
+  exec 9>"$root/.cache/gltf-validator.lock"
+  flock 9
+  if ! gltf_validator_installed "$dir"; then
+    echo "Installing the glTF validator $gltf_validator_version into $dir"
+    local fresh
+    fresh=$(mktemp -d "$dir.new-XXXXXX")
+    chmod 755 "$fresh"
+    npm install --silent --no-audit --no-fund --prefix "$fresh" "gltf-validator@$gltf_validator_version"
+    rm -rf "$dir"
+    mv "$fresh" "$dir"
+  fi
+  exec 9>&-
 }
 
 missing=()
