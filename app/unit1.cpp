@@ -11,8 +11,6 @@
 
 TForm1* Form1 = nullptr;
 
-namespace {
-
 // The window as data: every control with its placement and settings, and for
 // each event the name of the handler that serves it.
 const tk::TLayout& Form1Layout() {
@@ -74,8 +72,6 @@ const tk::TLayout& Form1Layout() {
   };
   return layout;
 }
-
-}  // namespace
 
 TForm1::TForm1() {
   PublishField("CoolBar1", CoolBar1);

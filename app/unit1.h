@@ -181,3 +181,6 @@ class TForm1 : public tk::TForm {
 };
 
 extern TForm1* Form1;
+
+/// The window's layout data: every control, its placement and settings.
+const tk::TLayout& Form1Layout();

@@ -20,83 +20,111 @@ namespace {
 
 using formtest::TFormFixture;
 
+/// The value of a layout node's property, or "" where the layout leaves it.
+std::string LayoutValue(const std::string& Control, const std::string& Property) {
+  for (const tk::TLayoutNode& node : Form1Layout()) {
+    if (node.Name != Control) continue;
+    for (const tk::TLayoutProperty& p : node.Properties)
+      if (p.Name == Property) return p.Value;
+  }
+  return "";
+}
+
+// The state after creation: the start view and step, the reverser's range
+// on the scroll bar, the clock as the layout sets it, and parts of the
+// design's dimensions.
 TEST_F(TFormFixture, CreationLeavesTheDocumentedState) {
-  EXPECT_FLOAT_EQ(Form->Scale, 0.0007f);
+  const gear::TDesign& d = gear::BuiltInDesign();
+  EXPECT_EQ(Form->Scale, gear::kStartScale);
   EXPECT_EQ(Form->PanX, 0.0f);
   EXPECT_EQ(Form->PanY, 0.0f);
   EXPECT_EQ(Form->LastMouseX, 0.0f);
   EXPECT_EQ(Form->LastMouseY, 0.0f);
-  EXPECT_EQ(Form->Forward, 0);
-  EXPECT_EQ(Form->ReverseMin, -300.0f);
-  EXPECT_EQ(Form->ReverseMax, 300.0f);
+  EXPECT_EQ(Form->Forward, 0);  // position 0 turns the crank clockwise
+  EXPECT_EQ(Form->ReverseMin, static_cast<float>(d.ReverserMin));
+  EXPECT_EQ(Form->ReverseMax, static_cast<float>(d.ReverserMax));
   EXPECT_EQ(Form->ReversePosition, 0.0f);
-  EXPECT_EQ(Form->AngleStep, 3.10344f);
+  EXPECT_EQ(Form->AngleStep, gear::kStartAngleStep);
   EXPECT_EQ(Form->CrankAngle, 0.0f);
   EXPECT_EQ(Form->Caption, "0");
-  EXPECT_EQ(Form->ScrollBar1->GetMin(), -300);
-  EXPECT_EQ(Form->ScrollBar1->GetMax(), 300);
+  EXPECT_EQ(Form->ScrollBar1->GetMin(), static_cast<int>(d.ReverserMin));
+  EXPECT_EQ(Form->ScrollBar1->GetMax(), static_cast<int>(d.ReverserMax));
   EXPECT_EQ(Form->ScrollBar1->GetPosition(), 0);
-  EXPECT_TRUE(Form->Timer1->GetEnabled());
-  EXPECT_EQ(Form->Timer1->GetInterval(), 20);
+  EXPECT_TRUE(Form->Timer1->GetEnabled());  // the layout leaves it off; creation starts it
+  EXPECT_EQ(LayoutValue("Timer1", "Enabled"), "False");
+  EXPECT_EQ(std::to_string(Form->Timer1->GetInterval()), LayoutValue("Timer1", "Interval"));
   EXPECT_TRUE(Form->ToggleBoxTimer->GetChecked());
   EXPECT_TRUE(Trigo.Degrees);
-  EXPECT_EQ(Form->AxleSpacing, 1400.0f);
-  EXPECT_EQ(Form->ValveAxisY, 500.0f);
   ASSERT_TRUE(Form->Wheel && Form->MainDrive && Form->Mesh && Form->Reverser && Form->RadiusRod &&
               Form->Link && Form->RadiusRodTail && Form->ValveRods && Form->ValveRodsProbe &&
               Form->ValveCylinder && Form->ValveSpindle);
   EXPECT_TRUE(glIsList(Form->Wheel->GetDisplayList()));
-  EXPECT_EQ(Form->RadiusRod->Length, 1400.0f);
-  EXPECT_EQ(Form->RadiusRodTail->Length, 200.0f);
-  EXPECT_EQ(Form->ValveSpindle->Length, 340.0f);
-  EXPECT_EQ(Form->MainDrive->GetMainRodLength(), 2850.0f);
+  // The window's parts are the design's: a changed dimension changes them.
+  EXPECT_EQ(Form->AxleSpacing, static_cast<float>(d.AxleSpacing));
+  EXPECT_EQ(Form->ValveAxisY, static_cast<float>(d.ValveAxisY));
+  EXPECT_EQ(Form->RadiusRod->Length, static_cast<float>(d.RadiusRod));
+  EXPECT_EQ(Form->RadiusRodTail->Length, static_cast<float>(d.RadiusRodTail));
+  EXPECT_EQ(Form->ValveSpindle->Length, 2 * static_cast<float>(d.ReturnCrankRadius));
+  EXPECT_EQ(Form->MainDrive->GetMainRodLength(), static_cast<float>(d.MainRod));
 }
 
+// Every control stands where the layout puts it: the placed ones at their
+// Left, Top, Width and Height, the bars aligned to the top one under the
+// other across the whole width, and the view filling what they leave; the
+// captions, styles and the view's buffers as the layout gives them.
 TEST_F(TFormFixture, ControlsStandWhereTheLayoutPutsThem) {
-  struct Case {
-    tk::TControl* Control;
-    int Left, Top, Width, Height;
-  } cases[] = {
-      {Form, 69, 374, 1469, 513},
-      {Form->CoolBar1, 0, 0, 1469, 34},
-      {Form->ToolBar1, 24, 5, 203, 24},
-      {Form->ToolButton1, 1, 2, 76, 22},
-      {Form->ToolButton2, 77, 2, 8, 22},
-      {Form->ToolButton3, 85, 2, 23, 22},
-      {Form->ToolButton4, 108, 2, 27, 22},
-      {Form->ToolButton5, 135, 2, 34, 22},
-      {Form->ToolButton6, 169, 2, 34, 22},
-      {Form->Panel1, 0, 34, 1469, 40},
-      {Form->Button1, 8, 8, 25, 25},
-      {Form->Button2, 40, 8, 25, 25},
-      {Form->ToggleBoxTimer, 104, 10, 90, 23},
-      {Form->ScrollBar1, 320, 10, 353, 14},
-      {Form->OpenGLControl1, 0, 74, 1469, 439},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Control->Name);
-    EXPECT_EQ(c.Control->Left, c.Left);
-    EXPECT_EQ(c.Control->Top, c.Top);
-    EXPECT_EQ(c.Control->Width, c.Width);
-    EXPECT_EQ(c.Control->Height, c.Height);
+  std::vector<const tk::TControl*> atTop;
+  const tk::TControl* client = nullptr;
+  for (const tk::TLayoutNode& node : Form1Layout()) {
+    if (node.Kind == "TTimer") continue;  // not a control
+    const auto* control = dynamic_cast<const tk::TControl*>(Form->FindComponent(node.Name));
+    ASSERT_NE(control, nullptr) << node.Name;
+    SCOPED_TRACE(node.Name);
+    const std::string align = LayoutValue(node.Name, "Align");
+    if (align == "alTop") atTop.push_back(control);
+    if (align == "alClient") client = control;
+    if (!align.empty()) continue;
+    const auto expect = [&](const char* Property, int Value) {
+      const std::string v = LayoutValue(node.Name, node.Kind == "TForm" && Property[0] == 'W'   ? "ClientWidth"
+                                                   : node.Kind == "TForm" && Property[0] == 'H' ? "ClientHeight"
+                                                                                                : Property);
+      if (!v.empty()) {
+        EXPECT_EQ(Value, std::stoi(v)) << Property;
+      }
+    };
+    expect("Left", control->Left);
+    expect("Top", control->Top);
+    expect("Width", control->Width);
+    expect("Height", control->Height);
+    const std::string caption = LayoutValue(node.Name, "Caption");
+    if (!caption.empty() && node.Kind != "TForm") {
+      EXPECT_EQ(control->Caption, caption);
+    }
   }
+  // The bars one under the other from the top, the whole width.
+  int top = 0;
+  ASSERT_FALSE(atTop.empty());
+  for (const tk::TControl* bar : atTop) {
+    SCOPED_TRACE(bar->Name);
+    EXPECT_EQ(bar->Left, 0);
+    EXPECT_EQ(bar->Top, top);
+    EXPECT_EQ(bar->Width, Form->Width);
+    top += bar->Height;
+  }
+  ASSERT_NE(client, nullptr);
+  EXPECT_EQ(client->Left, 0);
+  EXPECT_EQ(client->Top, top);
+  EXPECT_EQ(client->Width, Form->Width);
+  EXPECT_EQ(client->Height, Form->Height - top);
   EXPECT_EQ(Form->ToolButton1->Style, tk::TToolButtonStyle::tbsCheck);
   EXPECT_EQ(Form->ToolButton2->Style, tk::TToolButtonStyle::tbsSeparator);
-  const std::vector<std::pair<tk::TToolButton*, std::string>> captions = {
-      {Form->ToolButton1, "ToolButton1"}, {Form->ToolButton3, "0\u00b0"},
-      {Form->ToolButton4, "90\u00b0"},    {Form->ToolButton5, "180\u00b0"},
-      {Form->ToolButton6, "270\u00b0"}};
-  for (const auto& c : captions) EXPECT_EQ(c.first->Caption, c.second);
-  EXPECT_EQ(Form->Button1->Caption, "+");
-  EXPECT_EQ(Form->Button2->Caption, "-");
-  EXPECT_EQ(Form->ToggleBoxTimer->Caption, "Timer on/off");
   EXPECT_LT(Form->Button1->TabOrder, Form->Button2->TabOrder);
   EXPECT_LT(Form->Button2->TabOrder, Form->ToggleBoxTimer->TabOrder);
   EXPECT_LT(Form->ToggleBoxTimer->TabOrder, Form->ScrollBar1->TabOrder);
-  EXPECT_EQ(Form->OpenGLControl1->MultiSampling, 4);
-  EXPECT_EQ(Form->OpenGLControl1->DepthBits, 24);
-  EXPECT_EQ(Form->OpenGLControl1->StencilBits, 0);
-  EXPECT_EQ(Form->OpenGLControl1->AlphaBits, 0);
+  EXPECT_EQ(std::to_string(Form->OpenGLControl1->MultiSampling), LayoutValue("OpenGLControl1", "MultiSampling"));
+  EXPECT_EQ(std::to_string(Form->OpenGLControl1->DepthBits), LayoutValue("OpenGLControl1", "DepthBits"));
+  EXPECT_EQ(std::to_string(Form->OpenGLControl1->StencilBits), LayoutValue("OpenGLControl1", "StencilBits"));
+  EXPECT_EQ(std::to_string(Form->OpenGLControl1->AlphaBits), LayoutValue("OpenGLControl1", "AlphaBits"));
 }
 
 // --- The clock ---------------------------------------------------------------

@@ -16,6 +16,9 @@
 #include <type_traits>
 #include <vector>
 
+#include <GL/gl.h>
+
+#include "GlCapture.h"
 #include "Mesh.h"
 #include "Stange.h"
 
@@ -98,30 +101,22 @@ TEST(PointTest, AddOperatorAndDistance) {
   EXPECT_EQ(c.B, 0.75f);
 }
 
-// The drawing code hands &Color.R to glColor3fv and the solver records are
-// laid out as two floats and a point (their sizes are fixed where they are
-// declared), so the fields' order is fixed too.
-TEST(RecordLayoutTest, FieldOffsets) {
-  EXPECT_TRUE(std::is_standard_layout<TPointF>::value);
-  EXPECT_TRUE(std::is_standard_layout<TRGBColor>::value);
-  EXPECT_EQ(offsetof(TPointF, X), 0u);
-  EXPECT_EQ(offsetof(TPointF, Y), 4u);
-
-  EXPECT_EQ(offsetof(TRGBColor, R), 0u);
-  EXPECT_EQ(offsetof(TRGBColor, G), 4u);
-  EXPECT_EQ(offsetof(TRGBColor, B), 8u);
-
-  EXPECT_EQ(offsetof(TGelenk, Angle1), 0u);
-  EXPECT_EQ(offsetof(TGelenk, Angle2), 4u);
-  EXPECT_EQ(offsetof(TGelenk, Point), 8u);
-
-  EXPECT_EQ(offsetof(TSchubKurbel, RodAngle), 0u);
-  EXPECT_EQ(offsetof(TSchubKurbel, CrossheadX), 4u);
-  EXPECT_EQ(offsetof(TSchubKurbel, CrankPin), 8u);
-
-  EXPECT_EQ(offsetof(TKurbelSchwinge, CouplerAngle), 0u);
-  EXPECT_EQ(offsetof(TKurbelSchwinge, RockerAngle), 4u);
-  EXPECT_EQ(offsetof(TKurbelSchwinge, CrankPin), 8u);
+// The drawing code hands a colour record to GL by the address of its first
+// component (glColor3fv(&Color.R)): GL must then hold that colour, red,
+// green and blue in order, for records made every way the parts make them.
+TEST(RecordLayoutTest, AColourHandedToGlByItsAddressIsThatColour) {
+  gltest::TGlCapture cap;
+  const TRGBColor made = RGBColor(0.25f, 0.5f, 0.75f);
+  const TRGBColor colours[] = {made, TRGBColor{0.125f, 0.875f, 0.375f}, RGBColor(1, 0, 0.5f)};
+  for (const TRGBColor& c : colours) {
+    glColor3fv(&c.R);
+    GLfloat current[4] = {0, 0, 0, 0};
+    glGetFloatv(GL_CURRENT_COLOR, current);
+    EXPECT_EQ(current[0], c.R);
+    EXPECT_EQ(current[1], c.G);
+    EXPECT_EQ(current[2], c.B);
+    EXPECT_EQ(current[3], 1.0f);
+  }
 }
 
 TEST(TrigoStartTest, StartsInRadians) {

@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "RunProgram.h"
+#include "TestDirectory.h"
 
 namespace {
 
@@ -29,17 +30,9 @@ TProgramRun Valvegear(const std::vector<std::string>& Args) { return RunProgram(
 class TuningCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    // The process's own: other builds may run the same test at the same time.
-    FDir = ::testing::TempDir() + "tuning_commands_" + info->name() + "." + std::to_string(getpid());
-    std::error_code ignored;
-    std::filesystem::remove_all(FDir, ignored);
-    ASSERT_EQ(mkdir(FDir.c_str(), 0755), 0);
+    FDir = testing_support::FreshTestDirectory("tuning_commands_");
   }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(FDir, ignored);
-  }
+  void TearDown() override { testing_support::RemoveTestDirectory(FDir); }
   std::string Path(const std::string& Name) const { return FDir + "/" + Name; }
   std::vector<std::string> Files() const {
     std::vector<std::string> names;
