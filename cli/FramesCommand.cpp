@@ -712,6 +712,10 @@ bool PrepareDirectory(const std::string& Dir, bool Force, TDirectoryLock& Lock) 
 }
 
 int RunFrames(const TFramesArgs& Args) {
+  // From the start: a long run is a while planning its poses, and a stop
+  // then ends it as one later does, saying so.
+  gStopSignal = 0;
+  TStopSignals signals;
   const TPlan plan = MakePlan(Args);
   // The poses come first: an impossible state fails before anything is drawn.
   const std::string table = PoseTable(plan);
@@ -725,9 +729,8 @@ int RunFrames(const TFramesArgs& Args) {
   else
     createdDirectory = PrepareDirectory(plan.Output, Args.Force, directoryLock);
 
-  gStopSignal = 0;
-  TStopSignals signals;
-  std::vector<TWorker> workers = StartWorkers(plan);
+  // Stopped while planning: no worker is started only to be stopped.
+  std::vector<TWorker> workers = Stopping() ? std::vector<TWorker>{} : StartWorkers(plan);
   TProgress progress(count);
   std::vector<std::uint8_t> file;
   TOutcome outcome = plan.WebP ? CollectAnimation(plan, workers, progress, file)

@@ -19,8 +19,9 @@ run_packages=(
   libgtk2.0-dev libgl-dev libegl-dev libx11-dev libpng-dev libwebp-dev
   libcli11-dev nlohmann-json3-dev
   libcairo2-dev libpango1.0-dev
-  # the glTF model (tinygltf), the WebM video's VP9 (libvpx)
-  libtinygltf-dev libvpx-dev
+  # the glTF model (tinygltf), the WebM video's VP9 (libvpx) and container
+  # (libavformat)
+  libtinygltf-dev libvpx-dev libavformat-dev libavcodec-dev libavutil-dev
   # the optimiser of `valvegear tune`
   libnlopt-cxx-dev
   # the manual page from --help
@@ -74,14 +75,29 @@ fi
 # the system), for the tests of the glTF export.
 root=$(cd "$(dirname "$0")/.." && pwd)
 gltf_validator_version=2.0.0-dev.3.10
+gltf_validator_installed() {
+  [[ -f "$1/node_modules/gltf-validator/package.json" ]] &&
+    grep -q "\"version\": \"$gltf_validator_version\"" "$1/node_modules/gltf-validator/package.json"
+}
+# Installed beside the folder and renamed into place, one run at a time (a
+# suite may be running the validator, another run installing it): a folder
+# that holds the version holds all of it.
 install_gltf_validator() {
   local dir="$root/.cache/gltf-validator"
-  [[ -f "$dir/node_modules/gltf-validator/package.json" ]] &&
-    grep -q "\"version\": \"$gltf_validator_version\"" "$dir/node_modules/gltf-validator/package.json" &&
-    return 0
-  echo "Installing the glTF validator $gltf_validator_version into $dir"
-  mkdir -p "$dir"
-  npm install --silent --no-audit --no-fund --prefix "$dir" "gltf-validator@$gltf_validator_version"
+  gltf_validator_installed "$dir" && return 0
+  mkdir -p "$root/.cache"
+  exec 9>"$root/.cache/gltf-validator.lock"
+  flock 9
+  if ! gltf_validator_installed "$dir"; then
+    echo "Installing the glTF validator $gltf_validator_version into $dir"
+    local fresh
+    fresh=$(mktemp -d "$dir.new-XXXXXX")
+    chmod 755 "$fresh"
+    npm install --silent --no-audit --no-fund --prefix "$fresh" "gltf-validator@$gltf_validator_version"
+    rm -rf "$dir"
+    mv "$fresh" "$dir"
+  fi
+  exec 9>&-
 }
 
 missing=()

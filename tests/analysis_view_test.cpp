@@ -57,7 +57,8 @@ TEST_P(TableTest, RowsAreWhatTheEventsCommandPrints) {
                                    gear::KinematicsName(c.Kinematics), "--positions", std::to_string(static_cast<int>(c.Position))};
   std::string designFile;
   if (c.Changed) {
-    designFile = ::testing::TempDir() + "/analysis-view-design.json";
+    // The process's own: CTest runs the cases side by side, as other builds do.
+    designFile = ::testing::TempDir() + "/analysis-view-design." + std::to_string(getpid()) + ".json";
     std::ofstream(designFile) << gear::DesignToJson(design);
     args.push_back("--design");
     args.push_back(designFile);

@@ -18,6 +18,14 @@
 
 namespace {
 
+/// NAME in a directory of this process's own: CTest runs the cases side by
+/// side, and other builds run the same cases at the same time.
+std::string OwnTempName(const std::string& Name) {
+  const std::string dir = ::testing::TempDir() + "/design-editor-test." + std::to_string(getpid());
+  ::mkdir(dir.c_str(), 0700);
+  return dir + "/" + Name;
+}
+
 using editor::TDesignEditor;
 using editor::TEditResult;
 
@@ -147,7 +155,7 @@ TEST(DesignEditorTest, SaveWritesWhatTheDesignCommandPrints) {
   EXPECT_EQ(editor.Title(), "built-in design — valve gear analysis");
   ASSERT_EQ(editor.Edit("crank_radius", "333.25").Kind, TEditResult::Applied);
   EXPECT_EQ(editor.Title(), "new design * — valve gear analysis");
-  const std::string path = ::testing::TempDir() + "/editor-saved.json";
+  const std::string path = OwnTempName("editor-saved.json");
   std::remove(path.c_str());
   std::string error;
   ASSERT_TRUE(editor.Save(path, error)) << error;
@@ -174,7 +182,7 @@ TEST(DesignEditorTest, SaveWritesWhatTheDesignCommandPrints) {
 TEST(DesignEditorTest, FailedSaveLeavesNothingBehind) {
   TDesignEditor editor;
   ASSERT_EQ(editor.Edit("crank_radius", "336").Kind, TEditResult::Applied);
-  const std::string dir = ::testing::TempDir() + "/editor-no-such-dir";
+  const std::string dir = OwnTempName("editor-no-such-dir");
   std::string error;
   EXPECT_FALSE(editor.Save(dir + "/d.json", error));
   EXPECT_FALSE(error.empty());
@@ -187,7 +195,7 @@ TEST(DesignEditorTest, FailedSaveLeavesNothingBehind) {
 // A file that cannot be used is refused with its one-line reason; the
 // design and its history stay.
 TEST(DesignEditorTest, OpenRefusesABadFile) {
-  const std::string path = ::testing::TempDir() + "/editor-bad.json";
+  const std::string path = OwnTempName("editor-bad.json");
   for (const char* text : {"{\"crank_radius\": -1}", "not json", "{\"main_rod\": 100}"}) {
     std::ofstream(path) << text;
     TDesignEditor editor;

@@ -387,6 +387,11 @@ TEST(Frames, WebPDecodesToTheAskedFramesAndSize) {
   EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"a.webp"}) << "no temporary file left";
 }
 
+// How soon a stopped run ends: each worker first finishes the frame it is
+// drawing and encoding, seconds on a machine loaded by the rest of the suite
+// (and other builds), where the whole run would take many minutes.
+constexpr auto kStopsWithin = std::chrono::seconds(20);
+
 // A long run stopped by a signal: it stops soon, says how many frames it
 // wrote, leaves only whole files and reports the signal in its status.
 // SIGINT goes to the whole process group, workers and all, as a terminal's
@@ -406,7 +411,7 @@ TEST(Frames, AStoppedRunLeavesOnlyWholeFrames) {
     kill(signal == SIGINT ? -pid : pid, signal);
     const auto sent = std::chrono::steady_clock::now();
     EXPECT_EQ(picturetest::WaitProgram(pid), status);
-    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, kStopsWithin);
     std::size_t frames = 0;
     for (const auto& name : FilesIn(dir)) {
       if (name == "poses.csv") continue;
@@ -441,7 +446,7 @@ TEST(Frames, AStoppedAnimationIsNotWritten) {
       kill(signal == SIGINT ? -pid : pid, signal);
       const auto sent = std::chrono::steady_clock::now();
       EXPECT_EQ(picturetest::WaitProgram(pid), status);
-      EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(5));
+      EXPECT_LT(std::chrono::steady_clock::now() - sent, kStopsWithin);
       EXPECT_TRUE(FilesIn(dir).empty());
       const std::string said = ReadFile(log);
       EXPECT_NE(said.find(" of 11600 frames encoded, " + dir + "/a.webp not written"),

@@ -179,9 +179,10 @@ TEST_F(AnalysisAtStartTest, FlagOpensTheAnalysisWindow) {
 class AnalysisEditTest : public AnalysisWindowTest {
  protected:
   // GTK's file chooser records the files it picks among the user's recent
-  // files: here in a folder of the test's own, which exists.
+  // files: here in a folder of the test's own (the cases run side by side),
+  // which exists.
   std::vector<std::string> ProgramCommand() const override {
-    const std::string data = std::string(E2E_OUTPUT_DIR) + "/analysis-data-home";
+    const std::string data = OutputDir() + "/data-home";
     ::mkdir(data.c_str(), 0700);
     return {"env", "XDG_DATA_HOME=" + data, VALVEGEAR_PROGRAM, "--angle", "90", "--position", "150",
             "--paused", "--samples", "4"};

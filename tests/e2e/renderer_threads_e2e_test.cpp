@@ -18,6 +18,8 @@
 
 #include <GL/glx.h>
 #include <dirent.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <cstdint>
 #include <fstream>
@@ -44,6 +46,19 @@ int RendererThreadsOf(pid_t Pid) {
   return count;
 }
 
+/// Keeps every library now loaded (the GL driver that a context brought in)
+/// loaded to the end of the process: the driver keeps allocations for the
+/// life of the process, and the leak checker can only tell them for the
+/// driver's (and pass over them) while the driver is still there to name.
+void KeepLoadedLibraries() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* Info, std::size_t, void*) {
+        if (Info->dlpi_name && Info->dlpi_name[0] != '\0') dlopen(Info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+}
+
 /// GL_RENDERER and GL_VERSION of a context on `Dpy`, as the program gets them.
 std::string RendererOf(Display* Dpy) {
   const int attribs[] = {GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT, None};
@@ -58,6 +73,7 @@ std::string RendererOf(Display* Dpy) {
     renderer = std::string(reinterpret_cast<const char*>(glGetString(GL_RENDERER))) + " / " +
                reinterpret_cast<const char*>(glGetString(GL_VERSION));
     glXMakeContextCurrent(Dpy, None, None, nullptr);
+    KeepLoadedLibraries();
   }
   if (context) glXDestroyContext(Dpy, context);
   glXDestroyPbuffer(Dpy, buffer);
