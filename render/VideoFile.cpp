@@ -1,14 +1,20 @@
 // VP9 through libvpx's encoder, the frames turned into YUV 4:2:0 by libwebp's
-// converter; the WebM container (Matroska's EBML elements) written here.
-// Debian's libwebm ships the headers of its parser only, not of its muxer,
-// so the few elements a single video track needs are written by hand; the
-// tests read the files back with ffprobe.
+// converter; the WebM container from libavformat's muxer, which writes into
+// memory so that the caller writes the file the way it writes every file.
 #include "VideoFile.h"
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/error.h>
+#include <libavutil/log.h>
+#include <libavutil/mem.h>
+}
 #include <vpx/vp8cx.h>
 #include <vpx/vpx_encoder.h>
 #include <webp/encode.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -65,90 +71,6 @@ constexpr std::uint32_t kPieceMagic = 0x56503950;  // "VP9P"
 /// encoder: speed 5 takes 2.4 s for 614 KB, 6 2.0 s for 695 KB, 8 1.8 s for
 /// 720 KB; libvpx's "good" mode takes 9–12 s for 432 KB.
 constexpr int kVp9Speed = 6;
-
-// --- EBML ----------------------------------------------------------------------
-
-using TBytes = std::vector<std::uint8_t>;
-
-void PutId(TBytes& Out, std::uint32_t Id) {
-  int bytes = Id > 0xffffff ? 4 : Id > 0xffff ? 3 : Id > 0xff ? 2 : 1;
-  for (int i = bytes - 1; i >= 0; --i) Out.push_back(static_cast<std::uint8_t>(Id >> (8 * i)));
-}
-
-/// An element's size as the shortest variable-length integer.
-void PutSize(TBytes& Out, std::uint64_t Size) {
-  int length = 1;
-  while (length < 8 && Size >= (std::uint64_t{1} << (7 * length)) - 1) ++length;
-  const std::uint64_t marked = Size | (std::uint64_t{1} << (7 * length));
-  for (int i = length - 1; i >= 0; --i) Out.push_back(static_cast<std::uint8_t>(marked >> (8 * i)));
-}
-
-void Element(TBytes& Out, std::uint32_t Id, const TBytes& Payload) {
-  PutId(Out, Id);
-  PutSize(Out, Payload.size());
-  Out.insert(Out.end(), Payload.begin(), Payload.end());
-}
-
-/// An unsigned integer in Width bytes (0: as few as it needs).
-void UInt(TBytes& Out, std::uint32_t Id, std::uint64_t Value, int Width = 0) {
-  TBytes payload;
-  int bytes = Width;
-  if (bytes == 0)
-    for (bytes = 1; bytes < 8 && (Value >> (8 * bytes)) != 0; ++bytes) {
-    }
-  for (int i = bytes - 1; i >= 0; --i) payload.push_back(static_cast<std::uint8_t>(Value >> (8 * i)));
-  Element(Out, Id, payload);
-}
-
-void Float(TBytes& Out, std::uint32_t Id, double Value) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &Value, sizeof bits);
-  UInt(Out, Id, bits, 8);
-}
-
-void Text(TBytes& Out, std::uint32_t Id, const std::string& Value) {
-  Element(Out, Id, TBytes(Value.begin(), Value.end()));
-}
-
-void Join(TBytes& Out, const TBytes& More) { Out.insert(Out.end(), More.begin(), More.end()); }
-
-// Element ids.
-constexpr std::uint32_t kEbml = 0x1A45DFA3, kEbmlVersion = 0x4286, kEbmlReadVersion = 0x42F7,
-                        kEbmlMaxIdLength = 0x42F2, kEbmlMaxSizeLength = 0x42F3,
-                        kDocType = 0x4282, kDocTypeVersion = 0x4287,
-                        kDocTypeReadVersion = 0x4285;
-constexpr std::uint32_t kSegment = 0x18538067, kSeekHead = 0x114D9B74, kSeek = 0x4DBB,
-                        kSeekId = 0x53AB, kSeekPosition = 0x53AC;
-constexpr std::uint32_t kInfo = 0x1549A966, kTimestampScale = 0x2AD7B1, kDuration = 0x4489,
-                        kMuxingApp = 0x4D80, kWritingApp = 0x5741;
-constexpr std::uint32_t kTracks = 0x1654AE6B, kTrackEntry = 0xAE, kTrackNumber = 0xD7,
-                        kTrackUid = 0x73C5, kTrackType = 0x83, kFlagLacing = 0x9C,
-                        kCodecId = 0x86, kDefaultDuration = 0x23E383, kVideo = 0xE0,
-                        kPixelWidth = 0xB0, kPixelHeight = 0xBA;
-constexpr std::uint32_t kCluster = 0x1F43B675, kTimestamp = 0xE7, kSimpleBlock = 0xA3;
-constexpr std::uint32_t kCues = 0x1C53BB6B, kCuePoint = 0xBB, kCueTime = 0xB3,
-                        kCueTrackPositions = 0xB7, kCueTrack = 0xF7,
-                        kCueClusterPosition = 0xF1;
-
-/// A block's time is a signed 16-bit offset from its cluster's: a cluster
-/// is closed well before that runs out.
-constexpr std::int64_t kMaxClusterMs = 30000;
-
-TBytes SeekHead(std::uint64_t Info, std::uint64_t Tracks, std::uint64_t Cues) {
-  TBytes seeks;
-  const std::pair<std::uint32_t, std::uint64_t> entries[] = {
-      {kInfo, Info}, {kTracks, Tracks}, {kCues, Cues}};
-  for (const auto& [id, position] : entries) {
-    TBytes seek, idBytes;
-    PutId(idBytes, id);
-    Element(seek, kSeekId, idBytes);
-    UInt(seek, kSeekPosition, position, 8);  // fixed width: the head's size is known first
-    Element(seeks, kSeek, seek);
-  }
-  TBytes out;
-  Element(out, kSeekHead, seeks);
-  return out;
-}
 
 }  // namespace
 
@@ -280,19 +202,129 @@ std::vector<std::uint8_t> TVideoPiece::Finish(int EndMs) {
 
 // --- The container -------------------------------------------------------------
 
-TWebMJoin::TWebMJoin(int Width, int Height, double Fps) : FWidth(Width), FHeight(Height), FFps(Fps) {}
+namespace {
+
+[[noreturn]] void MuxError(const std::string& What) {
+  throw std::runtime_error("WebM muxer: " + What);
+}
+
+[[noreturn]] void MuxError(const std::string& What, int Code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(Code, text, sizeof text);
+  MuxError(What + ": " + text);
+}
+
+/// libavformat's output: the file's bytes in memory, with seeking, so that
+/// the muxer goes back to fill in the duration and the index of key frames.
+struct TMemoryFile {
+  std::vector<std::uint8_t> Bytes;
+  std::size_t At = 0;
+
+  static int Write(void* Opaque, std::uint8_t* Data, int Size) {
+    auto& file = *static_cast<TMemoryFile*>(Opaque);
+    if (Size < 0) return AVERROR(EINVAL);
+    if (Size == 0) return 0;
+    const std::size_t end = file.At + static_cast<std::size_t>(Size);
+    if (end > file.Bytes.size()) file.Bytes.resize(end);
+    std::memcpy(file.Bytes.data() + file.At, Data, static_cast<std::size_t>(Size));
+    file.At = end;
+    return Size;
+  }
+
+  static std::int64_t Seek(void* Opaque, std::int64_t Offset, int Whence) {
+    auto& file = *static_cast<TMemoryFile*>(Opaque);
+    const auto size = static_cast<std::int64_t>(file.Bytes.size());
+    std::int64_t to;
+    switch (Whence & ~AVSEEK_FORCE) {
+      case AVSEEK_SIZE: return size;
+      case SEEK_SET: to = Offset; break;
+      case SEEK_CUR: to = static_cast<std::int64_t>(file.At) + Offset; break;
+      case SEEK_END: to = size + Offset; break;
+      default: return AVERROR(EINVAL);
+    }
+    if (to < 0) return AVERROR(EINVAL);
+    file.At = static_cast<std::size_t>(to);
+    return to;
+  }
+};
+
+/// The bytes libavformat hands to TMemoryFile at a time.
+constexpr int kMuxBufferSize = 64 * 1024;
+
+}  // namespace
+
+struct TWebMJoin::TMuxer {
+  TMemoryFile File;
+  AVIOContext* Io = nullptr;
+  AVFormatContext* Format = nullptr;
+  AVStream* Stream = nullptr;
+  AVPacket* Packet = nullptr;
+  bool Finished = false;
+
+  ~TMuxer() {
+    av_packet_free(&Packet);
+    avformat_free_context(Format);
+    if (Io) av_freep(&Io->buffer);
+    avio_context_free(&Io);
+  }
+};
+
+TWebMJoin::TWebMJoin(int Width, int Height, double Fps)
+    : FWidth(Width), FHeight(Height), FMuxer(std::make_unique<TMuxer>()) {
+  // The muxer's notes would go to stderr; its failures come back as codes.
+  av_log_set_level(AV_LOG_QUIET);
+  TMuxer& m = *FMuxer;
+  auto* buffer = static_cast<unsigned char*>(av_malloc(kMuxBufferSize));
+  if (!buffer) MuxError("out of memory");
+  m.Io = avio_alloc_context(buffer, kMuxBufferSize, 1, &m.File, nullptr, &TMemoryFile::Write,
+                            &TMemoryFile::Seek);
+  if (!m.Io) {
+    av_free(buffer);
+    MuxError("out of memory");
+  }
+  if (const int code = avformat_alloc_output_context2(&m.Format, nullptr, "webm", nullptr); code < 0)
+    MuxError("no WebM muxer", code);
+  m.Format->pb = m.Io;
+  // The file depends on the frames only: no random identifiers, no
+  // library versions.
+  m.Format->flags |= AVFMT_FLAG_CUSTOM_IO | AVFMT_FLAG_BITEXACT;
+  m.Stream = avformat_new_stream(m.Format, nullptr);
+  m.Packet = av_packet_alloc();
+  if (!m.Stream || !m.Packet) MuxError("out of memory");
+  AVCodecParameters& codec = *m.Stream->codecpar;
+  codec.codec_type = AVMEDIA_TYPE_VIDEO;
+  codec.codec_id = AV_CODEC_ID_VP9;
+  codec.format = AV_PIX_FMT_YUV420P;
+  codec.width = Width;
+  codec.height = Height;
+  // The frames' times are in milliseconds; the frame rate gives their
+  // nominal duration, which players report as the rate.
+  m.Stream->time_base = AVRational{1, 1000};
+  m.Stream->avg_frame_rate = av_d2q(Fps, 1000000);
+  if (const int code = avformat_write_header(m.Format, nullptr); code < 0)
+    MuxError("cannot start the file", code);
+}
+
+TWebMJoin::~TWebMJoin() = default;
 
 void TWebMJoin::Append(const std::vector<std::uint8_t>& Piece) {
+  if (FMuxer->Finished) MuxError("a piece after the end");
   constexpr std::size_t kTail = sizeof(std::int32_t) + sizeof(std::int64_t);
-  if (Piece.size() < 12 + kTail) throw std::runtime_error("WebM muxer: not a piece of a video");
+  if (Piece.size() < 12 + kTail) MuxError("not a piece of a video");
   TReader reader(Piece);
-  if (reader.Get<std::uint32_t>() != kPieceMagic) throw std::runtime_error("WebM muxer: not a piece of a video");
+  if (reader.Get<std::uint32_t>() != kPieceMagic) MuxError("not a piece of a video");
   if (reader.Get<std::int32_t>() != FWidth || reader.Get<std::int32_t>() != FHeight)
-    throw std::runtime_error("WebM muxer: a piece of another size");
+    MuxError("a piece of another size");
   std::int32_t count;
   std::int64_t end;
   std::memcpy(&count, Piece.data() + Piece.size() - kTail, sizeof count);
   std::memcpy(&end, Piece.data() + Piece.size() - sizeof end, sizeof end);
+  struct TFrame {
+    std::int64_t TimestampMs;
+    bool Key;
+    std::vector<std::uint8_t> Data;
+  };
+  // The whole piece is read and checked before any of it goes to the file.
   std::vector<TFrame> frames;
   for (std::int32_t i = 0; i < count; ++i) {
     TFrame frame;
@@ -300,102 +332,45 @@ void TWebMJoin::Append(const std::vector<std::uint8_t>& Piece) {
     frame.Key = reader.Get<std::uint8_t>() != 0;
     frame.Data = reader.Take(reader.Get<std::uint32_t>());
     const std::int64_t after = frames.empty() ? FEndMs : frames.back().TimestampMs + 1;
-    if (frame.TimestampMs < after || (i == 0 && !frame.Key))
-      throw std::runtime_error("WebM muxer: a piece out of order");
+    if (frame.TimestampMs < after || (i == 0 && !frame.Key)) MuxError("a piece out of order");
+    if (frame.Data.empty() || frame.Data.size() > static_cast<std::size_t>(INT_MAX))
+      MuxError("a piece with an empty or oversized frame");
     frames.push_back(std::move(frame));
   }
   reader.Take(kTail);
   if (!reader.AtEnd() || frames.empty() || end <= frames.back().TimestampMs)
-    throw std::runtime_error("WebM muxer: a piece of a video that does not add up");
-  for (TFrame& f : frames) FFrames.push_back(std::move(f));
+    MuxError("a piece of a video that does not add up");
+
+  TMuxer& m = *FMuxer;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    TFrame& f = frames[i];
+    const std::int64_t next = i + 1 < frames.size() ? frames[i + 1].TimestampMs : end;
+    AVPacket& packet = *m.Packet;
+    if (const int code = av_new_packet(&packet, static_cast<int>(f.Data.size())); code < 0)
+      MuxError("out of memory", code);
+    std::memcpy(packet.data, f.Data.data(), f.Data.size());
+    packet.pts = packet.dts = f.TimestampMs;
+    packet.duration = next - f.TimestampMs;
+    packet.flags = f.Key ? AV_PKT_FLAG_KEY : 0;
+    packet.stream_index = m.Stream->index;
+    av_packet_rescale_ts(&packet, AVRational{1, 1000}, m.Stream->time_base);
+    const int code = av_write_frame(m.Format, &packet);  // takes the packet's data
+    av_packet_unref(&packet);
+    if (code < 0) MuxError("cannot add a frame", code);
+    ++FFrames;
+  }
   FEndMs = end;
 }
 
-std::vector<std::uint8_t> TWebMJoin::Finish() const {
-  if (FFrames.empty()) throw std::runtime_error("WebM muxer: a video without frames");
-  TBytes header, head, info, tracks, clusters, cues;
-
-  TBytes ebml;
-  UInt(ebml, kEbmlVersion, 1);
-  UInt(ebml, kEbmlReadVersion, 1);
-  UInt(ebml, kEbmlMaxIdLength, 4);
-  UInt(ebml, kEbmlMaxSizeLength, 8);
-  Text(ebml, kDocType, "webm");
-  UInt(ebml, kDocTypeVersion, 4);
-  UInt(ebml, kDocTypeReadVersion, 2);
-  Element(header, kEbml, ebml);
-
-  TBytes infoBody;
-  UInt(infoBody, kTimestampScale, 1000000);  // a millisecond
-  Float(infoBody, kDuration, static_cast<double>(FEndMs));
-  Text(infoBody, kMuxingApp, "valvegear");
-  Text(infoBody, kWritingApp, "valvegear");
-  Element(info, kInfo, infoBody);
-
-  TBytes video, entry, entries;
-  UInt(video, kPixelWidth, static_cast<std::uint64_t>(FWidth));
-  UInt(video, kPixelHeight, static_cast<std::uint64_t>(FHeight));
-  UInt(entry, kTrackNumber, 1);
-  UInt(entry, kTrackUid, 1);
-  UInt(entry, kTrackType, 1);  // video
-  UInt(entry, kFlagLacing, 0);
-  Text(entry, kCodecId, "V_VP9");
-  UInt(entry, kDefaultDuration, static_cast<std::uint64_t>(std::llround(1e9 / FFps)));
-  Element(entry, kVideo, video);
-  Element(entries, kTrackEntry, entry);
-  Element(tracks, kTracks, entries);
-
-  // Where each part starts within the segment: the seek head's size does not
-  // depend on the positions it holds.
-  const std::uint64_t headSize = SeekHead(0, 0, 0).size();
-  const std::uint64_t infoAt = headSize, tracksAt = infoAt + info.size();
-  const std::uint64_t clustersAt = tracksAt + tracks.size();
-
-  TBytes points;
-  std::size_t i = 0;
-  while (i < FFrames.size()) {
-    // A cluster from this frame on: to the next key frame, or as long as a
-    // block's time offset reaches.
-    const std::int64_t start = FFrames[i].TimestampMs;
-    TBytes body;
-    UInt(body, kTimestamp, static_cast<std::uint64_t>(start));
-    std::size_t j = i;
-    for (; j < FFrames.size() && (j == i || !FFrames[j].Key) &&
-           FFrames[j].TimestampMs - start <= kMaxClusterMs;
-         ++j) {
-      const TFrame& f = FFrames[j];
-      TBytes block;
-      block.push_back(0x81);  // track 1
-      const auto offset = static_cast<std::int16_t>(f.TimestampMs - start);
-      block.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(offset) >> 8));
-      block.push_back(static_cast<std::uint8_t>(static_cast<std::uint16_t>(offset) & 0xff));
-      block.push_back(f.Key ? 0x80 : 0x00);
-      Join(block, f.Data);
-      Element(body, kSimpleBlock, block);
-    }
-    if (FFrames[i].Key) {
-      TBytes point, positions;
-      UInt(positions, kCueTrack, 1);
-      UInt(positions, kCueClusterPosition, clustersAt + clusters.size());
-      UInt(point, kCueTime, static_cast<std::uint64_t>(start));
-      Element(point, kCueTrackPositions, positions);
-      Element(points, kCuePoint, point);
-    }
-    Element(clusters, kCluster, body);
-    i = j;
-  }
-  Element(cues, kCues, points);
-  head = SeekHead(infoAt, tracksAt, clustersAt + clusters.size());
-
-  TBytes segment;
-  Join(segment, head);
-  Join(segment, info);
-  Join(segment, tracks);
-  Join(segment, clusters);
-  Join(segment, cues);
-  TBytes out = header;
-  Element(out, kSegment, segment);
-  return out;
+std::vector<std::uint8_t> TWebMJoin::Finish() {
+  TMuxer& m = *FMuxer;
+  if (FFrames == 0) MuxError("a video without frames");
+  if (m.Finished) MuxError("the file is finished already");
+  m.Finished = true;
+  if (const int code = av_write_trailer(m.Format); code < 0) MuxError("cannot finish the file", code);
+  avio_flush(m.Io);
+  if (m.Io->error < 0) MuxError("cannot finish the file", m.Io->error);
+  return std::move(m.File.Bytes);
 }
 
 // --- Either kind -------------------------------------------------------------------

@@ -1,8 +1,9 @@
 // Video files: VP9 (libvpx) in a WebM container. Like the animated WebP, a
 // video is encoded in pieces that each start with a key frame, so that
 // separate encoders can share the work and the file is the same however many
-// there were; the pieces are then joined in order into one WebM file. All in
-// memory: the caller writes the file in one piece.
+// there were; the pieces are then joined in order into one WebM file by
+// libavformat's muxer. All in memory: the caller writes the file in one
+// piece.
 #pragma once
 
 #include <cstdint>
@@ -50,27 +51,27 @@ class TVideoPiece {
 class TWebMJoin {
  public:
   /// Fps gives the frames' nominal duration, which players report as the
-  /// frame rate.
+  /// frame rate. Throws std::runtime_error when the muxer cannot start.
   TWebMJoin(int Width, int Height, double Fps);
+  ~TWebMJoin();
+  TWebMJoin(const TWebMJoin&) = delete;
+  TWebMJoin& operator=(const TWebMJoin&) = delete;
 
   /// Appends the frames of Piece (from TVideoPiece::Finish). Throws
-  /// std::runtime_error when it is not a piece that starts with a key frame
-  /// after the pieces before it.
+  /// std::runtime_error, and adds nothing, when it is not a piece that
+  /// starts with a key frame after the pieces before it.
   void Append(const std::vector<std::uint8_t>& Piece);
-  int Frames() const { return static_cast<int>(FFrames.size()); }
-  /// The whole file. Throws std::runtime_error when nothing was appended.
-  std::vector<std::uint8_t> Finish() const;
+  int Frames() const { return FFrames; }
+  /// The whole file; once only. Throws std::runtime_error when nothing was
+  /// appended.
+  std::vector<std::uint8_t> Finish();
 
  private:
-  struct TFrame {
-    std::int64_t TimestampMs;
-    bool Key;
-    std::vector<std::uint8_t> Data;
-  };
+  struct TMuxer;
   int FWidth, FHeight;
-  double FFps;
+  int FFrames = 0;
   std::int64_t FEndMs = 0;
-  std::vector<TFrame> FFrames;
+  std::unique_ptr<TMuxer> FMuxer;
 };
 
 /// A piece of either kind of animation file: an animated WebP (Quality 0:

@@ -19,8 +19,9 @@ run_packages=(
   libgtk2.0-dev libgl-dev libegl-dev libx11-dev libpng-dev libwebp-dev
   libcli11-dev nlohmann-json3-dev
   libcairo2-dev libpango1.0-dev
-  # the glTF model (tinygltf), the WebM video's VP9 (libvpx)
-  libtinygltf-dev libvpx-dev
+  # the glTF model (tinygltf), the WebM video's VP9 (libvpx) and container
+  # (libavformat)
+  libtinygltf-dev libvpx-dev libavformat-dev libavcodec-dev libavutil-dev
   # the optimiser of `valvegear tune`
   libnlopt-cxx-dev
   # the manual page from --help

@@ -1,6 +1,7 @@
 // valvegear frames into its smaller files, run as the real program: a WebM
-// video read back by ffprobe has the frames, size and rate asked for and the
-// same bytes for any number of workers; a lossy WebP shows the lossless
+// video read back by ffprobe has the frames, size, rate and duration asked
+// for, decodes whole without a complaint from ffmpeg, and has the same bytes
+// for any number of workers; a lossy WebP shows the lossless
 // frames within a small difference; and --positions makes one clip per
 // listed position, each a whole number of turns, the crank turning the way
 // the window turns it at each.
@@ -21,15 +22,26 @@ using picturetest::ReadFile;
 using picturetest::RunProgram;
 using picturetest::TPicture;
 
-/// ffprobe's view of a video's only stream: "key=value" lines.
+/// ffprobe's view of a video's only stream and of the file's duration:
+/// "key=value" lines.
 std::string Probe(const std::string& Path) {
   const auto run = testing_support::RunProgram(
-      FFPROBE_PROGRAM, {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-                        "stream=codec_name,width,height,r_frame_rate,nb_read_frames", "-of",
-                        "default=noprint_wrappers=1", Path});
+      FFPROBE_PROGRAM,
+      {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+       "stream=codec_name,width,height,r_frame_rate,nb_read_frames:format=duration", "-of",
+       "default=noprint_wrappers=1", Path});
   EXPECT_EQ(run.ExitCode, 0) << run.Err;
   EXPECT_EQ(run.Err, "") << "ffprobe found faults";
   return run.Out;
+}
+
+/// What ffmpeg reports while it decodes every frame of a video: nothing for
+/// a sound file.
+std::string DecodeComplaints(const std::string& Path) {
+  const auto run = testing_support::RunProgram(FFMPEG_PROGRAM,
+                                               {"-v", "error", "-i", Path, "-f", "null", "-"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Err;
+  return run.Out + run.Err;
 }
 
 TEST(FramesVideo, FfprobeReadsTheAskedFramesSizeAndRate) {
@@ -38,12 +50,14 @@ TEST(FramesVideo, FfprobeReadsTheAskedFramesSizeAndRate) {
     std::vector<std::string> Args;
     int Frames, Width, Height;
     const char* Rate;
+    const char* Duration;  // seconds: the frames at the rate, to the millisecond
   };
   const TCase cases[] = {
-      {{"--frames-per-turn", "60", "--size", "320x96"}, 60, 320, 96, "50/1"},
+      {{"--frames-per-turn", "60", "--size", "320x96"}, 60, 320, 96, "50/1", "1.200000"},
       // An odd size: the chroma planes round up.
-      {{"--fps", "25", "--size", "201x75", "--quality", "90"}, 58, 201, 75, "25/1"},
-      {{"--fps", "30", "--turns", "2", "--size", "160x48", "--quality", "1"}, 140, 160, 48, "30/1"},
+      {{"--fps", "25", "--size", "201x75", "--quality", "90"}, 58, 201, 75, "25/1", "2.320000"},
+      {{"--fps", "30", "--turns", "2", "--size", "160x48", "--quality", "1"}, 140, 160, 48, "30/1",
+       "4.667000"},
   };
   for (const TCase& c : cases) {
     std::vector<std::string> args{"frames", "-o", dir + "/a.webm"};
@@ -52,8 +66,10 @@ TEST(FramesVideo, FfprobeReadsTheAskedFramesSizeAndRate) {
     ASSERT_EQ(run.Status, 0) << run.Stderr;
     std::ostringstream expected;
     expected << "codec_name=vp9\nwidth=" << c.Width << "\nheight=" << c.Height
-             << "\nr_frame_rate=" << c.Rate << "\nnb_read_frames=" << c.Frames << "\n";
+             << "\nr_frame_rate=" << c.Rate << "\nnb_read_frames=" << c.Frames
+             << "\nduration=" << c.Duration << "\n";
     EXPECT_EQ(Probe(dir + "/a.webm"), expected.str());
+    EXPECT_EQ(DecodeComplaints(dir + "/a.webm"), "");
   }
 }
 

@@ -1,7 +1,8 @@
 // Animated WebP in pieces, without GL: pieces encoded each on their own and
 // joined in order decode to every frame as it was given, with its duration,
 // on an opaque or a transparent background; a piece that does not fit is
-// refused.
+// refused. The same for the pieces of a WebM video: one that does not fit
+// is refused and leaves the file as it was.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 
 #include "ImageFiles.h"
 #include "PictureFiles.h"
+#include "VideoFile.h"
 
 namespace {
 
@@ -121,6 +123,50 @@ TEST(WebPPieces, APieceThatDoesNotFitIsRefused) {
   after.Append(twoFile);
   EXPECT_THROW(after.Append(stillFile), std::runtime_error);
   EXPECT_EQ(after.Frames(), 2);
+}
+
+/// A piece of a video: frames Begin … End-1 of the scene, 30 a second.
+std::vector<std::uint8_t> VideoPiece(int Begin, int End, int Width = kWidth) {
+  render::TVideoPiece piece(Width, kHeight, render::kDefaultQuality);
+  for (int i = Begin; i < End; ++i) piece.Add(SceneFrame(i, false, Width), TimestampMs(i));
+  return piece.Finish(TimestampMs(End));
+}
+
+TEST(WebMPieces, APieceThatDoesNotFitIsRefusedAndLeavesTheFileAsItWas) {
+  const std::vector<std::uint8_t> first = VideoPiece(0, 5), second = VideoPiece(5, 9);
+  std::vector<std::uint8_t> cutShort = second;
+  cutShort.resize(cutShort.size() - 20);
+  std::vector<std::uint8_t> trailing = second;
+  trailing.push_back(0);
+  struct TCase {
+    const char* Name;
+    std::vector<std::uint8_t> Piece;
+  };
+  const TCase cases[] = {
+      {"another size", VideoPiece(5, 9, kWidth + 2)},
+      {"not a piece", std::vector<std::uint8_t>(200, 7)},
+      {"empty", {}},
+      {"cut short", cutShort},
+      {"bytes after its end", trailing},
+      {"earlier frames again", first},
+      {"overlapping frames", VideoPiece(3, 9)},
+  };
+  render::TWebMJoin plain(kWidth, kHeight, 30);
+  plain.Append(first);
+  plain.Append(second);
+  const std::vector<std::uint8_t> expected = plain.Finish();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    render::TWebMJoin join(kWidth, kHeight, 30);
+    join.Append(first);
+    EXPECT_THROW(join.Append(c.Piece), std::runtime_error);
+    EXPECT_EQ(join.Frames(), 5);
+    join.Append(second);
+    EXPECT_EQ(join.Frames(), 9);
+    EXPECT_TRUE(join.Finish() == expected) << "the refused piece left a trace";
+  }
+  render::TWebMJoin empty(kWidth, kHeight, 30);
+  EXPECT_THROW(empty.Finish(), std::runtime_error) << "nothing to write";
 }
 
 }  // namespace
