@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "ChangedDesign.h"
 #include "DrawnParts.h"
 #include "GearScene.h"
 #include "GlCapture.h"
@@ -12,39 +13,6 @@
 namespace {
 
 using parts::TXY;
-
-TEST(GearSceneTest, PartsAreBuiltFromTheDesign) {
-  gltest::TGlCapture cap;  // the wheel compiles its picture while it is built
-  gear::TDesign d;
-  d.WheelRadius = 550;
-  d.CrankRadius = 300;
-  d.ReturnCrankRadius = 160;
-  d.AxleSpacing = 1500;
-  d.MainRod = 2700;
-  d.LinkArm = 420;
-  d.LinkPivot = {1850, 480};
-  d.Hanger = 480;
-  d.RadiusRod = 1350;
-  d.RadiusRodTail = 210;
-  d.LeverUpperArm = 100;
-  d.ValveAxisY = 520;
-  TGearParts p(d);
-  EXPECT_EQ(p.Wheel->GetRadius(), 550);
-  EXPECT_EQ(p.Wheel->GetCrankRadius(), 300);
-  EXPECT_EQ(p.Wheel->GetReturnCrankRadius(), 160);
-  EXPECT_EQ(p.Wheel->GetReturnCrankAngle(), -90) << "the return crank trails by a quarter turn";
-  EXPECT_EQ(p.AxleSpacing, 1500);
-  EXPECT_EQ(p.MainDrive->GetMainRodLength(), 2700);
-  EXPECT_EQ(p.Link->GetLinkArmLength(), 420);
-  EXPECT_EQ(p.Link->GetPivotX(), 1850);
-  EXPECT_EQ(p.Link->GetPivotY(), 480);
-  EXPECT_EQ(p.Reverser->GetHangerLength(), 480);
-  EXPECT_EQ(p.RadiusRod->Length, 1350);
-  EXPECT_EQ(p.RadiusRodTail->Length, 210);
-  EXPECT_EQ(p.ValveRods->GetLeverUpperArm(), 100);
-  EXPECT_EQ(p.ValveAxisY, 520);
-  EXPECT_EQ(p.ValveSpindle->Length, 320) << "the spindle is as long as the return crank's throw";
-}
 
 /// How many drawn vertices lie at Radius from P, within 0.02 mm.
 int VerticesAt(const std::vector<gltest::TPrimitive>& Primitives, TXY P, double Radius) {
@@ -59,12 +27,15 @@ int VerticesAt(const std::vector<gltest::TPrimitive>& Primitives, TXY P, double 
 // on its pin, and those pins are the joints the motion reports: the solver's
 // in exact kinematics, the scheme's own points (what `poses` writes) in the
 // approximate one. The scheme's die block is not a rod's end: it sits on the
-// link's straight line, off the radius rod.
-void ExpectRodsOnTheJoints(gear::TKinematics Kinematics) {
+// link's straight line, off the radius rod. The wheels' rims stand at the
+// design's radius about the three axles, and the radius rod's eye stands the
+// design's upper arm from the lever's top eye: a part built
+// with another dimension than the design's would draw off these places.
+void ExpectRodsOnTheJoints(gear::TKinematics Kinematics, const gear::TDesign& Design) {
   gltest::TGlCapture cap;
   Trigo.Degrees = true;
-  TGearScene scene(gear::BuiltInDesign(), Kinematics);
-  auto motion = gear::MakeMotion(Kinematics, gear::BuiltInDesign());
+  TGearScene scene(Design, Kinematics);
+  auto motion = gear::MakeMotion(Kinematics, Design);
   const bool exact = Kinematics == gear::TKinematics::Exact;
   for (float position : {-300.0f, -40.0f, 0.0f, 150.0f, 300.0f}) {
     for (float angle : {0.0f, 77.0f, 180.0f, 301.5f}) {
@@ -82,16 +53,28 @@ void ExpectRodsOnTheJoints(gear::TKinematics Kinematics) {
         EXPECT_GE(VerticesAt(drawn, p, 25), 30) << "no eye's hole about " << p.X << ", " << p.Y;
         EXPECT_GE(VerticesAt(drawn, p, 50), 30) << "no eye's rim about " << p.X << ", " << p.Y;
       }
+      for (int axle = 0; axle < 3; ++axle) {
+        const TXY centre{-axle * Design.AxleSpacing, 0};
+        EXPECT_GE(VerticesAt(drawn, centre, Design.WheelRadius), 30)
+            << "no rim of radius " << Design.WheelRadius << " about axle " << axle;
+      }
+      const TXY top{j.LeverTop.X, j.LeverTop.Y};
+      EXPECT_NEAR(parts::Dist(top, TXY{j.RadiusRodPin.X, j.RadiusRodPin.Y}), Design.LeverUpperArm, 0.05);
+      EXPECT_NEAR(parts::Dist(top, TXY{j.LeverFoot.X, j.LeverFoot.Y}), Design.Lever, 0.05);
     }
   }
 }
 
 TEST(GearSceneTest, ExactKinematicsDrawsTheRodsBetweenTheSolvedJoints) {
-  ExpectRodsOnTheJoints(gear::TKinematics::Exact);
+  ExpectRodsOnTheJoints(gear::TKinematics::Exact, gear::BuiltInDesign());
+}
+
+TEST(GearSceneTest, AChangedDesignIsDrawnWithItsOwnDimensions) {
+  ExpectRodsOnTheJoints(gear::TKinematics::Exact, testing_support::EveryFieldChanged());
 }
 
 TEST(GearSceneTest, ApproximateJointsAreWhereTheWindowDrawsTheRods) {
-  ExpectRodsOnTheJoints(gear::TKinematics::Approximate);
+  ExpectRodsOnTheJoints(gear::TKinematics::Approximate, gear::BuiltInDesign());
 }
 
 // The box the parts cover as the gear moves: every vertex that GL draws in

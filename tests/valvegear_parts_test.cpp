@@ -9,6 +9,7 @@
 #include <ostream>
 #include <vector>
 
+#include "ChangedDesign.h"
 #include "DrawnParts.h"
 #include "GlCapture.h"
 #include "HaengeGestaenge.h"
@@ -422,13 +423,27 @@ TEST_F(ValveRodsTest, TheProbeColourReachesGLOnlyWhenDrawing) {
   EXPECT_EQ(other, 0);
 }
 
-TEST_F(ValveRodsTest, LeverUpperArmIsFixed) {
-  EXPECT_EQ(Rods.GetLeverUpperArm(), 108);
-  EXPECT_EQ(Rods.GetLeverAngle(), 0) << "nothing solved yet";
-  Rods.Draw(3190, 3290, false);
-  EXPECT_EQ(Rods.GetLeverUpperArm(), 108);
-  Probe.Draw(3190, 3290, true);
-  EXPECT_EQ(Probe.GetLeverUpperArm(), 108);
+// Built from another design, the three members are drawn with its lengths,
+// and the lever's top pin rides on the spindle's line it was given.
+TEST_F(ValveRodsTest, TheMembersAreDrawnWithTheDesignsLengths) {
+  const gear::TDesign d = testing_support::EveryFieldChanged();
+  TSchieberstangen rods(static_cast<float>(d.ValveAxisY), static_cast<float>(d.LeverUpperArm),
+                        RGBColor(1, 0.2f, 0.2f), d);
+  const auto prims = Cap.Record([&] { rods.Draw(3190, 3290, false); });
+  ASSERT_EQ(prims.size(), kValveRodTriangles);
+  const struct {
+    const char* Name;
+    double Length;
+  } members[] = {{"crosshead arm", d.CrossheadArm}, {"union link", d.UnionLink}, {"lever", d.Lever}};
+  for (std::size_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(members[k].Name);
+    const auto rod = parts::ReadRod(prims, k * parts::kRodTriangles);
+    EXPECT_NEAR(rod.Length(), members[k].Length, kEyeTol);
+  }
+  const auto lever = parts::ReadRod(prims, 2 * parts::kRodTriangles);
+  EXPECT_POINT_NEAR(3290, d.ValveAxisY, lever.Eye[0].Centre.X, lever.Eye[0].Centre.Y, kEyeTol);
+  const auto arm = parts::ReadRod(prims, 0);
+  EXPECT_POINT_NEAR(3190, -d.CrossheadArm, arm.Eye[1].Centre.X, arm.Eye[1].Centre.Y, kEyeTol);
 }
 
 TEST_F(ValveRodsTest, MembersLieAtDepthZeroAndTheIdentityIsLoadedAfterwards) {
@@ -508,12 +523,12 @@ TEST_P(ReverserTest, ShaftTurnsFortyDegreesAtFullGearAndTheArmsFollow) {
   EXPECT_POINT_NEAR(kShaft.X, kShaft.Y, g.ReverseArm.Eye[0].Centre.X, g.ReverseArm.Eye[0].Centre.Y,
                     kEyeTol);
   EXPECT_NEAR(AngleDiff(g.ReverseArm.Angle(), g.LiftingArm.Angle() - 90), 0, 1e-3);
-  EXPECT_NEAR(g.ReverseArm.Length(), 468, kEyeTol);
+  EXPECT_NEAR(g.ReverseArm.Length(), gear::BuiltInDesign().ReverseArm, kEyeTol);
   // Hanger from the arm end along the angle it was given.
   EXPECT_POINT_NEAR(g.LiftingArm.Eye[1].Centre.X, g.LiftingArm.Eye[1].Centre.Y,
                     g.Hanger.Eye[0].Centre.X, g.Hanger.Eye[0].Centre.Y, kEyeTol);
   EXPECT_NEAR(AngleDiff(g.Hanger.Angle(), hangerAngle), 0, 1e-3);
-  EXPECT_NEAR(g.Hanger.Length(), 500, kEyeTol);
+  EXPECT_NEAR(g.Hanger.Length(), gear::BuiltInDesign().Hanger, kEyeTol);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -523,12 +538,20 @@ INSTANTIATE_TEST_SUITE_P(
                       TReverserCase{-300, 40.000004f, true, {1680.98, 725.36}},
                       TReverserCase{300, -40.000004f, true, {1749.92, 1286.80}}));
 
-TEST_F(HangerTest, OnlyMinAndPositionTurnTheShaft) {
-  Gear.SetReverser(-300, 300, 150);
-  const float angle = Gear.GetShaftAngle();
-  for (float max : {50.0f, 1000.0f, -300.0f}) {
-    Gear.SetReverser(-300, max, 150);
-    EXPECT_EQ(Gear.GetShaftAngle(), angle) << "Max " << max;
+// The shaft turns by the design's turn where the position reaches Min, as
+// far the other way at -Min, and in proportion between, whatever Min is.
+TEST_F(HangerTest, TheShaftTurnsInProportionToThePositionUpToTheDesignsTurn) {
+  const gear::TDesign d = testing_support::EveryFieldChanged();
+  THaengeGestaenge reverser(MakePoint(2050, 965), d);
+  for (float min : {-299.0f, -150.0f, -40.0f}) {
+    const struct {
+      float Position;
+      double Angle;
+    } cases[] = {{min, d.ShaftTurn}, {-min, -d.ShaftTurn}, {min / 2, d.ShaftTurn / 2}, {0, 0}};
+    for (const auto& c : cases) {
+      reverser.SetReverser(min, static_cast<float>(d.ReverserMax), c.Position);
+      EXPECT_NEAR(reverser.GetShaftAngle(), c.Angle, 1e-4) << "Min " << min << " position " << c.Position;
+    }
   }
 }
 
@@ -540,12 +563,21 @@ TEST_F(HangerTest, BeforeAnyArmEndTheHangerHangsFromTheOrigin) {
   EXPECT_POINT_NEAR(0, -500, g.Hanger.Eye[1].Centre.X, g.Hanger.Eye[1].Centre.Y, kEyeTol);
 }
 
-TEST_F(HangerTest, HangerLengthIsFixed) {
-  EXPECT_EQ(Gear.GetHangerLength(), 500);
-  Gear.SetReverser(-300, 300, 300);
-  Gear.GetArmEnd();
-  Record(-80);
-  EXPECT_EQ(Gear.GetHangerLength(), 500);
+// Built from another design, the arms and the hanger are drawn with its
+// lengths, and the lifting arm leans by its offset from the shaft's angle.
+TEST_F(HangerTest, TheArmsAndTheHangerAreDrawnWithTheDesignsDimensions) {
+  const gear::TDesign d = testing_support::EveryFieldChanged();
+  THaengeGestaenge reverser(MakePoint(2050, 965), d);
+  reverser.SetReverser(static_cast<float>(d.ReverserMin), static_cast<float>(d.ReverserMax), 120);
+  reverser.GetArmEnd();
+  const auto prims = Cap.Record([&] { reverser.Draw(-80); });
+  ASSERT_EQ(prims.size(), kHangerTriangles);
+  const THangerGear g{parts::ReadRod(prims, 0), parts::ReadRod(prims, parts::kRodTriangles),
+                      parts::ReadRod(prims, 2 * parts::kRodTriangles)};
+  EXPECT_NEAR(g.ReverseArm.Length(), d.ReverseArm, kEyeTol);
+  EXPECT_NEAR(g.LiftingArm.Length(), d.LiftingArm, kEyeTol);
+  EXPECT_NEAR(g.Hanger.Length(), d.Hanger, kEyeTol);
+  EXPECT_NEAR(AngleDiff(g.LiftingArm.Angle(), 180 + reverser.GetShaftAngle() + d.ArmOffset), 0, 1e-3);
 }
 
 TEST_F(HangerTest, EverythingLiesAtDepthMinus0_2AndTheIdentityIsLoadedAfterwards) {
