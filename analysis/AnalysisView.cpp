@@ -89,6 +89,10 @@ TLiveFigures TAnalysisView::Live(double CrankDeg) {
   const double valveX = FJoints.LeverTop.X;
   live.Front = OpeningsOf(true, valveX, FReference, FSettings);
   live.Back = OpeningsOf(false, valveX, FReference, FSettings);
+  if (FCard) {
+    if (!FCard->Front.Points.empty()) live.FrontCard = FCard->Front.PointAt(live.CrankDeg);
+    if (!FCard->Back.Points.empty()) live.BackCard = FCard->Back.PointAt(live.CrankDeg);
+  }
   live.Assembled = true;
   return live;
 }

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,10 @@ struct TLiveFigures {
   double PistonPct = 0;        ///< piston travel from the front dead centre, % of stroke
   double DisplacementMm = 0;   ///< valve displacement s: the ellipse dot is (PistonPct, DisplacementMm)
   TOpenings Front, Back;       ///< each port's openings, mm, positive: open
+  /// Where each end's indicator card is at this crank angle (the card's
+  /// PointAt); absent where the position has no card or the end's port
+  /// never opens.
+  std::optional<TCardPoint> FrontCard, BackCard;
 };
 
 /// One row of the events table: the port's name and its figures as text.

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "Diagrams.h"
+#include "IndicatorCharts.h"
 #include "Running.h"
 
 namespace charts {
@@ -20,6 +21,7 @@ constexpr int kTableLines = 7;      // the moment, headings on two lines, two po
 constexpr int kColumns = 10;        // port, seven events, steam and exhaust now
 const TColour kDot{0.85, 0.0, 0.0};
 const TColour kFrontMark{0.0, 0.447, 0.698}, kBackMark{0.835, 0.369, 0.0};
+constexpr int kCharts = 3;  // ellipse, cards, notching
 
 std::string Number(double Value, const char* Format) {
   char text[32];
@@ -47,7 +49,7 @@ TAnalysisLayout AnalysisLayout(int Width, int Height) {
   TAnalysisLayout layout;
   layout.TableHeight = kTableLines * kLine + 6;
   layout.ChartTop = layout.TableHeight;
-  layout.ChartWidth = Width / 2.0;
+  layout.ChartWidth = Width / static_cast<double>(kCharts);
   layout.ChartHeight = std::fmax(Height - layout.TableHeight, 1);
   return layout;
 }
@@ -58,6 +60,13 @@ TChart AnalysisEllipseChart(const analysis::TAnalysisView& View) {
   chart.Title = "Valve ellipse, position " + Number(View.Position(), "%g") +
                 ": front events ●, back ○; arrows: direction of travel";
   chart.Panels[0].X.Label = "piston travel from the front dead centre (%)";
+  return chart;
+}
+
+TChart AnalysisCardChart(const analysis::TAnalysisView& View) {
+  TChart chart = CardChart({*View.Card()}, "");
+  DropLegend(chart);
+  chart.Title = "Indicator cards: front solid, back dashed; dots: the piston";
   return chart;
 }
 
@@ -152,25 +161,33 @@ void TAnalysisPicture::DrawStatic(int Width, int Height, const analysis::TAnalys
   cairo_line_to(cr, Width, layout.TableHeight - 0.5);
   cairo_stroke(cr);
 
-  // The two charts side by side.
+  // The three charts side by side, each painting its own white ground:
+  // clipped to its own rectangle. Where the position has no card its place
+  // says so.
   const int chartWidth = static_cast<int>(layout.ChartWidth);
   const int chartHeight = static_cast<int>(layout.ChartHeight);
-  const TChart ellipse = AnalysisEllipseChart(View);
-  // Each chart paints its own white ground: clipped to its own rectangle.
-  cairo_save(cr);
-  cairo_translate(cr, 0, layout.ChartTop);
-  cairo_rectangle(cr, 0, 0, chartWidth, chartHeight);
-  cairo_clip(cr);
-  DrawChart(cr, ellipse, chartWidth, chartHeight);
-  cairo_restore(cr);
-  FEllipse = Layout(ellipse, chartWidth, chartHeight).front();
-  FEllipse.Top += layout.ChartTop;
-  cairo_save(cr);
-  cairo_translate(cr, chartWidth, layout.ChartTop);
-  cairo_rectangle(cr, 0, 0, Width - chartWidth, chartHeight);
-  cairo_clip(cr);
-  DrawChart(cr, AnalysisNotchingChart(View), Width - chartWidth, chartHeight);
-  cairo_restore(cr);
+  auto place = [&](int Slot, const TChart& Chart, int SlotWidth) {
+    cairo_save(cr);
+    cairo_translate(cr, Slot * chartWidth, layout.ChartTop);
+    cairo_rectangle(cr, 0, 0, SlotWidth, chartHeight);
+    cairo_clip(cr);
+    DrawChart(cr, Chart, SlotWidth, chartHeight);
+    cairo_restore(cr);
+    TFrame frame = Layout(Chart, SlotWidth, chartHeight).front();
+    frame.Left += Slot * chartWidth;
+    frame.Top += layout.ChartTop;
+    return frame;
+  };
+  FEllipse = place(0, AnalysisEllipseChart(View), chartWidth);
+  FHaveCard = View.Card().has_value();
+  if (FHaveCard) {
+    FCard = place(1, AnalysisCardChart(View), chartWidth);
+  } else {
+    cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
+    Text(cr, "No indicator card here: a closed end is squeezed to no volume", chartWidth + 12,
+         layout.ChartTop + chartHeight / 2, kTextSize);
+  }
+  place(2, AnalysisNotchingChart(View), Width - 2 * chartWidth);
 
   // On the ellipse: the direction of travel, then the events.
   cairo_save(cr);
@@ -224,6 +241,14 @@ bool TAnalysisPicture::DotAt(const analysis::TLiveFigures& Live, double& X, doub
   return true;
 }
 
+bool TAnalysisPicture::CardDotAt(const analysis::TLiveFigures& Live, bool Front, double& X, double& Y) const {
+  const std::optional<analysis::TCardPoint>& point = Front ? Live.FrontCard : Live.BackCard;
+  if (!Live.Assembled || !FValid || !FHaveCard || !point) return false;
+  X = FCard.PixelX(CardPistonPct(*point, Front));
+  Y = FCard.PixelY(point->PressureBar);
+  return true;
+}
+
 int TAnalysisPicture::ChangedAreas(const analysis::TLiveFigures& Was, const analysis::TLiveFigures& Now,
                                    TArea* Out) const {
   int n = 0;
@@ -236,6 +261,9 @@ int TAnalysisPicture::ChangedAreas(const analysis::TLiveFigures& Was, const anal
     double x, y;
     if (DotAt(*live, x, y))
       Out[n++] = {static_cast<int>(x) - kDotBox / 2, static_cast<int>(y) - kDotBox / 2, kDotBox, kDotBox};
+    for (const bool front : {true, false})
+      if (CardDotAt(*live, front, x, y))
+        Out[n++] = {static_cast<int>(x) - kDotBox / 2, static_cast<int>(y) - kDotBox / 2, kDotBox, kDotBox};
   }
   return n;
 }
@@ -280,18 +308,25 @@ void TAnalysisPicture::Paint(cairo_t* Cr, int Width, int Height, const analysis:
     cairo_set_source_rgb(Cr, 0.75, 0, 0);
     Text(Cr, Message.c_str(), 6, FRowY[2] + 2 * kLine, kTextSize * 0.9);
   }
-  double x, y;
-  if (DotAt(Live, x, y)) {
-    cairo_rectangle(Cr, FEllipse.Left, FEllipse.Top, FEllipse.Width, FEllipse.Height);
+  // The dots: on the ellipse in red, on each end's card in that end's
+  // colour, each clipped to its plot area.
+  auto dot = [&](const TFrame& Frame, double X, double Y, const TColour& Colour) {
+    cairo_save(Cr);
+    cairo_rectangle(Cr, Frame.Left, Frame.Top, Frame.Width, Frame.Height);
     cairo_clip(Cr);
     cairo_new_path(Cr);
-    cairo_arc(Cr, x, y, 5.5, 0, 2 * M_PI);
-    cairo_set_source_rgb(Cr, kDot.R, kDot.G, kDot.B);
+    cairo_arc(Cr, X, Y, 5.5, 0, 2 * M_PI);
+    cairo_set_source_rgb(Cr, Colour.R, Colour.G, Colour.B);
     cairo_fill_preserve(Cr);
     cairo_set_source_rgb(Cr, 0, 0, 0);
     cairo_set_line_width(Cr, 1);
     cairo_stroke(Cr);
-  }
+    cairo_restore(Cr);
+  };
+  double x, y;
+  if (DotAt(Live, x, y)) dot(FEllipse, x, y, kDot);
+  for (const bool front : {true, false})
+    if (CardDotAt(Live, front, x, y)) dot(FCard, x, y, front ? kFrontMark : kBackMark);
   cairo_restore(Cr);
 }
 

@@ -1,7 +1,9 @@
 // The analysis window's picture: the events table of the current position
 // with the figures of the moment beside it, the valve ellipse of that
 // position with its events marked, the direction of travel and a dot at
-// the crank's place, and the notching chart with a marker at the position.
+// the crank's place, the indicator cards of that position with a dot per
+// end where the piston is, and the notching chart with a marker at the
+// position.
 // What stays the same from frame to frame (axes, curves, marks, the table)
 // is drawn once into an image surface; each frame paints that surface and
 // draws only what moves.
@@ -21,13 +23,17 @@ namespace charts {
 struct TAnalysisLayout {
   double TableHeight = 0;  ///< the table runs across the top
   double ChartTop = 0;
-  double ChartWidth = 0;   ///< the ellipse at the left, the notching chart at the right
+  /// Three charts side by side, each ChartWidth wide: the ellipse at the
+  /// left, the indicator cards in the middle, the notching at the right.
+  double ChartWidth = 0;
   double ChartHeight = 0;
 };
 TAnalysisLayout AnalysisLayout(int Width, int Height);
 
 /// The valve ellipse of View's position (no legend: the window is small).
 TChart AnalysisEllipseChart(const analysis::TAnalysisView& View);
+/// The indicator cards of View's position (View.Card() must hold them).
+TChart AnalysisCardChart(const analysis::TAnalysisView& View);
 /// The notching chart of View's design with a line at View's position.
 TChart AnalysisNotchingChart(const analysis::TAnalysisView& View);
 
@@ -53,11 +59,11 @@ class TAnalysisPicture {
   struct TArea {
     int Left = 0, Top = 0, Width = 0, Height = 0;
   };
-  static constexpr int kMostAreas = 4;
+  static constexpr int kMostAreas = 8;
   /// The parts of the last painted picture that differ between the moments
   /// Was and Now, while the static layer stays valid: the line of the
-  /// moment, the columns of the openings, the dot where it was and where it
-  /// goes. Returns how many it wrote to Out (at most kMostAreas).
+  /// moment, the columns of the openings, the dots (ellipse, both cards)
+  /// where they were and where they go. Returns how many it wrote to Out (at most kMostAreas).
   int ChangedAreas(const analysis::TLiveFigures& Was, const analysis::TLiveFigures& Now, TArea* Out) const;
   bool Valid() const { return FValid; }
 
@@ -65,6 +71,9 @@ class TAnalysisPicture {
   long StaticDraws() const { return FStaticDraws; }
   /// Where the dot of Live goes in a picture of the last painted size.
   bool DotAt(const analysis::TLiveFigures& Live, double& X, double& Y) const;
+  /// Where the dot of the front (or back) end's card goes at the moment
+  /// Live; false where that end has no card.
+  bool CardDotAt(const analysis::TLiveFigures& Live, bool Front, double& X, double& Y) const;
 
  private:
   cairo_surface_t* FSurface = nullptr;
@@ -73,6 +82,8 @@ class TAnalysisPicture {
   bool FValid = false;
   long FStaticDraws = 0;
   TFrame FEllipse;             // the ellipse's plot area, in the picture
+  TFrame FCard;                // the cards' plot area, in the picture
+  bool FHaveCard = false;      // the position has cards, drawn in FCard
   double FNowLeft[2] = {0, 0};  // where the figures of the moment go in the table
   double FRowY[3] = {0, 0, 0};  // the heading's and the rows' tops
 

@@ -18,13 +18,11 @@ std::string Figure(double Value, int Decimals) {
 
 const TColour kGrey{0.3, 0.3, 0.3};
 
-/// Piston position from the front dead centre, % of stroke, of a point of
-/// either end's card.
-double FromFront(const analysis::TCardPoint& Point, bool Front) {
+}  // namespace
+
+double CardPistonPct(const analysis::TCardPoint& Point, bool Front) {
   return Front ? Point.TravelPct : 100 - Point.TravelPct;
 }
-
-}  // namespace
 
 TChart CardChart(const std::vector<analysis::TPositionCard>& Cards, const std::string& Note) {
   TChart chart;
@@ -54,13 +52,13 @@ TChart CardChart(const std::vector<analysis::TPositionCard>& Cards, const std::s
       series.Colour = colour;
       series.Dash = front ? TDash::Solid : TDash::Dashed;
       for (const auto& point : port.Points) {
-        series.X.push_back(FromFront(point, front));
+        series.X.push_back(CardPistonPct(point, front));
         series.Y.push_back(point.PressureBar);
       }
       panel.Series.push_back(std::move(series));
       for (const auto* corner : {&port.Admission, &port.Cutoff, &port.Release, &port.Compression}) {
         if (!*corner) continue;
-        events.X.push_back(FromFront(**corner, front));
+        events.X.push_back(CardPistonPct(**corner, front));
         events.Y.push_back((*corner)->PressureBar);
       }
     }

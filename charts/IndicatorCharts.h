@@ -14,6 +14,10 @@ namespace charts {
 /// Atmospheric pressure, bar absolute: the line every card is read against.
 constexpr double kAtmosphereBar = 1.01325;
 
+/// Where a point of either end's card lies along the cards' x axis: the
+/// piston position from the front dead centre, % of stroke.
+double CardPistonPct(const analysis::TCardPoint& Point, bool Front);
+
 /// The cards of each position, pressure (bar absolute) against piston
 /// position (% of stroke from the front dead centre): the front end's card
 /// solid, the back end's dashed, one colour per position, the events marked

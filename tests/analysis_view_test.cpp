@@ -1,12 +1,14 @@
 // The analysis window's figures, checked without a display: its events table
 // against what the `events` command prints, its dot and marks against the
 // gear's own poses, and the live openings against the laps.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
 #include <sstream>
 
+#include "AnalysisPicture.h"
 #include "AnalysisView.h"
 #include "ChangedDesign.h"
 #include "DesignFile.h"
@@ -195,6 +197,88 @@ TEST(AnalysisViewTest, NonFiniteCrankAngleIsNotAssembled) {
   EXPECT_FALSE(view.Live(NAN).Assembled);
   EXPECT_FALSE(view.Live(INFINITY).Assembled);
   EXPECT_TRUE(view.Live(10).Assembled);
+}
+
+// The dot on each end's card is the card's point at the crank angle: the
+// same pressure and travel as a card computed on its own by the indicator
+// module, and the same piston place as the ellipse's dot (the card's travel
+// is linear between its 0.1° points, so to a small part of a percent).
+TEST(AnalysisViewTest, CardDotsAreTheCardsPointAtTheCrankAngle) {
+  const gear::TDesign design = gear::BuiltInDesign();
+  const analysis::TValveSettings valve = analysis::PortsOf(design);
+  for (const double position : {-300.0, -120.0, 150.0, 300.0}) {
+    TAnalysisView view(design, TKinematics::Exact, valve);
+    view.SetPosition(position);
+    const auto cards = analysis::GearCards(TKinematics::Exact, design, {position}, valve, analysis::TSteamSettings{});
+    ASSERT_EQ(cards.size(), 1u);
+    for (const double crank : {0.0, 12.25, 90.0, 179.9, 180.0, 271.0, 359.95, 400.0, -45.0}) {
+      const auto live = view.Live(crank);
+      ASSERT_TRUE(live.Assembled);
+      ASSERT_TRUE(live.FrontCard && live.BackCard) << position;
+      for (const bool front : {true, false}) {
+        const auto& dot = front ? *live.FrontCard : *live.BackCard;
+        const auto expected = (front ? cards[0].Front : cards[0].Back).PointAt(crank);
+        SCOPED_TRACE(::testing::Message() << "position " << position << " crank " << crank << (front ? " front" : " back"));
+        EXPECT_NEAR(dot.PressureBar, expected.PressureBar, 1e-9);
+        EXPECT_NEAR(dot.TravelPct, expected.TravelPct, 1e-9);
+        EXPECT_NEAR(front ? dot.TravelPct : 100 - dot.TravelPct, live.PistonPct, 0.05);
+        EXPECT_GT(dot.PressureBar, 0);
+      }
+    }
+    // While a port is open to steam its end is at the chest pressure, while
+    // open to exhaust at the back pressure.
+    for (double crank = 0; crank < 360; crank += 7.3) {
+      const auto live = view.Live(crank);
+      for (const bool front : {true, false}) {
+        const auto& openings = front ? live.Front : live.Back;
+        const double pressure = (front ? live.FrontCard : live.BackCard)->PressureBar;
+        if (openings.Steam > 0.5) {
+          EXPECT_NEAR(pressure, 15, 1e-9) << position << " " << crank;
+        }
+        if (openings.Exhaust > 0.5) {
+          EXPECT_NEAR(pressure, 1.2, 1e-9) << position << " " << crank;
+        }
+      }
+    }
+  }
+}
+
+// The picture puts each card's dot on its plot, in its end's colour, and
+// moves it with the crank without drawing the static layer again.
+TEST(AnalysisViewTest, PictureDrawsTheCardDotsWhereTheCardIs) {
+  TAnalysisView view(gear::BuiltInDesign(), TKinematics::Exact, analysis::PortsOf(gear::BuiltInDesign()));
+  view.SetPosition(200);
+  charts::TAnalysisPicture picture;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1469, 350);
+  cairo_t* cr = cairo_create(surface);
+  double lastX[2] = {-1, -1};
+  for (const double crank : {30.0, 100.0, 250.0}) {
+    const auto live = view.Live(crank);
+    picture.Paint(cr, 1469, 350, view, live, "");
+    cairo_surface_flush(surface);
+    for (const bool front : {true, false}) {
+      double x = 0, y = 0;
+      ASSERT_TRUE(picture.CardDotAt(live, front, x, y));
+      // In the middle third, where the cards are.
+      EXPECT_GT(x, 1469 / 3.0);
+      EXPECT_LT(x, 2 * 1469 / 3.0);
+      const unsigned char* row = cairo_image_surface_get_data(surface) +
+                                 static_cast<int>(y) * cairo_image_surface_get_stride(surface);
+      const unsigned char* pixel = row + 4 * static_cast<int>(x);  // B, G, R, unused
+      if (front) {
+        EXPECT_GT(pixel[0], pixel[2] + 60) << crank;  // blue
+      } else {
+        EXPECT_GT(pixel[2], pixel[0] + 60) << crank;  // orange
+      }
+      EXPECT_NE(x, lastX[front ? 0 : 1]);
+      lastX[front ? 0 : 1] = x;
+    }
+  }
+  EXPECT_EQ(picture.StaticDraws(), 1);
+  charts::TAnalysisPicture::TArea areas[charts::TAnalysisPicture::kMostAreas];
+  EXPECT_EQ(picture.ChangedAreas(view.Live(30), view.Live(100), areas), 8);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
 }
 
 }  // namespace

@@ -15,15 +15,14 @@
 #include "DesignEditor.h"
 #include "DesignFile.h"
 #include "RunProgram.h"
+#include "TestDirectory.h"
 
 namespace {
 
-/// NAME in a directory of this process's own: CTest runs the cases side by
-/// side, and other builds run the same cases at the same time.
+/// NAME in a directory of the test's own (the cases run side by side, and
+/// other builds run them at the same time).
 std::string OwnTempName(const std::string& Name) {
-  const std::string dir = ::testing::TempDir() + "/design-editor-test." + std::to_string(getpid());
-  ::mkdir(dir.c_str(), 0700);
-  return dir + "/" + Name;
+  return testing_support::FreshTestDirectory("design_editor_") + "/" + Name;
 }
 
 using editor::TDesignEditor;

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -366,11 +367,12 @@ TEST_F(GtkBackend, AStillPictureIsDrawnWithTheMostSamplesAndMovingOnesWithTheAda
   Form->PaintDelayMs = 0;
   for (int i = 0; i < 40; ++i) Form->View->Repaint();  // a full window of quick frames
   const double judged = Form->View->SampleAdaptation().Percentile90();
-  ASSERT_LT(judged, 40);
 
   // The still picture: one paint with 4 samples, slow as it may be, and the
-  // same again for an expose; neither is judged as a moving frame.
-  Form->PaintDelayMs = 40;
+  // same again for an expose; neither is judged as a moving frame. They are
+  // 40 ms slower than the quick frames were (however slow a loaded machine
+  // made those), so that judging them would raise the percentile.
+  Form->PaintDelayMs = 40 + static_cast<int>(std::ceil(judged));
   Form->Clear[0] = 1;
   EXPECT_EQ(paintsOf([&] { Form->View->RepaintStill(); }), 1);
   EXPECT_EQ(Form->SamplesInPaint, 4);
