@@ -13,6 +13,7 @@
 #include "Output.h"
 #include "PoseTable.h"
 #include "Table.h"
+#include "Printable.h"
 
 namespace cli {
 
@@ -111,7 +112,7 @@ int RunFidelity(const TFidelityArgs& Args) {
       PositionsOr(Args.Positions, design, RangePositions(design, kRangeSteps));
   CheckCrankStep(Args.Step, positions.size());
   if (Args.Format != "text" && Args.Format != "csv" && Args.Format != "json")
-    throw TUsageError("--format: '" + Args.Format + "' is not text, csv or json");
+    throw TUsageError("--format: " + gear::Quoted(Args.Format) + " is not text, csv or json");
   std::vector<gear::TFidelity> rows;
   try {
     rows = gear::CompareKinematics(positions, Args.Step);

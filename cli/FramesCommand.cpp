@@ -50,6 +50,7 @@
 #include "Ranges.h"
 #include "Running.h"
 #include "VideoFile.h"
+#include "Printable.h"
 
 namespace cli {
 namespace {
@@ -159,7 +160,7 @@ TPlan MakePlan(const TFramesArgs& Args) {
              last == "." || last == "..") {
     plan.Output = out.back() == '/' ? out : out + "/";
   } else {
-    throw TUsageError("-o: '" + out + "' is neither a directory nor a .webp or .webm file");
+    throw TUsageError("-o: " + gear::Quoted(out) + " is neither a directory nor a .webp or .webm file");
   }
   if (Args.Quality && !(*Args.Quality >= 1 && *Args.Quality <= 100))
     throw TUsageError("--quality: must be 1 to 100");
@@ -207,7 +208,7 @@ TPlan MakePlan(const TFramesArgs& Args) {
   if (!sweep.empty()) {
     const std::size_t colon = sweep.find(':');
     if (colon == std::string::npos || sweep.find(':', colon + 1) != std::string::npos)
-      throw TUsageError(std::string(sweepFlag) + ": '" + sweep + "' is not FROM:TO");
+      throw TUsageError(std::string(sweepFlag) + ": " + gear::Quoted(sweep) + " is not FROM:TO");
     from = ParseNumber(sweep.substr(0, colon), sweepFlag);
     to = ParseNumber(sweep.substr(colon + 1), sweepFlag);
     for (double p : {from, to}) CheckPosition(p, plan.Picture.Design, sweepFlag);
@@ -668,11 +669,11 @@ TOutcome CollectAnimation(const TPlan& Plan, std::vector<TWorker>& Workers, TPro
 void CheckWritableBeside(const std::string& Path) {
   struct stat st;
   if (stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-    throw TFailure("cannot write " + Path + ": " + std::strerror(EISDIR));
+    throw TFailure("cannot write " + gear::Quoted(Path) + ": " + std::strerror(EISDIR));
   const std::size_t slash = Path.find_last_of('/');
   const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : Path.substr(0, slash);
   if (access(dir.c_str(), W_OK | X_OK) != 0)
-    throw TFailure("cannot create " + Path + ": " + std::strerror(errno));
+    throw TFailure("cannot create " + gear::Quoted(Path) + ": " + std::strerror(errno));
 }
 
 /// A lock on the output directory, held for the whole run: a second run
@@ -687,11 +688,11 @@ class TDirectoryLock {
   }
   void Take(const std::string& Path) {
     FFd = open(Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (FFd < 0) throw TFailure("cannot open " + Path + ": " + std::strerror(errno));
+    if (FFd < 0) throw TFailure("cannot open " + gear::Quoted(Path) + ": " + std::strerror(errno));
     if (flock(FFd, LOCK_EX | LOCK_NB) != 0) {
       const int error = errno;
-      if (error == EWOULDBLOCK) throw TFailure("another frames run is writing into " + Path);
-      throw TFailure("cannot lock " + Path + ": " + std::strerror(error));
+      if (error == EWOULDBLOCK) throw TFailure("another frames run is writing into " + gear::Quoted(Path));
+      throw TFailure("cannot lock " + gear::Quoted(Path) + ": " + std::strerror(error));
     }
   }
 
@@ -708,24 +709,24 @@ bool PrepareDirectory(const std::string& Dir, bool Force, TDirectoryLock& Lock) 
   bool created = false;
   if (stat(path.c_str(), &st) != 0) {
     if (mkdir(path.c_str(), 0777) != 0)
-      throw TFailure("cannot create " + path + ": " + std::strerror(errno));
+      throw TFailure("cannot create " + gear::Quoted(path) + ": " + std::strerror(errno));
     created = true;
     Lock.Take(path);
   } else if (!S_ISDIR(st.st_mode)) {
-    throw TUsageError("-o: " + path + " exists and is not a directory");
+    throw TUsageError("-o: " + gear::Quoted(path) + " exists and is not a directory");
   } else {
     Lock.Take(path);
     DIR* dir = opendir(path.c_str());
-    if (!dir) throw TFailure("cannot read " + path + ": " + std::strerror(errno));
+    if (!dir) throw TFailure("cannot read " + gear::Quoted(path) + ": " + std::strerror(errno));
     bool empty = true;
     while (const dirent* e = readdir(dir))
       if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) empty = false;
     closedir(dir);
     if (!empty && !Force)
-      throw TUsageError("-o: " + path + " is not empty (--force writes into it anyway)");
+      throw TUsageError("-o: " + gear::Quoted(path) + " is not empty (--force writes into it anyway)");
   }
   if (access(path.c_str(), W_OK | X_OK) != 0)
-    throw TFailure("cannot write into " + path + ": " + std::strerror(errno));
+    throw TFailure("cannot write into " + gear::Quoted(path) + ": " + std::strerror(errno));
   return created;
 }
 

@@ -16,6 +16,7 @@
 #include "PoseTable.h"
 #include "Running.h"
 #include "ViewState.h"
+#include "Printable.h"
 
 namespace cli {
 namespace {
@@ -51,7 +52,7 @@ std::vector<model::TSide> ParseSides(const std::string& Text) {
   if (Text == "right") return {model::TSide::Right};
   if (Text == "left") return {model::TSide::Left};
   if (Text == "both") return {model::TSide::Right, model::TSide::Left};
-  throw TUsageError("--sides: '" + Text + "' is not right, left or both");
+  throw TUsageError("--sides: " + gear::Quoted(Text) + " is not right, left or both");
 }
 
 /// The crank of the side that does not lead stands a quarter turn behind the
@@ -60,7 +61,7 @@ std::vector<model::TSide> ParseSides(const std::string& Text) {
 double LeftCrankOffset(const std::string& Leading) {
   if (Leading == "right") return -90;
   if (Leading == "left") return 90;
-  throw TUsageError("--leading: '" + Leading + "' is not right or left");
+  throw TUsageError("--leading: " + gear::Quoted(Leading) + " is not right or left");
 }
 
 double Wrapped(double Degrees) {
@@ -74,7 +75,7 @@ int RunGltf(const TGltfArgs& Args) {
   if (NamesFileWithExtension(Args.Output, ".glb"))
     binary = true;
   else if (!NamesFileWithExtension(Args.Output, ".gltf"))
-    throw TUsageError("-o: '" + Args.Output + "' names neither a .glb nor a .gltf file");
+    throw TUsageError("-o: " + gear::Quoted(Args.Output) + " names neither a .glb nor a .gltf file");
   const std::vector<model::TSide> sides = ParseSides(Args.Sides);
   const double leftOffset = LeftCrankOffset(Args.Leading);
   if (!(Args.Gauge > 0 && Args.Gauge <= 10000))

@@ -17,6 +17,7 @@
 #include "SteamOptions.h"
 #include "Table.h"
 #include "ValveOptions.h"
+#include "Printable.h"
 
 namespace cli {
 
@@ -64,7 +65,7 @@ std::string CylinderNote(const analysis::TCylinder& Cylinder) {
 
 int RunIndicator(const TIndicatorArgs& Args) {
   if (Args.Format != "text" && Args.Format != "csv" && Args.Format != "json")
-    throw TUsageError("--format: '" + Args.Format + "' is not text, csv or json");
+    throw TUsageError("--format: " + gear::Quoted(Args.Format) + " is not text, csv or json");
   const analysis::TSteamSettings steam = ParseSteamSettings(Args.Steam);
   const gear::TDesign design = LoadDesignOption(Args.Valve.Design);
   const analysis::TValveSettings settings = ParseValveSettings(Args.Valve, design);

@@ -20,6 +20,7 @@
 #include "Table.h"
 #include "TuningOptions.h"
 #include "ValveOptions.h"
+#include "Printable.h"
 
 namespace cli {
 
@@ -112,7 +113,7 @@ std::string AdviceText(const std::optional<tuning::TLeadAdvice>& Advice) {
 int RunReport(const TReportArgs& Args) {
   if (Args.Output.empty()) throw TUsageError("report: -o FILE.pdf is required");
   if (!NamesFileWithExtension(Args.Output, ".pdf"))
-    throw TUsageError("-o: '" + Args.Output + "' does not name a .pdf file");
+    throw TUsageError("-o: " + gear::Quoted(Args.Output) + " does not name a .pdf file");
   const gear::TDesign design = LoadDesignWithPorts(Args.Valve);
   const analysis::TValveSettings settings = analysis::PortsOf(design);
   const std::vector<double> positions = TuningPositions(Args.Valve, design);

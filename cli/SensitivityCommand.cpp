@@ -16,6 +16,7 @@
 #include "Table.h"
 #include "TuningOptions.h"
 #include "ValveOptions.h"
+#include "Printable.h"
 
 namespace cli {
 
@@ -110,15 +111,15 @@ std::string Text(const tuning::TSensitivity& S, const std::string& Note) {
 
 int RunSensitivity(const TSensitivityArgs& Args) {
   if (Args.Format != "text" && Args.Format != "csv" && Args.Format != "json")
-    throw TUsageError("--format: '" + Args.Format + "' is not text, csv or json");
+    throw TUsageError("--format: " + gear::Quoted(Args.Format) + " is not text, csv or json");
   std::vector<const gear::TNumericField*> fields = tuning::AllFields();
   if (!Args.Fields.empty()) {
     fields.clear();
     for (const std::string& name : SplitText(Args.Fields, ',')) {
       const gear::TNumericField* field = gear::FindNumericField(name);
-      if (!field) throw TUsageError("--fields: '" + name + "' is not a field of a design (`valvegear design` lists them)");
+      if (!field) throw TUsageError("--fields: " + gear::Quoted(name) + " is not a field of a design (`valvegear design` lists them)");
       if (std::find(fields.begin(), fields.end(), field) != fields.end())
-        throw TUsageError("--fields: " + name + " is named twice");
+        throw TUsageError("--fields: " + gear::Quoted(name) + " is named twice");
       fields.push_back(field);
     }
   }

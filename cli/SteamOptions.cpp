@@ -6,6 +6,7 @@
 
 #include "CommandLine.h"
 #include "Ranges.h"
+#include "Printable.h"
 
 namespace cli {
 
@@ -66,7 +67,7 @@ analysis::TSteamSettings ParseSteamSettings(const TSteamArgs& Args) {
   s.SpeedKmh = ParseNumber(Args.Speed, "--speed");
   const double cylinders = ParseNumber(Args.Cylinders, "--cylinders");
   if (cylinders != std::trunc(cylinders) || std::fabs(cylinders) > 1e6)
-    throw TUsageError("--cylinders: '" + Args.Cylinders + "' is not a whole number of cylinders");
+    throw TUsageError("--cylinders: " + gear::Quoted(Args.Cylinders) + " is not a whole number of cylinders");
   s.Cylinders = static_cast<int>(cylinders);
   s.DiagramFactor = ParseNumber(Args.Factor, "--diagram-factor");
   if (const auto problem = analysis::FindSteamProblem(s))

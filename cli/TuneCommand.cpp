@@ -14,6 +14,7 @@
 #include "Tune.h"
 #include "TuningOptions.h"
 #include "ValveOptions.h"
+#include "Printable.h"
 
 namespace cli {
 
@@ -30,8 +31,8 @@ struct TTuneArgs {
 const gear::TNumericField& FieldNamed(const std::string& Name, const std::string& Flag) {
   const gear::TNumericField* field = gear::FindNumericField(Name);
   if (!field)
-    throw TUsageError(Flag + ": '" + Name +
-                      "' is not a field of a design (`valvegear design` lists them; a point's "
+    throw TUsageError(Flag + ": " + gear::Quoted(Name) +
+                      " is not a field of a design (`valvegear design` lists them; a point's "
                       "coordinate is written link_pivot.x)");
   return *field;
 }
@@ -43,7 +44,7 @@ std::vector<tuning::TFreeField> ParseFree(const TTuneArgs& Args, const gear::TDe
   for (const std::string& name : SplitText(Args.Free, ',')) {
     const gear::TNumericField& field = FieldNamed(name, "--free");
     for (const auto& f : free)
-      if (f.Field == &field) throw TUsageError("--free: " + name + " is named twice");
+      if (f.Field == &field) throw TUsageError("--free: " + gear::Quoted(name) + " is named twice");
     free.push_back(tuning::DefaultBounds(field, gear::GetNumericField(Start, field)));
   }
   std::vector<const gear::TNumericField*> bounded;
@@ -52,7 +53,7 @@ std::vector<tuning::TFreeField> ParseFree(const TTuneArgs& Args, const gear::TDe
       const auto eq = item.find('=');
       const auto colon = item.find(':', eq == std::string::npos ? 0 : eq);
       if (eq == std::string::npos || colon == std::string::npos)
-        throw TUsageError("--bounds: '" + item + "' is not NAME=MIN:MAX");
+        throw TUsageError("--bounds: " + gear::Quoted(item) + " is not NAME=MIN:MAX");
       const gear::TNumericField& field = FieldNamed(item.substr(0, eq), "--bounds");
       tuning::TFreeField* target = nullptr;
       for (auto& f : free)
