@@ -209,11 +209,13 @@ TEST_F(HostileInput, AClosedPipeEndsTheTableQuietly) {
 // an animation's file is only made once its bytes are ready, and SIGQUIT
 // is handled as SIGTERM is (the commands that write one file: see
 // CommandErrors.AnEndingSignalLeavesNoTemporaryFile). A GL context that fails (here for want of
-// address space) is made before the output, so none is left either.
+// address space) is made before the output, so none is left either. The
+// animations are long enough (800 turns on one job) that the signal a second
+// later finds them still drawing on any machine.
 TEST_F(HostileInput, StoppedOrFailedRunsLeaveNoTemporaryFile) {
   for (const char* script :
-       {"\"$VG\" frames -o k.webp --size 64x48 --samples 1 --turns 200 & sleep 1; kill -QUIT $!; wait $!",
-        "\"$VG\" frames -o k.webp --size 64x48 --samples 1 --turns 200 & sleep 1; kill -KILL $!; wait $!",
+       {"\"$VG\" frames -o k.webp --size 64x48 --samples 1 --turns 800 --jobs 1 & sleep 1; kill -QUIT $!; wait $!",
+        "\"$VG\" frames -o k.webp --size 64x48 --samples 1 --turns 800 --jobs 1 & sleep 1; kill -KILL $!; wait $!",
         "(ulimit -v 600000; \"$VG\" render --size 16384x16384 --samples 1 -o r.png)"}) {
     SCOPED_TRACE(script);
     const auto run = Shell(script);
