@@ -18,6 +18,7 @@
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -253,6 +254,64 @@ TPlan MakePlan(const TFramesArgs& Args) {
   // single worker keeps the rasteriser's threads for the cores left over.
   plan.RasteriserThreads = std::max(1, cores / plan.Jobs);
   return plan;
+}
+
+/// Bytes of memory free for new work (MemAvailable), or none when unknown.
+std::optional<double> FreeMemory() {
+  std::FILE* info = std::fopen("/proc/meminfo", "r");
+  if (!info) return std::nullopt;
+  char line[256];
+  std::optional<double> free;
+  long long kb = 0;
+  while (std::fgets(line, sizeof line, info))
+    if (std::sscanf(line, "MemAvailable: %lld kB", &kb) == 1) free = static_cast<double>(kb) * 1024.0;
+  std::fclose(info);
+  return free;
+}
+
+/// Bytes free to an ordinary user on the filesystem that holds Path, or of
+/// the nearest folder above it that exists; none when unknown.
+std::optional<double> FreeDisk(std::string Path) {
+  while (true) {
+    struct statvfs disk;
+    if (!Path.empty() && statvfs(Path.c_str(), &disk) == 0)
+      return static_cast<double>(disk.f_bavail) * static_cast<double>(disk.f_frsize);
+    const std::size_t slash = Path.find_last_of('/', Path.size() > 1 ? Path.size() - 2 : 0);
+    if (Path.empty() || Path == "." || Path == "/") return std::nullopt;
+    Path = slash == std::string::npos ? "." : slash == 0 ? "/" : Path.substr(0, slash);
+  }
+}
+
+/// Bytes of file a frame takes at most as the program draws it, a pixel
+/// giving a quarter of a byte: 160 KB a PNG frame at 1469 × 439 (one turn
+/// measured 38–151 KB); animation frames, coded against the one before, take less.
+constexpr double kFileBytesPerPixel = 0.25;
+
+/// A worker's memory beyond its buffers: the program, its driver, the frame
+/// read back and the encoder's copies of it.
+double WorkerBytes(const TPlan& Plan) {
+  const double pixels = static_cast<double>(Plan.Picture.Width) * Plan.Picture.Height;
+  return BufferBytes(Plan.Picture.Width, Plan.Picture.Height, Plan.Picture.Samples) + pixels * 4.0 * 3.0 + 64e6;
+}
+
+/// Refuses a run whose output the disk cannot hold, and lowers the number
+/// of workers to what the free memory holds, saying so in one line.
+void FitResources(TPlan& Plan) {
+  const double pixels = static_cast<double>(Plan.Picture.Width) * Plan.Picture.Height;
+  const double output = pixels * kFileBytesPerPixel * static_cast<double>(Plan.States.size());
+  const std::optional<double> disk = FreeDisk(Plan.WebP ? Plan.Output : Plan.Output.substr(0, Plan.Output.size() - 1));
+  if (disk && output > *disk)
+    throw TFailure("-o: " + std::to_string(Plan.States.size()) + " frames need about " + Gigabytes(output) +
+                   " of disk, and " + gear::Printable(Plan.Output, 200) + " has " + Gigabytes(*disk) + " free");
+  const std::optional<double> memory = FreeMemory();
+  const double each = WorkerBytes(Plan);
+  if (!memory) return;
+  const int fit = static_cast<int>(std::max(1.0, std::floor(*memory / each)));
+  if (fit >= Plan.Jobs) return;
+  std::fprintf(stderr, "valvegear: frames: %d jobs of %s each do not fit in the %s of free memory; running %d\n",
+               Plan.Jobs, Gigabytes(each).c_str(), Gigabytes(*memory).c_str(), fit);
+  Plan.RasteriserThreads = std::max(1, Plan.RasteriserThreads * Plan.Jobs / fit);
+  Plan.Jobs = fit;
 }
 
 // --- Worker processes and their messages -------------------------------------
@@ -735,7 +794,8 @@ int RunFrames(const TFramesArgs& Args) {
   // then ends it as one later does, saying so.
   gStopSignal = 0;
   TStopSignals signals;
-  const TPlan plan = MakePlan(Args);
+  TPlan plan = MakePlan(Args);
+  FitResources(plan);
   // The poses come first: an impossible state fails before anything is drawn.
   const std::string table = PoseTable(plan);
   const int count = static_cast<int>(plan.States.size());

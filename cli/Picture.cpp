@@ -77,17 +77,6 @@ TPictureOptions TPictureFlags::Check() const {
   return o;
 }
 
-namespace {
-
-std::string List(const std::vector<int>& Values) {
-  std::string list;
-  for (int n : Values) list += (list.empty() ? "" : ", ") + std::to_string(n);
-  return list;
-}
-
-/// Bytes of the offscreen buffers for a picture: colour and depth for
-/// every sample, the single-sample buffer that samples resolve into, and the
-/// upright copy read back.
 double BufferBytes(int Width, int Height, int Samples) {
   const double pixels = static_cast<double>(Width) * Height;
   return pixels * (Samples * (4.0 + 4.0) + (Samples > 1 ? 4.0 : 0.0) + 4.0);
@@ -97,6 +86,14 @@ std::string Gigabytes(double Bytes) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f GB", Bytes / 1e9);
   return text;
+}
+
+namespace {
+
+std::string List(const std::vector<int>& Values) {
+  std::string list;
+  for (int n : Values) list += (list.empty() ? "" : ", ") + std::to_string(n);
+  return list;
 }
 
 render::TRendererOptions RendererOptions(const TPictureOptions& o) {

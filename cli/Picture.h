@@ -53,6 +53,14 @@ struct TPictureFlags {
 /// Draws frames of the mechanism offscreen, each into an image with rows top
 /// down. The context is made in the constructor and stays current in the
 /// thread that made it.
+/// Bytes of the offscreen buffers for a picture of Width × Height pixels at
+/// Samples samples: colour and depth for every sample, the single-sample
+/// buffer that the samples resolve into, and the upright copy read back.
+double BufferBytes(int Width, int Height, int Samples);
+
+/// Bytes as "12.3 GB", for messages.
+std::string Gigabytes(double Bytes);
+
 class TPictureRenderer {
  public:
   /// Throws TFailure when there is no GL driver, TUsageError when the

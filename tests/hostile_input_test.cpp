@@ -78,6 +78,9 @@ TEST_F(HostileInput, EachCaseEndsWithOneLineOrQuietlyAndLeavesNoTemporaryFile) {
        "a WebP image is at most 16383 pixels a side"},
       // Buffers too large for the driver: the memory they take, and what one sample takes.
       {"render_side_at_4_samples", "\"$VG\" render --size 16384x16384 -o r.png", 1, "--samples 1 takes"},
+      // An output the disk cannot hold is refused before anything is made.
+      {"frames_past_the_disk", "\"$VG\" frames --size 16384x16384 --frames-per-turn 99000 -o big/",
+       1, "of disk, and big/ has"},
       // A reader that goes away ends the program quietly, by SIGPIPE.
       {"closed_pipe", "\"$VG\" poses --step 0.01 | head -1 > /dev/null", 0, nullptr},
   };
@@ -94,6 +97,19 @@ TEST_F(HostileInput, EachCaseEndsWithOneLineOrQuietlyAndLeavesNoTemporaryFile) {
     }
     EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
   }
+}
+
+// More workers than the free memory holds: the count is lowered before any
+// starts, in one line, and the run goes on (here to fail at the driver's
+// limit, one line more).
+TEST_F(HostileInput, FramesRunsAsManyJobsAsTheFreeMemoryHolds) {
+  const auto run = Shell("\"$VG\" frames --size 16384x16384 --jobs 256 --frames-per-turn 256 --turns 1 -o big/");
+  EXPECT_EQ(run.ExitCode, 1) << run.Err;
+  EXPECT_EQ(run.Err.rfind("valvegear: frames: 256 jobs of ", 0), 0u) << run.Err;
+  const std::string first = run.Err.substr(0, run.Err.find('\n'));
+  EXPECT_NE(first.find("GB each do not fit in the "), std::string::npos) << first;
+  EXPECT_NE(first.find("of free memory; running "), std::string::npos) << first;
+  EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
 }
 
 // An output replaces what stood at its name whole: a regular file keeps its
