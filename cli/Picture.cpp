@@ -77,12 +77,6 @@ TPictureOptions TPictureFlags::Check() const {
 
 namespace {
 
-std::string List(const std::vector<int>& Values) {
-  std::string list;
-  for (int n : Values) list += (list.empty() ? "" : ", ") + std::to_string(n);
-  return list;
-}
-
 render::TRendererOptions RendererOptions(const TPictureOptions& o) {
   render::TRendererOptions r;
   r.Width = o.Width;
@@ -104,9 +98,7 @@ TPictureRenderer::TPictureRenderer(const TPictureOptions& Options)
     const std::string error = FRenderer.Error();
     const std::vector<int> offered = render::TOffscreenRenderer::OfferedSamples();
     if (std::find(offered.begin(), offered.end(), Options.Samples) == offered.end())
-      throw TUsageError("--samples: this OpenGL driver does not offer " +
-                        std::to_string(Options.Samples) + " samples (it offers " + List(offered) +
-                        ")");
+      throw SamplesNotOffered(Options.Samples, offered);
     throw TFailure(error.empty() ? "cannot draw offscreen" : error);
   }
   // The scheme's angles are degrees, as the window sets them.

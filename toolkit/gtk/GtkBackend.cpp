@@ -443,7 +443,6 @@ void SetFocusChain(TWinControl& W) {
 void CreatePeer(TControl& C, std::vector<TGLPeer*>& GLPeers) {
   std::unique_ptr<TGtkPeer> peer;
   if (auto* gl = dynamic_cast<TOpenGLControl*>(&C)) {
-    GtkWidget* area = gtk_drawing_area_new();
     GdkScreen* screen = gdk_screen_get_default();
     // Multisampling goes through a framebuffer object where the driver has
     // them, so that the count can change without a new window; else the
@@ -452,6 +451,17 @@ void CreatePeer(TControl& C, std::vector<TGLPeer*>& GLPeers) {
         gl->MultiSampling > 1 ? FramebufferSupport(XDisplay(), gdk_screen_get_number(screen)) : TFramebufferSupport{};
     const bool framebuffer = support.Usable;
     const TGlxConfig config = ChooseConfig(XDisplay(), screen, *gl, framebuffer ? 1 : gl->MultiSampling);
+    if (gl->ExactSampling && gl->MultiSampling > 1) {
+      // Known now, before any window exists: what the display's driver offers.
+      std::vector<int> offered = {1};
+      if (framebuffer)
+        offered.insert(offered.end(), support.Counts.rbegin(), support.Counts.rend());
+      else if (config.Samples > 1)
+        offered.push_back(config.Samples);
+      if (std::find(offered.begin(), offered.end(), gl->MultiSampling) == offered.end())
+        throw TOpenGLControl::TSamplesNotOffered(gl->MultiSampling, offered);
+    }
+    GtkWidget* area = gtk_drawing_area_new();
     // The window must be created with the configuration's visual, so the
     // colormap is set before the area is realized.
     GdkColormap* colormap = config.Visual == gdk_screen_get_system_visual(screen)
