@@ -162,8 +162,8 @@ TEST_F(HostileInput, AClosedPipeEndsTheTableQuietly) {
 // address space) is made before the output, so none is left either.
 TEST_F(HostileInput, StoppedOrFailedRunsLeaveNoTemporaryFile) {
   for (const char* script :
-       {"\"$VG\" frames -o k.webp --size 64x48 --samples 1 --turns 40 & sleep 1; kill -QUIT $!; wait $!",
-        "\"$VG\" frames -o k.webp --size 64x48 --samples 1 --turns 40 & sleep 1; kill -KILL $!; wait $!",
+       {"\"$VG\" frames -o k.webp --size 64x48 --samples 1 --turns 200 & sleep 1; kill -QUIT $!; wait $!",
+        "\"$VG\" frames -o k.webp --size 64x48 --samples 1 --turns 200 & sleep 1; kill -KILL $!; wait $!",
         "(ulimit -v 600000; \"$VG\" render --size 16384x16384 --samples 1 -o r.png)"}) {
     SCOPED_TRACE(script);
     const auto run = Shell(script);

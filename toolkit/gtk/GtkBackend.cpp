@@ -470,6 +470,13 @@ void CreatePeer(TControl& C, std::vector<TGLPeer*>& GLPeers) {
     gtk_widget_set_colormap(area, colormap);
     g_object_unref(colormap);
     gtk_widget_set_double_buffered(area, FALSE);  // GLX swaps; GDK must not paint over it
+    // A button pressed outside every window of the program and held while
+    // the wheel turns over the view, then another button outside, makes GDK's
+    // own emulation of implicit grabs for its client-side windows report
+    // criticals (gdk_window_get_events on no window, g_object_ref/unref) from
+    // inside its event dispatch, before any handler here runs; the program
+    // makes no grab of its own, and with native GDK windows
+    // (GDK_NATIVE_WINDOWS=1) the same events pass cleanly.
     gtk_widget_add_events(area, GDK_EXPOSURE_MASK | GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK |
                                     GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_VISIBILITY_NOTIFY_MASK);
     auto glPeer = std::make_unique<TGLPeer>(C, area, nullptr);
