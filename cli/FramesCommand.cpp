@@ -167,6 +167,10 @@ TPlan MakePlan(const TFramesArgs& Args) {
   if (Args.Quality && !plan.WebP)
     throw TUsageError("--quality: only for a .webp or .webm file; PNG frames are lossless");
   plan.Quality = Args.Quality.value_or(plan.Video ? render::kDefaultQuality : 0);
+  if (plan.WebP && !plan.Video &&
+      (plan.Picture.Width > render::kWebPMaxSide || plan.Picture.Height > render::kWebPMaxSide))
+    throw TUsageError("--size: a WebP image is at most " + std::to_string(render::kWebPMaxSide) +
+                      " pixels a side; give a smaller size, or a directory for PNG frames");
   if (plan.Video) {
     plan.PieceFrames = render::kVideoPieceFrames;
     if (plan.Picture.Transparent)

@@ -74,6 +74,21 @@ void ReleaseTemp(int Slot) {
   if (Slot >= 0) gTempState[Slot].store(kFree);
 }
 
+/// The temporary name, with mkstemp's X's, under which Path is written in
+/// its own directory: "PATH.tmp-XXXXXX", or, when that would be longer than
+/// the directory takes a name to be, the short hidden ".tmp-XXXXXX" there, so
+/// that every name the filesystem accepts can be written.
+std::string TemporaryNameFor(const std::string& Path) {
+  const std::string suffix = ".tmp-XXXXXX";
+  const std::size_t slash = Path.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : Path.substr(0, slash);
+  const std::size_t nameLength = slash == std::string::npos ? Path.size() : Path.size() - slash - 1;
+  const long limit = pathconf(dir.c_str(), _PC_NAME_MAX);
+  const std::size_t nameMax = limit > 0 ? static_cast<std::size_t>(limit) : 255;
+  if (nameLength + suffix.size() <= nameMax) return Path + suffix;
+  return Path.substr(0, slash == std::string::npos ? 0 : slash + 1) + suffix;
+}
+
 }  // namespace
 
 TOutput::TOutput(const std::string& Path) {
@@ -98,9 +113,9 @@ TOutput::TOutput(const std::string& Path) {
     }
   }
   FPath = Path;
-  std::vector<char> temp(Path.begin(), Path.end());
-  const char suffix[] = ".tmp-XXXXXX";
-  temp.insert(temp.end(), suffix, suffix + sizeof suffix);  // with the terminating zero
+  const std::string tempName = TemporaryNameFor(Path);
+  std::vector<char> temp(tempName.begin(), tempName.end());
+  temp.push_back('\0');
   // The ending signals wait while the file is made and registered, so that
   // none can come between and leave it behind.
   HandleEndingSignals();
@@ -114,10 +129,17 @@ TOutput::TOutput(const std::string& Path) {
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
   if (fd < 0) Fail("cannot create", error);
   FTemp = temp.data();
-  // mkstemp creates the file for its owner alone; give it the usual mode.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
+  // mkstemp creates the file for its owner alone. A regular file that is
+  // replaced gives its mode to the new one (a private 0600 file stays
+  // private); a new name, or one that was a link, takes the usual mode.
+  struct stat replaced;
+  if (lstat(Path.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode)) {
+    fchmod(fd, replaced.st_mode & 0777);
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+  }
   FFile = fdopen(fd, "wb");
   if (!FFile) {
     const int error = errno;

@@ -11,9 +11,11 @@
 namespace cli {
 
 /// An output stream for a command's results. With a path it writes to
-/// "PATH.tmp-XXXXXX" in the same directory and renames that to PATH in
-/// Commit(); destroyed without Commit() (an error, an exception) it removes
-/// the temporary file, so no half-written output is ever left. Without a path
+/// "PATH.tmp-XXXXXX" in the same directory (".tmp-XXXXXX" there when PATH's
+/// name is too long for the suffix) and renames that to PATH in Commit(),
+/// replacing whatever stood there whole: a link is replaced, not written
+/// through, and a regular file's mode is kept. Destroyed without Commit()
+/// (an error, an exception) it removes the temporary file, so no half-written output is ever left. Without a path
 /// (empty or "-") it writes to standard output; a path that names a device or
 /// a pipe is written in place. A signal that ends the program (SIGINT,
 /// SIGTERM, SIGHUP, SIGQUIT, where the command has no handler of its own) removes the

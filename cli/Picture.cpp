@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "CommandLine.h"
@@ -77,6 +79,20 @@ TPictureOptions TPictureFlags::Check() const {
 
 namespace {
 
+/// Bytes of the offscreen buffers for a picture: colour and depth for
+/// every sample, the single-sample buffer that samples resolve into, and the
+/// upright copy read back.
+double BufferBytes(int Width, int Height, int Samples) {
+  const double pixels = static_cast<double>(Width) * Height;
+  return pixels * (Samples * (4.0 + 4.0) + (Samples > 1 ? 4.0 : 0.0) + 4.0);
+}
+
+std::string Gigabytes(double Bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f GB", Bytes / 1e9);
+  return text;
+}
+
 render::TRendererOptions RendererOptions(const TPictureOptions& o) {
   render::TRendererOptions r;
   r.Width = o.Width;
@@ -97,9 +113,17 @@ TPictureRenderer::TPictureRenderer(const TPictureOptions& Options)
       throw TFailure("no OpenGL driver for drawing without a display: " + why);
     const std::string error = FRenderer.Error();
     const std::vector<int> offered = render::TOffscreenRenderer::OfferedSamples();
-    if (std::find(offered.begin(), offered.end(), Options.Samples) == offered.end())
+    // No count at all works when even a tiny buffer fails (too little
+    // memory, a broken driver): that failure is the news, not the samples.
+    if (!offered.empty() && std::find(offered.begin(), offered.end(), Options.Samples) == offered.end())
       throw SamplesNotOffered(Options.Samples, offered);
-    throw TFailure(error.empty() ? "cannot draw offscreen" : error);
+    std::string failed = error.empty() ? "cannot draw offscreen" : error;
+    if (!offered.empty())
+      failed += "; the buffers take " + Gigabytes(BufferBytes(Options.Width, Options.Height, Options.Samples)) +
+             (Options.Samples > 1
+                  ? ", --samples 1 takes " + Gigabytes(BufferBytes(Options.Width, Options.Height, 1))
+                  : std::string());
+    throw TFailure(failed);
   }
   // The scheme's angles are degrees, as the window sets them.
   Trigo.Degrees = true;

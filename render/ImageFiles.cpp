@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <string>
 
+static_assert(render::kWebPMaxSide == WEBP_MAX_DIMENSION, "WebP's largest side");
+
 namespace render {
 namespace {
 

@@ -35,6 +35,10 @@ constexpr int kWebPMethod = 0;
 /// Method of the lossy WebP frames (see bench/encode_bench).
 constexpr int kLossyWebPMethod = 2;
 
+/// The largest width or height a WebP image may have (the format stores
+/// each side in 14 bits); the encoder refuses anything larger.
+constexpr int kWebPMaxSide = 16383;
+
 /// Frames in each piece of an animation. Each frame is encoded as the
 /// difference from the one before, so one encoder would take the frames one
 /// after another; instead every piece is an animation of its own, encoded

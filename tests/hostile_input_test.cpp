@@ -73,6 +73,11 @@ TEST_F(HostileInput, EachCaseEndsWithOneLineOrQuietlyAndLeavesNoTemporaryFile) {
        "NUL byte"},
       {"fifo_design", "mkfifo f.json; timeout 20 \"$VG\" poses --design f.json", 1, "not a regular file"},
       {"device_design", "\"$VG\" design --design /dev/zero", 1, "not a regular file"},
+      // Past WebP's largest side: said before any drawing starts.
+      {"webp_side", "\"$VG\" frames --size 16384x2 --samples 1 -o w.webp", 2,
+       "a WebP image is at most 16383 pixels a side"},
+      // Buffers too large for the driver: the memory they take, and what one sample takes.
+      {"render_side_at_4_samples", "\"$VG\" render --size 16384x16384 -o r.png", 1, "--samples 1 takes"},
       // A reader that goes away ends the program quietly, by SIGPIPE.
       {"closed_pipe", "\"$VG\" poses --step 0.01 | head -1 > /dev/null", 0, nullptr},
   };
@@ -86,6 +91,51 @@ TEST_F(HostileInput, EachCaseEndsWithOneLineOrQuietlyAndLeavesNoTemporaryFile) {
       EXPECT_NE(run.Err.find(c.Says), std::string::npos) << run.Err;
     } else {
       EXPECT_EQ(run.Err, "");
+    }
+    EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
+  }
+}
+
+// An output replaces what stood at its name whole: a regular file keeps its
+// mode, a hard link's other name and a symbolic link's target keep the old
+// bytes, and a name as long as the filesystem takes is written although the
+// temporary name beside it would be too long with the usual suffix.
+TEST_F(HostileInput, AnOutputReplacesTheOldFileWholeUnderAnyNameTheFilesystemTakes) {
+  const struct {
+    const char* Name;
+    const char* Script;
+    const char* Prints;
+  } cases[] = {
+      {"private_file_stays_private",
+       "umask 022; echo old > p.csv; chmod 600 p.csv; \"$VG\" poses --step 10 -o p.csv && stat -c %a p.csv", "600\n"},
+      {"group_readable_file", "umask 077; echo old > g.csv; chmod 640 g.csv; \"$VG\" poses --step 10 -o g.csv && stat -c %a g.csv",
+       "640\n"},
+      {"new_file_takes_the_umask", "umask 027; \"$VG\" poses --step 10 -o n.csv && stat -c %a n.csv", "640\n"},
+      {"hard_link_is_not_written_through",
+       "echo old > a.csv; ln a.csv b.csv; \"$VG\" poses --step 10 -o b.csv && cat a.csv && stat -c %h b.csv",
+       "old\n1\n"},
+      {"symbolic_link_is_replaced",
+       "echo old > t.csv; chmod 600 t.csv; ln -s t.csv l.csv; \"$VG\" poses --step 10 -o l.csv && cat t.csv && "
+       "test ! -L l.csv && stat -c %a l.csv",
+       "old\n644\n"},
+      {"name_of_255_bytes", "n=$(printf 'a%.0s' $(seq 251)).csv; \"$VG\" poses --step 10 -o \"$n\" && test -s \"$n\" && ls -A",
+       nullptr},
+      {"name_of_245_bytes_in_a_folder",
+       "mkdir d; n=$(printf 'b%.0s' $(seq 241)).png; \"$VG\" render --size 40x20 --samples 1 -o \"d/$n\" && "
+       "test -s \"d/$n\" && ls -A d | wc -l",
+       "1\n"},
+      {"name_one_byte_too_long", "n=$(printf 'c%.0s' $(seq 252)).csv; \"$VG\" poses --step 10 -o \"$n\"; echo $?",
+       "1\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // Each case in a folder of its own, so that it lists only its own files.
+    const auto run = Shell(std::string("umask 022; mkdir ") + c.Name + " && cd " + c.Name + " && " + c.Script);
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    if (c.Prints) {
+      EXPECT_EQ(run.Out, c.Prints) << run.Err;
+    } else {
+      EXPECT_EQ(run.Out, std::string(251, 'a') + ".csv\n");
     }
     EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
   }
@@ -159,11 +209,13 @@ TEST_F(HostileInput, AClosedPipeEndsTheTableQuietly) {
 // an animation's file is only made once its bytes are ready, and SIGQUIT
 // is handled as SIGTERM is (the commands that write one file: see
 // CommandErrors.AnEndingSignalLeavesNoTemporaryFile). A GL context that fails (here for want of
-// address space) is made before the output, so none is left either.
+// address space) is made before the output, so none is left either. The
+// animations are long enough (800 turns on one job) that the signal a second
+// later finds them still drawing on any machine.
 TEST_F(HostileInput, StoppedOrFailedRunsLeaveNoTemporaryFile) {
   for (const char* script :
-       {"\"$VG\" frames -o k.webp --size 64x48 --samples 1 --turns 200 & sleep 1; kill -QUIT $!; wait $!",
-        "\"$VG\" frames -o k.webp --size 64x48 --samples 1 --turns 200 & sleep 1; kill -KILL $!; wait $!",
+       {"\"$VG\" frames -o k.webp --size 64x48 --samples 1 --turns 800 --jobs 1 & sleep 1; kill -QUIT $!; wait $!",
+        "\"$VG\" frames -o k.webp --size 64x48 --samples 1 --turns 800 --jobs 1 & sleep 1; kill -KILL $!; wait $!",
         "(ulimit -v 600000; \"$VG\" render --size 16384x16384 --samples 1 -o r.png)"}) {
     SCOPED_TRACE(script);
     const auto run = Shell(script);
