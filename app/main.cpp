@@ -44,8 +44,12 @@ int RunWindow(const cli::TWindowOptions& Options) {
       if (Options.Samples) {
         Form.OpenGLControl1->MultiSampling = std::max(*Options.Samples, 1);
         Form.OpenGLControl1->AdaptiveSampling = false;
+        Form.OpenGLControl1->ExactSampling = true;
       }
     });
+  } catch (const tk::TOpenGLControl::TSamplesNotOffered& e) {
+    std::cerr << "valvegear: " << cli::SamplesNotOffered(e.Wanted, e.Offered).what() << "\n";
+    return cli::kExitUsage;
   } catch (const std::exception& e) {
     // A window that cannot be built as asked (say, a motion this build
     // cannot show) is a failure of one line, not an abort.

@@ -21,6 +21,13 @@
 
 namespace cli {
 
+TUsageError SamplesNotOffered(int Samples, const std::vector<int>& Offered) {
+  std::string list;
+  for (int n : Offered) list += (list.empty() ? "" : ", ") + std::to_string(n);
+  return TUsageError("--samples: this OpenGL driver does not offer " + std::to_string(Samples) +
+                     " samples (it offers " + list + ")");
+}
+
 std::string VersionLine() { return std::string("valvegear ") + VALVEGEAR_VERSION; }
 
 int OutOfMemory() noexcept {
@@ -50,7 +57,8 @@ void AddWindowFlags(CLI::App& App, TWindowOptions& Options, std::string& Kinemat
   App.add_option("--step", Options.Step, "Crank degrees per tick (default " + HelpNumber(gear::kStartAngleStep) + ")")
       ->type_name("DEG");
   App.add_option("--samples", Options.Samples,
-                 "Samples per pixel of the view, kept whatever frames cost; 0 or 1 turns multisampling off "
+                 "Samples per pixel of the view, kept whatever frames cost (a count the driver does not offer is "
+                 "refused); 0 or 1 turns multisampling off "
                  "(default 4, and fewer while frames cannot keep up)")
       ->type_name("N");
   App.add_option("--kinematics", Kinematics, kPictureKinematicsHelp)->type_name("exact|approximate");

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Motion.h"
 
@@ -38,6 +39,9 @@ constexpr int kExitUsage = 2;
 struct TUsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+/// The refusal of a --samples count the OpenGL driver does not offer, for
+/// the window and the picture commands alike.
+TUsageError SamplesNotOffered(int Samples, const std::vector<int>& Offered);
 /// A failure while doing the work (I/O, design files). One line, exit 1.
 struct TFailure : std::runtime_error {
   using std::runtime_error::runtime_error;

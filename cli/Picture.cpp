@@ -119,9 +119,7 @@ TPictureRenderer::TPictureRenderer(const TPictureOptions& Options)
     // No count at all works when even a tiny buffer fails (too little
     // memory, a broken driver): that failure is the news, not the samples.
     if (!offered.empty() && std::find(offered.begin(), offered.end(), Options.Samples) == offered.end())
-      throw TUsageError("--samples: this OpenGL driver does not offer " +
-                        std::to_string(Options.Samples) + " samples (it offers " + List(offered) +
-                        ")");
+      throw SamplesNotOffered(Options.Samples, offered);
     std::string failed = error.empty() ? "cannot draw offscreen" : error;
     if (!offered.empty())
       failed += "; the buffers take " + Gigabytes(BufferBytes(Options.Width, Options.Height, Options.Samples)) +

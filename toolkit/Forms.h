@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <memory>
 #include <exception>
 #include <string>
@@ -340,12 +341,23 @@ struct TTimer::TSource {
 /// window), the sample count can change while the context lives on.
 class TOpenGLControl : public TControl {
  public:
+  /// Raised while the form is built when ExactSampling asks for a count the
+  /// display's driver does not offer; Offered lists what it does, 1 first.
+  struct TSamplesNotOffered : std::runtime_error {
+    TSamplesNotOffered(int Wanted, std::vector<int> Counts)
+        : std::runtime_error("samples not offered"), Wanted(Wanted), Offered(std::move(Counts)) {}
+    int Wanted;
+    std::vector<int> Offered;
+  };
   int MultiSampling = 1;  // samples per pixel wanted (the most, when adaptive); 1 = none
   /// Lower the sample count when frames take too long for a 20 ms tick and
   /// raise it again once there has been ample room for a few seconds (see
   /// TSampleAdaptation). Only where the backend can change the count at run
   /// time; the count never goes above MultiSampling.
   bool AdaptiveSampling = false;
+  /// MultiSampling exactly or not at all: a count the driver does not offer
+  /// raises TSamplesNotOffered instead of moving to another one.
+  bool ExactSampling = false;
   int DepthBits = 24;
   int StencilBits = 0;
   int AlphaBits = 0;

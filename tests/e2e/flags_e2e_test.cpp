@@ -3,8 +3,11 @@
 // kinematics); and the window's own icon.
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "PictureFiles.h"
@@ -184,6 +187,68 @@ TEST(StartFullScreenTest, CoversTheScreenAndClosesCleanly) {
   int status = 0;
   ASSERT_TRUE(program.WaitExit(Ms(20000), &status)) << "the program did not end after its window was closed";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+}
+
+// A fixed --samples count the display's driver does not offer is refused
+// before any window, with the line render gives and status 2; a count it
+// names as offered opens the window.
+TEST(StartWithSamplesTest, ACountTheDriverLacksIsRefusedAndOneItOffersOpens) {
+  VirtualDisplay xvfb;
+  std::string error;
+  const std::string dir = std::string(E2E_OUTPUT_DIR) + "/StartWithSamplesTest";
+  ASSERT_EQ(RunTool({"mkdir", "-p", dir}, Ms(5000)).ExitCode, 0);
+  ASSERT_TRUE(xvfb.Start(dir + "/xvfb.log", &error)) << error;
+  setenv("DISPLAY", xvfb.Name().c_str(), 1);
+  // Runs the window with --samples Count: its stderr once it ended by
+  // itself, or "" once its window showed (then it is closed).
+  const auto run = [&](int Count, int& WaitStatus) {
+    const std::string base = dir + "/samples-" + std::to_string(Count);
+    ChildProcess program;
+    EXPECT_TRUE(program.Start({VALVEGEAR_PROGRAM, "--samples", std::to_string(Count)},
+                              {"DISPLAY=" + xvfb.Name()}, base + ".stdout", base + ".stderr", -1, &error))
+        << error;
+    for (int i = 0; i < 300 && program.Running(); ++i) {
+      const ToolResult r =
+          RunTool({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(program.Pid())}, Ms(5000));
+      if (r.Ok()) {
+        EXPECT_TRUE(xvfb.SendDeleteWindow(std::strtoul(r.Output.c_str(), nullptr, 10)));
+        EXPECT_TRUE(program.WaitExit(Ms(20000), &WaitStatus));
+        return std::string();
+      }
+      std::this_thread::sleep_for(Ms(100));
+    }
+    EXPECT_TRUE(program.WaitExit(Ms(20000), &WaitStatus));
+    std::ifstream in(base + ".stderr");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  int refused = 0;
+  std::vector<int> offered;
+  for (int count : {16, 8, 2}) {
+    SCOPED_TRACE("--samples " + std::to_string(count));
+    int status = -1;
+    const std::string err = run(count, status);
+    if (err.empty()) continue;
+    ++refused;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << "wait status " << status;
+    const std::string says =
+        "valvegear: --samples: this OpenGL driver does not offer " + std::to_string(count) + " samples (it offers 1";
+    ASSERT_EQ(err.rfind(says, 0), 0u) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+    offered.clear();
+    for (std::size_t at = err.find("offers ") + 7; at < err.size(); at = err.find(", ", at) + 2) {
+      offered.push_back(std::atoi(err.c_str() + at));
+      if (err.find(", ", at) == std::string::npos) break;
+    }
+    EXPECT_EQ(std::count(offered.begin(), offered.end(), count), 0) << err;
+  }
+  ASSERT_GT(refused, 0) << "the driver offers every count tried";
+  // The most it offers, and none at all, open the window as before.
+  for (int count : {offered.back(), 0, 1}) {
+    SCOPED_TRACE("offered --samples " + std::to_string(count));
+    int status = -1;
+    EXPECT_EQ(run(count, status), "");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+  }
 }
 
 }  // namespace

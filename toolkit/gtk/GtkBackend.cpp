@@ -443,7 +443,6 @@ void SetFocusChain(TWinControl& W) {
 void CreatePeer(TControl& C, std::vector<TGLPeer*>& GLPeers) {
   std::unique_ptr<TGtkPeer> peer;
   if (auto* gl = dynamic_cast<TOpenGLControl*>(&C)) {
-    GtkWidget* area = gtk_drawing_area_new();
     GdkScreen* screen = gdk_screen_get_default();
     // Multisampling goes through a framebuffer object where the driver has
     // them, so that the count can change without a new window; else the
@@ -452,6 +451,17 @@ void CreatePeer(TControl& C, std::vector<TGLPeer*>& GLPeers) {
         gl->MultiSampling > 1 ? FramebufferSupport(XDisplay(), gdk_screen_get_number(screen)) : TFramebufferSupport{};
     const bool framebuffer = support.Usable;
     const TGlxConfig config = ChooseConfig(XDisplay(), screen, *gl, framebuffer ? 1 : gl->MultiSampling);
+    if (gl->ExactSampling && gl->MultiSampling > 1) {
+      // Known now, before any window exists: what the display's driver offers.
+      std::vector<int> offered = {1};
+      if (framebuffer)
+        offered.insert(offered.end(), support.Counts.rbegin(), support.Counts.rend());
+      else if (config.Samples > 1)
+        offered.push_back(config.Samples);
+      if (std::find(offered.begin(), offered.end(), gl->MultiSampling) == offered.end())
+        throw TOpenGLControl::TSamplesNotOffered(gl->MultiSampling, offered);
+    }
+    GtkWidget* area = gtk_drawing_area_new();
     // The window must be created with the configuration's visual, so the
     // colormap is set before the area is realized.
     GdkColormap* colormap = config.Visual == gdk_screen_get_system_visual(screen)
@@ -460,6 +470,13 @@ void CreatePeer(TControl& C, std::vector<TGLPeer*>& GLPeers) {
     gtk_widget_set_colormap(area, colormap);
     g_object_unref(colormap);
     gtk_widget_set_double_buffered(area, FALSE);  // GLX swaps; GDK must not paint over it
+    // A button pressed outside every window of the program and held while
+    // the wheel turns over the view, then another button outside, makes GDK's
+    // own emulation of implicit grabs for its client-side windows report
+    // criticals (gdk_window_get_events on no window, g_object_ref/unref) from
+    // inside its event dispatch, before any handler here runs; the program
+    // makes no grab of its own, and with native GDK windows
+    // (GDK_NATIVE_WINDOWS=1) the same events pass cleanly.
     gtk_widget_add_events(area, GDK_EXPOSURE_MASK | GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK |
                                     GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_VISIBILITY_NOTIFY_MASK);
     auto glPeer = std::make_unique<TGLPeer>(C, area, nullptr);
