@@ -2,7 +2,7 @@
 # Builds the fuzzing harnesses (tests/fuzz/) with clang's libFuzzer,
 # AddressSanitizer and UndefinedBehaviorSanitizer into BUILD_DIR (default:
 # build-fuzz) and runs each for SECONDS (default 60), starting from its
-# committed seed corpus.
+# committed starting corpus.
 #
 #   fuzz.sh [SECONDS] [HARNESS...]      harnesses: design ranges (default both)
 #
@@ -10,7 +10,7 @@
 # timeout-…, oom-…), and the inputs it grew to BUILD_DIR/corpus/<harness>/,
 # which the next run starts from too; the committed corpus is only read.
 # Exits 1 when a harness found a fault. Not part of scripts/test.sh: the
-# ordinary build runs each seed corpus as a test instead.
+# ordinary build runs each starting corpus as a test instead.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=60

@@ -1,4 +1,4 @@
-// Runs a fuzzing harness's entry over every file of its seed corpus, so that
+// Runs a fuzzing harness's entry over every file of its starting corpus, so that
 // the ordinary build (no libFuzzer) checks the same properties on the same
 // inputs. Arguments: folders of inputs (or single files).
 #include <dirent.h>
