@@ -679,8 +679,9 @@ TEST(GtkEvents, ShiftStateFromGdkModifiers) {
 
 TEST(FbConfigChoice, PrefersTheExactRequest) {
   using tk::gtkbackend::TFbConfigInfo;
-  auto config = [](int Alpha, int Depth, int Stencil, int Samples, bool Slow = false) {
+  auto config = [](int Alpha, int Depth, int Stencil, int Samples, bool Slow = false, bool Keeps = false) {
     TFbConfigInfo c;
+    c.KeepsBackBuffer = Keeps;
     c.Alpha = Alpha;
     c.Depth = Depth;
     c.Stencil = Stencil;
@@ -704,6 +705,9 @@ TEST(FbConfigChoice, PrefersTheExactRequest) {
       {"smallest depth that is enough", {config(0, 32, 0, 4), config(0, 24, 0, 4), config(0, 16, 0, 4)}, 1},
       {"slow only when nothing else", {config(0, 24, 0, 4, true), config(8, 32, 8, 8)}, 1},
       {"ties keep the server's order", {config(0, 24, 0, 4), config(0, 24, 0, 4)}, 0},
+      {"a swap that keeps the back buffer among equals",
+       {config(0, 24, 0, 4), config(0, 24, 0, 4, false, true), config(0, 24, 0, 4, false, true)}, 1},
+      {"but never before what is asked", {config(0, 32, 0, 4, false, true), config(0, 24, 0, 4)}, 1},
       {"none at all", {}, -1},
   };
   for (const TCase& c : cases) EXPECT_EQ(tk::gtkbackend::ChooseFbConfig(c.Configs, want), c.Expected) << c.What;

@@ -16,6 +16,7 @@ struct TFbConfigInfo {
   bool Slow = false;       // GLX_SLOW_CONFIG caveat
   bool HasVisual = true;   // an X visual exists that GDK knows
   int VisualDepth = 24;
+  bool KeepsBackBuffer = false;  // the swap copies the back buffer and leaves it (GLX_SWAP_COPY_OML)
 };
 
 /// What the control asks for. Samples <= 1 means no multisampling.
@@ -28,7 +29,8 @@ struct TFbRequest {
 /// closest to it, or -1 when none does. Closeness, most important first: no
 /// slow caveat, the exact alpha, stencil and sample counts, the smallest
 /// depth buffer that is enough, no more than 8 bits per colour, the screen's
-/// own depth. Ties keep the server's order.
+/// own depth, a swap that keeps the back buffer (the same pixels, and a frame
+/// can then redraw only what changed). Ties keep the server's order.
 int ChooseFbConfig(const std::vector<TFbConfigInfo>& Configs, const TFbRequest& Want);
 
 }  // namespace tk::gtkbackend

@@ -73,6 +73,8 @@ TGlxConfig Attempt(Display* Dpy, GdkScreen* Screen, const TOpenGLControl& Contro
     info.SampleBuffers = Attrib(Dpy, list[i], GLX_SAMPLE_BUFFERS);
     info.Samples = Attrib(Dpy, list[i], GLX_SAMPLES);
     info.Slow = Attrib(Dpy, list[i], GLX_CONFIG_CAVEAT) == GLX_SLOW_CONFIG;
+    // 0 where the server does not know the attribute (GLX_OML_swap_method).
+    info.KeepsBackBuffer = Attrib(Dpy, list[i], GLX_SWAP_METHOD_OML) == GLX_SWAP_COPY_OML;
     XVisualInfo* vi = glXGetVisualFromFBConfig(Dpy, list[i]);
     if (vi) {
       visuals[static_cast<std::size_t>(i)] = gdk_x11_screen_lookup_visual(Screen, vi->visualid);
@@ -95,6 +97,7 @@ TGlxConfig Attempt(Display* Dpy, GdkScreen* Screen, const TOpenGLControl& Contro
     result.Visual = visuals[static_cast<std::size_t>(chosen)];
     const TFbConfigInfo& info = infos[static_cast<std::size_t>(chosen)];
     result.Samples = info.SampleBuffers > 0 ? info.Samples : 0;
+    result.KeepsBackBuffer = info.KeepsBackBuffer;
   }
   XFree(list);
   return result;

@@ -26,6 +26,7 @@ struct TGlxConfig {
   GLXFBConfig Config = nullptr;
   GdkVisual* Visual = nullptr;  // the configuration's X visual, as GDK knows it
   int Samples = 0;              // GLX_SAMPLES of the configuration
+  bool KeepsBackBuffer = false; // its swap copies the back buffer and leaves it
 };
 
 /// The configuration for the control's request with `Samples` samples per
