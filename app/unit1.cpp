@@ -231,6 +231,10 @@ void TForm1::Timer1Timer(tk::TObject* /*Sender*/) {
       OpenGLControl1->RepaintStill();
     }
   }
+  // Where the gear can reach, found over the first ticks after the frame:
+  // from then on each frame is drawn only there (see OpenGLControl1Paint).
+  if (Scene && !Scene->ExtentKnown() && OpenGLControl1->MakeCurrent())
+    Scene->MeasureExtent(kExtentFramesPerTick);
 }
 
 void TForm1::AdvanceOneTick() {
@@ -432,7 +436,9 @@ void TForm1::OpenGLControl1Paint(tk::TObject* /*Sender*/) {
   FShown = CurrentShownState();
   FShownValid = true;
   FStillTicks = 0;
-  TGearScene::DrawBackdrop();
+  TGearScene::ClearFrame();
+  LimitFrameToGear();
+  TGearScene::DrawOverClear();
   // An infinite step leaves the crank at no angle: the approximate scheme's
   // pose of it draws nothing, and the rigid gear has none, so the view shows
   // the background until the step is back within range and the crank turns.
@@ -447,6 +453,15 @@ void TForm1::OpenGLControl1Paint(tk::TObject* /*Sender*/) {
     LastValveGear = Scene->LastValveGear();
   }
   OpenGLControl1->SwapBuffers();
+}
+
+void TForm1::LimitFrameToGear() {
+  // Beyond the gear's reach a frame shows the background alone: the control
+  // then draws only where this frame or the last one shows the gear.
+  if (!Scene || !Scene->ExtentKnown()) return;
+  const gear::TPixelBox drawn = gear::PixelsOf(Scene->ReachExtent(), TViewState{Scale, PanX, PanY},
+                                               OpenGLControl1->Width, OpenGLControl1->Height, kReachBorder);
+  OpenGLControl1->LimitFrameTo(tk::TRect{drawn.Left, drawn.Top, drawn.Right, drawn.Bottom});
 }
 
 void TForm1::OpenGLControl1Resize(tk::TObject* /*Sender*/) {

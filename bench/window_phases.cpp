@@ -8,7 +8,11 @@
 //   parts      the drive side and the valve gear at a new crank angle
 //   swap       SwapBuffers: the resolve of the samples (when more than 1) and the swap
 //
-//   window_phases [frames] [samples] [WIDTHxHEIGHT]
+//   window_phases [frames] [samples] [WIDTHxHEIGHT] [whole|limited]
+//
+// "limited" (the default) draws each frame only where the gear can reach, as
+// the window does once it has measured that; "whole" draws every frame whole,
+// as the window does before.
 //
 // Prints per phase the wall time and the CPU time of the whole process (all
 // renderer threads included) per frame, in milliseconds. With
@@ -28,6 +32,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -50,10 +55,13 @@ int main(int argc, char** argv) {
   const int frames = argc > 1 ? std::atoi(argv[1]) : 200;
   const int samples = argc > 2 ? std::atoi(argv[2]) : 4;
   int width = 1469, height = 513;
-  if (frames < 1 || samples < 0 || (argc > 3 && std::sscanf(argv[3], "%dx%d", &width, &height) != 2)) {
-    std::fprintf(stderr, "usage: window_phases [frames] [samples] [WIDTHxHEIGHT]\n");
+  const std::string mode = argc > 4 ? argv[4] : "limited";
+  if (frames < 1 || samples < 0 || (argc > 3 && std::sscanf(argv[3], "%dx%d", &width, &height) != 2) ||
+      (mode != "limited" && mode != "whole")) {
+    std::fprintf(stderr, "usage: window_phases [frames] [samples] [WIDTHxHEIGHT] [whole|limited]\n");
     return 2;
   }
+  const bool limited = mode == "limited";
 
   MaskFloatingPointExceptions();
   tk::Application.Initialize();
@@ -89,7 +97,9 @@ int main(int argc, char** argv) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     charge(kClear);
     start();
-    TGearScene::DrawBackdrop();
+    TGearScene::ClearFrame();
+    if (limited) Form1->LimitFrameToGear();
+    TGearScene::DrawOverClear();
     charge(kBackdrop);
     start();
     angle += gear::kStartAngleStep;
@@ -108,6 +118,7 @@ int main(int argc, char** argv) {
   run.OnTimer = [&](tk::TObject*) {
     run.SetEnabled(false);
     measuring = true;
+    if (limited) Form1->Scene->DrawnExtent();
     constexpr int kWarmUp = 10;
     for (int i = 0; i < kWarmUp + frames; ++i) {
       if (i == kWarmUp) cpu = wall = {};
@@ -120,8 +131,8 @@ int main(int argc, char** argv) {
   tk::Application.Run();
 
   const char* threads = std::getenv("LP_NUM_THREADS");
-  std::printf("window %dx%d, %d samples (%d in use), LP_NUM_THREADS %s, %d frames; ms per frame\n", width, height,
-              samples, std::max(inUse, 1), threads ? threads : "unset", frames);
+  std::printf("window %dx%d, %d samples (%d in use), LP_NUM_THREADS %s, %d frames drawn %s; ms per frame\n", width,
+              height, samples, std::max(inUse, 1), threads ? threads : "unset", frames, mode.c_str());
   std::printf("%-10s %8s %8s\n", "phase", "wall", "CPU");
   double totalCpu = 0, totalWall = 0;
   for (int p = 0; p < kPhases; ++p) {

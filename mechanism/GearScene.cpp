@@ -3,6 +3,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "ApproximateGear.h"
@@ -49,19 +50,23 @@ void TGearScene::SetView(int Width, int Height, const TViewState& View) {
   glLoadIdentity();
   // An empty view has no aspect; keep the matrix finite so that drawing
   // resumes as soon as it has a size again.
-  const float aspect = (Width > 0 && Height > 0)
-                           ? static_cast<float>(static_cast<double>(Height) /
-                                                static_cast<double>(Width))
-                           : 1.0f;
-  glScalef(aspect, 1, 1);
+  glScalef(gear::ViewAspect(Width, Height), 1, 1);
   glTranslatef(View.PanX, View.PanY, 0);
   glScalef(View.Scale, View.Scale, View.Scale);
 }
 
 void TGearScene::DrawBackdrop() {
+  ClearFrame();
+  DrawOverClear();
+}
+
+void TGearScene::ClearFrame() {
   const TRGBColor& clear = style::kBackground[0];
   glClearColor(clear.R, clear.G, clear.B, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void TGearScene::DrawOverClear() {
   glEnable(GL_DEPTH_TEST);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
@@ -114,9 +119,18 @@ namespace {
 // them, and still within half a millimetre.
 constexpr double kFeedbackReach = 4e6;
 constexpr int kFeedbackSide = 2048;
-/// The extent's frames: every 10° of a turn at this many steps across the
-/// reverser's range, both ends included.
+/// The extent's frames: every kExtentAngleStep degrees of a turn at this many
+/// steps across the reverser's range, both ends included.
 constexpr int kExtentPositions = 12;
+constexpr int kExtentAngleStep = 10;
+constexpr int kExtentAngles = 360 / kExtentAngleStep;
+constexpr int kExtentFrames = (kExtentPositions + 1) * kExtentAngles;
+/// How far the gear may reach beyond the extent's frames, as a fraction of
+/// the extent's larger side: between two frames 10° apart a point turning
+/// about a centre inside the extent leaves the frames' hull by at most
+/// 1 − cos 5° = 0.4 % of its distance from it, and less between two
+/// reverser positions 1/12 of the range apart.
+constexpr double kReachSlack = 0.01;
 
 /// How the feedback's window coordinates map back to millimetres: measured
 /// on two points rather than assumed, since a renderer may turn the window's
@@ -188,14 +202,19 @@ TFeedbackMap MeasureFeedbackMap(std::vector<GLfloat>& Buffer) {
 }  // namespace
 
 const gear::TExtent& TGearScene::DrawnExtent() {
-  if (FExtentKnown) return FExtent;
+  MeasureExtent(kExtentFrames);
+  return FExtent;
+}
+
+bool TGearScene::MeasureExtent(int Frames) {
+  if (FExtentNext >= kExtentFrames) return true;
   // The parts keep what they last solved only for inspection; the window's
   // next frame solves again. The exact solver's warm start is its own.
   const gear::TJoints joints = FJoints;
   const gear::TGearPose pose = FPose;
   const gear::TValveGearFrame frame = FFrame;
-  std::unique_ptr<gear::TMotion> exact;
-  if (FExact) exact = gear::MakeMotion(FKinematics, FDesign);
+  if (FExact && !FExtentMotion) FExtentMotion = gear::MakeMotion(FKinematics, FDesign);
+  if (FFeedback.empty()) FFeedback.resize(1 << 16);
 
   glPushAttrib(GL_VIEWPORT_BIT | GL_TRANSFORM_BIT);
   glViewport(0, 0, kFeedbackSide, kFeedbackSide);
@@ -206,27 +225,26 @@ const gear::TExtent& TGearScene::DrawnExtent() {
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   glLoadIdentity();
-  std::vector<GLfloat> buffer(1 << 16);
-  const TFeedbackMap map = MeasureFeedbackMap(buffer);
-  // Positions every 1/12 of the range: the arms of the reversing shaft
-  // stand highest between its ends.
-  for (int step = 0; step <= kExtentPositions; ++step) {
+  const TFeedbackMap map = MeasureFeedbackMap(FFeedback);
+  for (int done = 0; done < Frames && FExtentNext < kExtentFrames; ++done, ++FExtentNext) {
+    // Positions every 1/12 of the range (the arms of the reversing shaft
+    // stand highest between its ends), at each every 10° of the turn.
+    const int step = FExtentNext / kExtentAngles;
+    const int angle = kExtentAngleStep * (FExtentNext % kExtentAngles);
     const double position =
         FDesign.ReverserMin + (FDesign.ReverserMax - FDesign.ReverserMin) * step / kExtentPositions;
-    for (int angle = 0; angle < 360; angle += 10) {
-      try {
-        Solve(TGearState{static_cast<float>(angle), static_cast<float>(position)}, exact.get());
-      } catch (const gear::TAssemblyError&) {
-        continue;
-      }
-      const GLint count = Feedback(buffer, [this] {
-        DrawDriveSide();
-        DrawValveGear();
-      });
-      ForEachVertex(buffer, count, [&](double X, double Y) {
-        FExtent.Add((X - map.X0) / map.PerMmX, (Y - map.Y0) / map.PerMmY);
-      });
+    try {
+      Solve(TGearState{static_cast<float>(angle), static_cast<float>(position)}, FExtentMotion.get());
+    } catch (const gear::TAssemblyError&) {
+      continue;
     }
+    const GLint count = Feedback(FFeedback, [this] {
+      DrawDriveSide();
+      DrawValveGear();
+    });
+    ForEachVertex(FFeedback, count, [&](double X, double Y) {
+      FExtent.Add((X - map.X0) / map.PerMmX, (Y - map.Y0) / map.PerMmY);
+    });
   }
   glMatrixMode(GL_MODELVIEW);
   glPopMatrix();
@@ -236,8 +254,24 @@ const gear::TExtent& TGearScene::DrawnExtent() {
   FJoints = joints;
   FPose = pose;
   FFrame = frame;
-  FExtentKnown = true;
-  return FExtent;
+  if (FExtentNext < kExtentFrames) return false;
+  // Done: what the measuring needed is given back.
+  FExtentMotion.reset();
+  std::vector<GLfloat>().swap(FFeedback);
+  return true;
+}
+
+bool TGearScene::ExtentKnown() const { return FExtentNext >= kExtentFrames; }
+
+gear::TExtent TGearScene::ReachExtent() {
+  gear::TExtent reach = DrawnExtent();
+  if (reach.Empty()) return reach;
+  const double slack = kReachSlack * std::max(reach.Right - reach.Left, reach.Top - reach.Bottom);
+  reach.Left -= slack;
+  reach.Right += slack;
+  reach.Bottom -= slack;
+  reach.Top += slack;
+  return reach;
 }
 
 void TGearScene::DrawDriveSide() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "Design.h"
 #include "GearPose.h"
@@ -60,6 +61,10 @@ class TGearScene {
   static void SetView(int Width, int Height, const TViewState& View);
   /// Clears the frame and draws the background gradient behind everything.
   static void DrawBackdrop();
+  /// DrawBackdrop in its two steps: the clear of colour and depth, then the
+  /// state the parts are drawn with and the background gradient.
+  static void ClearFrame();
+  static void DrawOverClear();
   /// The background gradient alone, over the whole view.
   static void DrawBackground();
 
@@ -78,6 +83,14 @@ class TGearScene {
   /// afterwards are those drawn without it (it solves with a motion of its
   /// own), and the projection and viewport are left as they were.
   const gear::TExtent& DrawnExtent();
+  /// Measures DrawnExtent a few frames of it at a time, at most Frames now
+  /// (of 468), so that a window can spread the cost over its first ticks;
+  /// true once it is known. The same conditions as DrawnExtent.
+  bool MeasureExtent(int Frames);
+  bool ExtentKnown() const;
+  /// DrawnExtent grown by a margin for the poses between its frames: where
+  /// the mechanism can draw at any crank angle and reverser position.
+  gear::TExtent ReachExtent();
 
   TGearParts& Parts() { return FParts; }
   const gear::TDesign& Design() const { return FDesign; }
@@ -96,7 +109,9 @@ class TGearScene {
   gear::TGearPose FPose{};
   gear::TValveGearFrame FFrame{};
   gear::TExtent FExtent;
-  bool FExtentKnown = false;
+  int FExtentNext = 0;  // the extent's next frame to measure
+  std::unique_ptr<gear::TMotion> FExtentMotion;  // its own, exact kinematics only
+  std::vector<float> FFeedback;  // GL's feedback while measuring
 
   /// The pose of State into FJoints, FPose and FFrame; Exact is the exact
   /// motion to solve with (exact kinematics only).

@@ -50,6 +50,9 @@ std::unique_ptr<TTimer::TSource> StartTimer(TTimer& Timer, int IntervalMs);
 
 bool GLMakeCurrent(TOpenGLControl& Control);
 void GLSwapBuffers(TOpenGLControl& Control);
+/// See TOpenGLControl::LimitFrameTo; a backend that does not keep the last
+/// picture draws every frame whole and ignores it.
+void GLLimitFrame(TOpenGLControl& Control, const TRect& Drawn);
 void GLInvalidate(TOpenGLControl& Control);
 void GLRepaint(TOpenGLControl& Control);
 int GLActualSamples(const TOpenGLControl& Control);

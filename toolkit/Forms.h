@@ -49,6 +49,13 @@ struct TPoint {
   int Y;
 };
 
+/// Pixels of a control, columns from its left and rows from its top: Left
+/// and Top are the first inside, Right and Bottom the first beyond.
+struct TRect {
+  int Left = 0, Top = 0, Right = 0, Bottom = 0;
+  bool Empty() const { return Right <= Left || Bottom <= Top; }
+};
+
 /// Key codes of key events, numbered as the common virtual-key codes are:
 /// letters as 'A'..'Z' and digits as '0'..'9' whatever the case or the
 /// keyboard level typed, the other keys by these names. 0 is no key.
@@ -373,6 +380,17 @@ class TOpenGLControl : public TControl {
   bool MakeCurrent();
   /// Shows the back buffer.
   void SwapBuffers();
+  /// Called from OnPaint once the frame is cleared, before it draws more:
+  /// outside Drawn the frame's picture is what its backdrop alone gives (a
+  /// backdrop that is the same in every frame of this size). A multisampled
+  /// frame, which pays for resolving its samples into the window, is then
+  /// drawn and resolved only where it or the last frame drew more than the
+  /// backdrop, where the backend keeps the last picture (a window whose swap
+  /// copies the back buffer and leaves it); the picture is the one the whole
+  /// frame would give. Without the call, with one sample, or when the last
+  /// picture was drawn at another size or sample count, the frame is drawn
+  /// whole.
+  void LimitFrameTo(const TRect& Drawn);
   /// Marks the control for repainting at the next chance of the event loop.
   void Invalidate();
   /// Invalidates and paints at once: OnPaint runs, with the context current,

@@ -25,6 +25,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 namespace e2e {
 namespace {
@@ -226,6 +227,52 @@ TEST_P(UserThreadCountTest, IsNotOverridden) {
 // 0: the drawing thread rasterises; 5: more than the program chooses for
 // its view with 4 samples.
 INSTANTIATE_TEST_SUITE_P(Counts, UserThreadCountTest, ::testing::Values(0, 5));
+
+/// Once the window knows where the gear can reach, each frame is drawn and
+/// resolved only where it or the frame before shows the gear. After it has
+/// run for a while, been panned and zoomed while running (the drawn part
+/// moving about the view) and then been put back to the start view, the
+/// pictures at the presets are still the recorded ones, pixel for pixel:
+/// nothing of an earlier frame is left behind anywhere in the view.
+class LimitedFramesTest : public ProgramTest {
+ protected:
+  std::vector<std::string> ProgramCommand() const override {
+    return {VALVEGEAR_PROGRAM, "--samples", "4"};
+  }
+};
+
+TEST_F(LimitedFramesTest, PicturesAfterRunningPanningAndZoomingAreAsRecorded) {
+  const std::string renderer = RendererOf(Xvfb.X());
+  const Recording recorded = ReadRecording(E2E_SOURCE_DIR "/window-view-digests.txt");
+  if (recorded.Renderer != renderer)
+    GTEST_SKIP() << "the recorded pictures belong to " << recorded.Renderer << ", this display has " << renderer;
+  // Running long enough for the gear's reach to be measured (its first 39 ticks).
+  std::this_thread::sleep_for(Ms(1500));
+  const PointF centre{layout::kView.CentreX(), layout::kView.CentreY()};
+  Drag(centre, PointF{centre.X + 180, centre.Y + 60});
+  Wheel(centre, -4);
+  std::this_thread::sleep_for(Ms(300));
+  Drag(centre, PointF{centre.X - 420, centre.Y - 90});
+  Wheel(centre, 7);
+  std::this_thread::sleep_for(Ms(300));
+  PressKeys({"r"});
+  std::this_thread::sleep_for(Ms(300));
+  Pause();
+  Screenshot shot;
+  for (const auto& position : {std::pair<const char*, int>{"0", 0}, {"End", 300}}) {
+    PressKeys({position.first});
+    ASSERT_TRUE(WaitForCaption(std::to_string(position.second)));
+    for (const char* preset : {"1", "2", "3", "4"}) {
+      const std::string state = "4-samples-preset-" + std::string(preset) + "-position-" + std::to_string(position.second);
+      SCOPED_TRACE(state);
+      PressKeys({preset});
+      ASSERT_TRUE(WaitUntilViewIsStill(&shot, Ms(600))) << SaveShot(shot, state);
+      const auto it = recorded.Digests.find(state);
+      ASSERT_NE(it, recorded.Digests.end()) << "no recorded picture for " << state;
+      EXPECT_EQ(ViewDigest(shot), it->second) << "the picture differs from the recorded one: " << SaveShot(shot, state);
+    }
+  }
+}
 
 }  // namespace
 }  // namespace e2e

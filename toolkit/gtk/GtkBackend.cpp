@@ -102,6 +102,28 @@ class TGLPeer : public TGtkPeer {
   GLuint Renderbuffers[2] = {0, 0};  // colour, depth
   int FboWidth = 0, FboHeight = 0, FboRequested = 0, FboSamples = 0;
   bool FboBound = false;  // the frame being drawn goes into the object
+
+  // Multisampled frames limited to where they change (LimitFrameTo): the
+  // window's swap copies the back buffer and leaves it, so the last
+  // picture is still there; a limited frame draws into the object and
+  // resolves into the back buffer only where it or the last frame drew more
+  // than the backdrop, and the swap shows the whole back buffer. The object
+  // is cleared whole (a whole clear costs less than a limited one) and
+  // holds no picture beyond that: only the back buffer needs the last one.
+  bool KeepsBackBuffer = false;
+  bool Kept = false;  // the back buffer holds the last frame, swapped whole
+  // What the last frame was drawn with: samples, the view's size and the X
+  // window's (whose back buffer is made anew, empty, when it changes size,
+  // which may come a frame or two after the view's).
+  int KeptSamples = 0, KeptWidth = 0, KeptHeight = 0, KeptWindowWidth = 0, KeptWindowHeight = 0;
+  TRect KeptDrawn;    // where it drew more than its backdrop
+  // The same for the frame being drawn.
+  int FrameSamples = 0, FrameWidth = 0, FrameHeight = 0, FrameWindowWidth = 0, FrameWindowHeight = 0;
+  TRect FrameDrawn;   // where it draws more than its backdrop
+  TRect Redrawn;      // where it is drawn and resolved, when Limited
+  bool Limited = false;
+  bool Painting = false;  // OnPaint is running
+  bool Swapped = false;   // the frame being drawn has been swapped
   bool Obscured = false;  // fully covered by other windows
   bool Reported = false;  // OnResize has fired since the form was shown
   int ReportedWidth = 0, ReportedHeight = 0;
@@ -171,7 +193,15 @@ bool EnsureFramebuffer(TGLPeer& P) {
 // Between frames the window's framebuffer is bound with the clip origin at
 // the bottom, so a frame drawn straight into it has nothing to set.
 void BeginFrame(TGLPeer& P) {
+  auto& view = static_cast<TOpenGLControl&>(P.Control);
+  P.FrameWidth = std::max(view.Width, 1);
+  P.FrameHeight = std::max(view.Height, 1);
+  P.FrameDrawn = TRect{0, 0, P.FrameWidth, P.FrameHeight};
+  gdk_drawable_get_size(P.Widget->window, &P.FrameWindowWidth, &P.FrameWindowHeight);
+  P.Limited = false;
+  P.Swapped = false;
   P.FboBound = P.Framebuffer && P.InUse > 1 && EnsureFramebuffer(P);
+  P.FrameSamples = P.FboBound ? P.FboSamples : 1;
   if (!P.FboBound) return;
   Gl().BindFramebuffer(GL_FRAMEBUFFER, P.Fbo);
   Gl().ClipControl(GL_UPPER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
@@ -184,21 +214,76 @@ void LeaveFramebuffer(TGLPeer& P) {
   P.FboBound = false;
 }
 
-// At the swap: the object's samples resolved into the back buffer.
+// The smallest rectangle holding both.
+TRect Union(const TRect& A, const TRect& B) {
+  if (A.Empty()) return B;
+  if (B.Empty()) return A;
+  return TRect{std::min(A.Left, B.Left), std::min(A.Top, B.Top), std::max(A.Right, B.Right),
+               std::max(A.Bottom, B.Bottom)};
+}
+
+// Limits the rest of a multisampled frame being drawn, and its resolve, to
+// where it or the last frame drew more than the backdrop, when the last
+// picture is whole in the back buffer, drawn at the same size with as many
+// samples.
+void LimitFrame(TGLPeer& P, const TRect& Drawn) {
+  const int w = P.FrameWidth, h = P.FrameHeight;
+  const TRect drawn{std::clamp(Drawn.Left, 0, w), std::clamp(Drawn.Top, 0, h), std::clamp(Drawn.Right, 0, w),
+                    std::clamp(Drawn.Bottom, 0, h)};
+  P.FrameDrawn = drawn.Empty() ? TRect{} : drawn;
+  if (!P.FboBound || P.Limited || !P.KeepsBackBuffer || !P.Kept || P.KeptSamples != P.FrameSamples ||
+      P.KeptWidth != w || P.KeptHeight != h || P.KeptWindowWidth != P.FrameWindowWidth ||
+      P.KeptWindowHeight != P.FrameWindowHeight)
+    return;
+  const TRect redrawn = Union(P.FrameDrawn, P.KeptDrawn);
+  if (redrawn.Left == 0 && redrawn.Top == 0 && redrawn.Right == w && redrawn.Bottom == h) return;
+  P.Limited = true;
+  P.Redrawn = redrawn;
+  glEnable(GL_SCISSOR_TEST);
+  // The object's rows run from the top, where its clip origin is.
+  glScissor(redrawn.Left, redrawn.Top, redrawn.Right - redrawn.Left, redrawn.Bottom - redrawn.Top);
+}
+
+// At the swap: the object's samples resolved into the back buffer, all of
+// them or, in a limited frame, those it drew.
 void EndFrame(TGLPeer& P) {
+  if (P.Limited) glDisable(GL_SCISSOR_TEST);
   if (!P.FboBound) return;
   const TGlFunctions& gl = Gl();
   gl.BindFramebuffer(GL_READ_FRAMEBUFFER, P.Fbo);
   gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  gl.BlitFramebuffer(0, 0, P.FboWidth, P.FboHeight, 0, P.FboHeight, P.FboWidth, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  const TRect r = P.Limited ? P.Redrawn : TRect{0, 0, P.FboWidth, P.FboHeight};
+  if (!r.Empty())
+    gl.BlitFramebuffer(r.Left, r.Top, r.Right, r.Bottom, r.Left, P.FboHeight - r.Top, r.Right, P.FboHeight - r.Bottom,
+                       GL_COLOR_BUFFER_BIT, GL_NEAREST);
   LeaveFramebuffer(P);
+}
+
+// After the swap: what the next frame finds in the buffers.
+void KeepFrame(TGLPeer& P) {
+  P.Kept = P.KeepsBackBuffer;
+  P.KeptSamples = P.FrameSamples;
+  P.KeptWidth = P.FrameWidth;
+  P.KeptHeight = P.FrameHeight;
+  P.KeptWindowWidth = P.FrameWindowWidth;
+  P.KeptWindowHeight = P.FrameWindowHeight;
+  P.KeptDrawn = P.FrameDrawn;
+  P.Limited = false;
+  P.Swapped = true;
 }
 
 void PaintView(TGLPeer& P) {
   if (!MakeCurrent(P)) return;
   BeginFrame(P);
+  P.Painting = true;
   static_cast<TOpenGLControl&>(P.Control).DoPaint();
-  // A paint that did not swap leaves the window's framebuffer bound again.
+  P.Painting = false;
+  if (P.Swapped) return;
+  // A paint that did not swap leaves the window's framebuffer bound again,
+  // and buffers that no longer hold the picture on the screen.
+  if (P.Limited) glDisable(GL_SCISSOR_TEST);
+  P.Limited = false;
+  P.Kept = false;
   if (P.FboBound) LeaveFramebuffer(P);
 }
 
@@ -482,6 +567,9 @@ void CreatePeer(TControl& C, std::vector<TGLPeer*>& GLPeers) {
     auto glPeer = std::make_unique<TGLPeer>(C, area, nullptr);
     glPeer->Config = config.Config;
     glPeer->Samples = config.Samples;
+    // A multisampled window resolves at the swap: only a single-sampled one
+    // keeps its last picture as it was drawn.
+    glPeer->KeepsBackBuffer = config.KeepsBackBuffer && config.Samples <= 1;
     if (framebuffer) {
       // The wanted count, or the driver's next one up (a request for 2 may
       // give 4 anyway), then every smaller one the driver has, then 1.
@@ -897,6 +985,16 @@ void GLSwapBuffers(TOpenGLControl& Control) {
   if (!p || !p->Context || !p->Xid) return;
   EndFrame(*p);
   glXSwapBuffers(XDisplay(), p->Xid);
+  // A swap outside a paint shows what was drawn outside one.
+  if (p->Painting)
+    KeepFrame(*p);
+  else
+    p->Kept = false;
+}
+
+void GLLimitFrame(TOpenGLControl& Control, const TRect& Drawn) {
+  auto* p = static_cast<TGLPeer*>(PeerOf(Control));
+  if (p && p->Painting) LimitFrame(*p, Drawn);
 }
 
 void GLInvalidate(TOpenGLControl& Control) {

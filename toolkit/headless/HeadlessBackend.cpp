@@ -178,6 +178,9 @@ void GLSwapBuffers(TOpenGLControl& Control) {
   if (context) context->Present();
 }
 
+// Offscreen frames are read back whole: each is drawn whole.
+void GLLimitFrame(TOpenGLControl&, const TRect&) {}
+
 void GLInvalidate(TOpenGLControl& Control) {
   auto it = GLStates().find(&Control);
   if (it != GLStates().end()) it->second.Invalid = true;
