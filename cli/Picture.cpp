@@ -90,12 +90,6 @@ std::string Gigabytes(double Bytes) {
 
 namespace {
 
-std::string List(const std::vector<int>& Values) {
-  std::string list;
-  for (int n : Values) list += (list.empty() ? "" : ", ") + std::to_string(n);
-  return list;
-}
-
 render::TRendererOptions RendererOptions(const TPictureOptions& o) {
   render::TRendererOptions r;
   r.Width = o.Width;
