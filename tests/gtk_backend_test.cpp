@@ -723,7 +723,7 @@ TEST(FbConfigChoice, PrefersTheExactRequest) {
 
 TEST(RendererThreads, ThreadsForTheSamplesOfAFrameBoundedByTheCores) {
   using tk::gtkbackend::ChooseRendererThreads;
-  using tk::gtkbackend::kSamplesPerRendererThread;
+  using tk::gtkbackend::kSamplesWithoutRendererThreads;
   struct TCase {
     const char* What;
     int Width, Height, Samples, Cores, Expected;
@@ -731,13 +731,13 @@ TEST(RendererThreads, ThreadsForTheSamplesOfAFrameBoundedByTheCores) {
   const int w = 1469, h = 439;  // the window's view at its layout's size
   const TCase cases[] = {
       {"the view with one sample: the drawing thread alone", w, h, 1, 15, 0},
-      {"the view with 4 samples: three threads", w, h, 4, 15, 3},
-      {"full screen with 4 samples", 1920, 1150, 4, 15, 9},
+      {"the view with 4 samples: the drawing thread alone", w, h, 4, 15, 0},
+      {"full screen with 4 samples", 1920, 1150, 4, 15, 6},
       {"full screen with 4 samples on two cores", 1920, 1150, 4, 2, 2},
       {"never more threads than cores", 4000, 3000, 8, 3, 3},
       {"one core: one thread however large", 4000, 3000, 8, 1, 1},
-      {"exactly one thread's share", 1000, 1000, 1, 8, 0},
-      {"one sample more than one thread's share", 1, static_cast<int>(kSamplesPerRendererThread) + 1, 1, 8, 2},
+      {"exactly what the drawing thread draws alone", 1, static_cast<int>(kSamplesWithoutRendererThreads), 1, 8, 0},
+      {"one sample more: a thread per share", 1, static_cast<int>(kSamplesWithoutRendererThreads) + 1, 1, 8, 3},
       {"no size or samples count as one", 0, -5, 0, 4, 0},
       {"no cores counts as one", 4000, 3000, 8, 0, 1},
       {"the largest sizes do not overflow", 1 << 30, 1 << 30, 64, 32, 32},

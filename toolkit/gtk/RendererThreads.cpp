@@ -14,8 +14,8 @@ namespace tk::gtkbackend {
 int ChooseRendererThreads(int Width, int Height, int Samples, int Cores) {
   // In double: the product of three ints may not fit in a long.
   const double samples = static_cast<double>(std::max(Width, 1)) * std::max(Height, 1) * std::max(Samples, 1);
+  if (samples <= static_cast<double>(kSamplesWithoutRendererThreads)) return 0;
   const double needed = std::ceil(samples / static_cast<double>(kSamplesPerRendererThread));
-  if (needed <= 1) return 0;
   return static_cast<int>(std::min(needed, static_cast<double>(std::max(Cores, 1))));
 }
 

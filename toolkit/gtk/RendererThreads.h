@@ -18,12 +18,17 @@ inline constexpr const char* kRendererThreadsVariable = "LP_NUM_THREADS";
 /// Samples (pixels times samples per pixel) one renderer thread rasterises
 /// within a comfortable part of the 20 ms frame; measured in
 /// docs/performance.md.
-inline constexpr long kSamplesPerRendererThread = 1000000;
+inline constexpr long kSamplesPerRendererThread = 1500000;
+/// Up to this many samples the drawing thread rasterises alone: with no
+/// thread to hand tiles to and wait for, it draws the view's frames at 4
+/// samples in 9-14 ms at half the processor time of two or three threads.
+inline constexpr long kSamplesWithoutRendererThreads = 2 * kSamplesPerRendererThread;
 
 /// The thread count for frames of Width x Height pixels with `Samples`
 /// samples each on `Cores` cores: 0 (the drawing thread rasterises itself)
-/// when one thread is enough, else the threads needed, at most `Cores`.
-/// Sizes and counts below 1 count as 1.
+/// up to kSamplesWithoutRendererThreads, else one per
+/// kSamplesPerRendererThread, at most `Cores`. Sizes and counts below 1
+/// count as 1.
 int ChooseRendererThreads(int Width, int Height, int Samples, int Cores);
 
 /// The cores this process may run on (its CPU affinity), at least 1.
