@@ -231,10 +231,6 @@ void TForm1::Timer1Timer(tk::TObject* /*Sender*/) {
       OpenGLControl1->RepaintStill();
     }
   }
-  // Where the gear can reach, found over the first ticks after the frame:
-  // from then on each frame is drawn only there (see OpenGLControl1Paint).
-  if (Scene && !Scene->ExtentKnown() && OpenGLControl1->MakeCurrent())
-    Scene->MeasureExtent(kExtentFramesPerTick);
 }
 
 void TForm1::AdvanceOneTick() {
@@ -436,32 +432,34 @@ void TForm1::OpenGLControl1Paint(tk::TObject* /*Sender*/) {
   FShown = CurrentShownState();
   FShownValid = true;
   FStillTicks = 0;
-  TGearScene::ClearFrame();
-  LimitFrameToGear();
-  TGearScene::DrawOverClear();
   // An infinite step leaves the crank at no angle: the approximate scheme's
   // pose of it draws nothing, and the rigid gear has none, so the view shows
   // the background until the step is back within range and the crank turns.
   const bool noPose = Kinematics == gear::TKinematics::Exact && !std::isfinite(CrankAngle);
-  if (Scene && !noPose) {  // the mechanism exists from creation to destruction
-    try {
-      Scene->DrawMechanism(TGearState{CrankAngle, ReversePosition});
-    } catch (const gear::TAssemblyError&) {
-      // Exact kinematics only: where the rods cannot be assembled the view
-      // shows the wheels and the background, and the gear again once it can.
-    }
-    LastValveGear = Scene->LastValveGear();
-  }
+  const bool posed = !noPose && CoverGear(TGearState{CrankAngle, ReversePosition});
+  TGearScene::ClearFrame();
+  // Beyond what the gear covers the frame shows the background alone.
+  OpenGLControl1->LimitFrameTo(GearCoverage);
+  TGearScene::DrawOverClear();
+  if (posed) Scene->DrawSolvedMechanism();
+  if (Scene && !noPose) LastValveGear = Scene->LastValveGear();
   OpenGLControl1->SwapBuffers();
 }
 
-void TForm1::LimitFrameToGear() {
-  // Beyond the gear's reach a frame shows the background alone: the control
-  // then draws only where this frame or the last one shows the gear.
-  if (!Scene || !Scene->ExtentKnown()) return;
-  const gear::TPixelBox drawn = gear::PixelsOf(Scene->ReachExtent(), TViewState{Scale, PanX, PanY},
-                                               OpenGLControl1->Width, OpenGLControl1->Height, kReachBorder);
-  OpenGLControl1->LimitFrameTo(tk::TRect{drawn.Left, drawn.Top, drawn.Right, drawn.Bottom});
+bool TForm1::CoverGear(const TGearState& State) {
+  GearCoverage.Reset(OpenGLControl1->Width, OpenGLControl1->Height);
+  if (!Scene) return false;  // the mechanism exists from creation to destruction
+  auto cover = [](void* Coverage, double Left, double Top, double Right, double Bottom) {
+    static_cast<tk::TCoverage*>(Coverage)->Add(Left, Top, Right, Bottom);
+  };
+  try {
+    if (!Scene->Footprint(State, cover, &GearCoverage)) GearCoverage.AddAll();
+  } catch (const gear::TAssemblyError&) {
+    // Exact kinematics only: where the rods cannot be assembled the view
+    // shows the background, and the gear again once it can.
+    return false;
+  }
+  return true;
 }
 
 void TForm1::OpenGLControl1Resize(tk::TObject* /*Sender*/) {

@@ -83,10 +83,14 @@ class TForm1 : public tk::TForm {
 
   // View.
   void OpenGLControl1Paint(tk::TObject* Sender);
-  /// Called by the paint once the frame is cleared: once the gear's reach is known,
-  /// tells the view where this frame can show more than the background
-  /// (TOpenGLControl::LimitFrameTo).
-  void LimitFrameToGear();
+  /// Poses the gear for State (as the paint draws it next, with
+  /// TGearScene::DrawSolvedMechanism) and finds what of the view it covers,
+  /// into GearCoverage, from GL's feedback before anything is drawn (all of
+  /// the view where the feedback cannot be read): what the paint tells the
+  /// view (TOpenGLControl::LimitFrameTo). False where nothing of the gear is
+  /// drawn: it cannot be assembled there (GearCoverage then covers nothing).
+  bool CoverGear(const TGearState& State);
+  tk::TCoverage GearCoverage;
   void OpenGLControl1Resize(tk::TObject* Sender);
   void OpenGLControl1MouseMove(tk::TObject* Sender, tk::TShiftState Shift, int X, int Y);
   void OpenGLControl1MouseWheelDown(tk::TObject* Sender, tk::TShiftState Shift,
@@ -173,12 +177,6 @@ class TForm1 : public tk::TForm {
   /// the still picture is drawn with the full samples (see RepaintStill).
   static constexpr int kStillTicks = 25;
   int FStillTicks = 0;
-  /// Frames of the gear's extent measured after each tick until it is known
-  /// (about half a millisecond each: 39 ticks for the 468).
-  static constexpr int kExtentFramesPerTick = 12;
-  /// Pixels around the gear's reach that a limited frame draws as well, for
-  /// GL's single-precision rounding of the view.
-  static constexpr int kReachBorder = 2;
 
   bool FOpenCompanion = false;    // the analysis window opens at the next tick
   long double AngleStepWide = 0;  // AngleStep beyond the single range

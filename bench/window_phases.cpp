@@ -4,15 +4,15 @@
 // deferred work is charged to the phase that caused it:
 //
 //   clear      glClear of colour and depth alone
+//   cover      what the gear covers, from GL's feedback (limited frames)
 //   backdrop   clear, state and the background quad (background = backdrop - clear)
 //   parts      the drive side and the valve gear at a new crank angle
 //   swap       SwapBuffers: the resolve of the samples (when more than 1) and the swap
 //
 //   window_phases [frames] [samples] [WIDTHxHEIGHT] [whole|limited]
 //
-// "limited" (the default) draws each frame only where the gear can reach, as
-// the window does once it has measured that; "whole" draws every frame whole,
-// as the window does before.
+// "limited" (the default) draws each frame only where the gear covers it or
+// the last frame, as the window does; "whole" draws every frame whole.
 //
 // Prints per phase the wall time and the CPU time of the whole process (all
 // renderer threads included) per frame, in milliseconds. With
@@ -46,8 +46,8 @@ double WallSeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-enum TPhase { kClear, kBackdrop, kParts, kSwap, kPhases };
-constexpr const char* kNames[kPhases] = {"clear", "backdrop", "parts", "swap"};
+enum TPhase { kClear, kCover, kBackdrop, kParts, kSwap, kPhases };
+constexpr const char* kNames[kPhases] = {"clear", "cover", "backdrop", "parts", "swap"};
 
 }  // namespace
 
@@ -96,15 +96,21 @@ int main(int argc, char** argv) {
     start();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     charge(kClear);
+    angle += gear::kStartAngleStep;
+    if (angle >= 360) angle -= 360;
+    start();
+    if (limited) Form1->CoverGear(TGearState{angle, 150});
+    charge(kCover);
     start();
     TGearScene::ClearFrame();
-    if (limited) Form1->LimitFrameToGear();
+    if (limited) Form1->OpenGLControl1->LimitFrameTo(Form1->GearCoverage);
     TGearScene::DrawOverClear();
     charge(kBackdrop);
     start();
-    angle += gear::kStartAngleStep;
-    if (angle >= 360) angle -= 360;
-    Form1->Scene->DrawMechanism(TGearState{angle, 150});
+    if (limited)
+      Form1->Scene->DrawSolvedMechanism();
+    else
+      Form1->Scene->DrawMechanism(TGearState{angle, 150});
     charge(kParts);
     start();
     inUse = Form1->OpenGLControl1->ActualSamples();
@@ -118,7 +124,6 @@ int main(int argc, char** argv) {
   run.OnTimer = [&](tk::TObject*) {
     run.SetEnabled(false);
     measuring = true;
-    if (limited) Form1->Scene->DrawnExtent();
     constexpr int kWarmUp = 10;
     for (int i = 0; i < kWarmUp + frames; ++i) {
       if (i == kWarmUp) cpu = wall = {};

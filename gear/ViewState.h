@@ -46,24 +46,6 @@ struct TExtent {
   void Add(double X, double Y);
 };
 
-/// The factor that the view's x is drawn with so that a millimetre is as
-/// long across as up: Height / Width in single precision, as the GL matrix
-/// holds it; 1 for a view without an area.
-float ViewAspect(int Width, int Height);
-
-/// Pixels of a view: columns from the left, rows from the top; Left and Top
-/// the first inside, Right and Bottom the first beyond. Empty when it holds
-/// none.
-struct TPixelBox {
-  int Left = 0, Top = 0, Right = 0, Bottom = 0;
-  bool Empty() const { return Right <= Left || Bottom <= Top; }
-};
-
-/// The pixels of a Width × Height view that anything drawn inside Extent can
-/// touch under View, with Border pixels more on every side, clipped to the
-/// view: empty when the extent is empty or wholly outside the view.
-TPixelBox PixelsOf(const TExtent& Extent, const TViewState& View, int Width, int Height, int Border);
-
 /// The free border that a fitted view leaves on each side, as a fraction of
 /// the view's half width and half height.
 constexpr double kFitMargin = 0.04;

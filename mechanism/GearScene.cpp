@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "ApproximateGear.h"
@@ -50,7 +51,11 @@ void TGearScene::SetView(int Width, int Height, const TViewState& View) {
   glLoadIdentity();
   // An empty view has no aspect; keep the matrix finite so that drawing
   // resumes as soon as it has a size again.
-  glScalef(gear::ViewAspect(Width, Height), 1, 1);
+  const float aspect = (Width > 0 && Height > 0)
+                           ? static_cast<float>(static_cast<double>(Height) /
+                                                static_cast<double>(Width))
+                           : 1.0f;
+  glScalef(aspect, 1, 1);
   glTranslatef(View.PanX, View.PanY, 0);
   glScalef(View.Scale, View.Scale, View.Scale);
 }
@@ -108,6 +113,10 @@ void TGearScene::Solve(const TGearState& State, gear::TMotion* Exact) {
 
 void TGearScene::DrawMechanism(const TGearState& State) {
   Solve(State, FExact.get());
+  DrawSolvedMechanism();
+}
+
+void TGearScene::DrawSolvedMechanism() {
   DrawDriveSide();
   DrawValveGear();
 }
@@ -119,18 +128,9 @@ namespace {
 // them, and still within half a millimetre.
 constexpr double kFeedbackReach = 4e6;
 constexpr int kFeedbackSide = 2048;
-/// The extent's frames: every kExtentAngleStep degrees of a turn at this many
-/// steps across the reverser's range, both ends included.
+/// The extent's frames: every 10° of a turn at this many steps across the
+/// reverser's range, both ends included.
 constexpr int kExtentPositions = 12;
-constexpr int kExtentAngleStep = 10;
-constexpr int kExtentAngles = 360 / kExtentAngleStep;
-constexpr int kExtentFrames = (kExtentPositions + 1) * kExtentAngles;
-/// How far the gear may reach beyond the extent's frames, as a fraction of
-/// the extent's larger side: between two frames 10° apart a point turning
-/// about a centre inside the extent leaves the frames' hull by at most
-/// 1 − cos 5° = 0.4 % of its distance from it, and less between two
-/// reverser positions 1/12 of the range apart.
-constexpr double kReachSlack = 0.01;
 
 /// How the feedback's window coordinates map back to millimetres: measured
 /// on two points rather than assumed, since a renderer may turn the window's
@@ -140,16 +140,16 @@ struct TFeedbackMap {
   double X0 = 0, Y0 = 0, PerMmX = 1, PerMmY = 1;
 };
 
-/// Each of the first Count values of a GL_2D feedback Buffer that is a
-/// vertex, in order, passed to Vertex(x, y). Returns false where the buffer
-/// holds something it cannot read.
+/// Each vertex of the first Count values of a GL_2D feedback Buffer, passed
+/// to Vertex(index in its primitive, x, y, whether it is the primitive's
+/// last). Returns false where the buffer holds something it cannot read.
 template <typename TVertex>
-bool ForEachVertex(const std::vector<GLfloat>& Buffer, GLint Count, TVertex Vertex) {
+bool ForEachPrimitive(const std::vector<GLfloat>& Buffer, GLint Count, TVertex Vertex) {
   for (GLint i = 0; i < Count;) {
     const auto token = static_cast<GLint>(Buffer[i++]);
     GLint vertices = 0;
     switch (token) {
-      case GL_POLYGON_TOKEN: vertices = static_cast<GLint>(Buffer[i++]); break;
+      case GL_POLYGON_TOKEN: vertices = i < Count ? static_cast<GLint>(Buffer[i++]) : 0; break;
       case GL_LINE_TOKEN: case GL_LINE_RESET_TOKEN: vertices = 2; break;
       case GL_POINT_TOKEN: case GL_BITMAP_TOKEN: case GL_DRAW_PIXEL_TOKEN: case GL_COPY_PIXEL_TOKEN:
         vertices = 1;
@@ -157,9 +157,17 @@ bool ForEachVertex(const std::vector<GLfloat>& Buffer, GLint Count, TVertex Vert
       case GL_PASS_THROUGH_TOKEN: ++i; continue;
       default: return false;
     }
-    for (GLint k = 0; k < vertices && i + 1 < Count; ++k, i += 2) Vertex(Buffer[i], Buffer[i + 1]);
+    for (GLint k = 0; k < vertices && i + 1 < Count; ++k, i += 2) Vertex(k, Buffer[i], Buffer[i + 1], k + 1 == vertices);
   }
   return true;
+}
+
+/// Each vertex of the first Count values of a GL_2D feedback Buffer, in
+/// order, passed to Vertex(x, y). Returns false where the buffer holds
+/// something it cannot read.
+template <typename TVertex>
+bool ForEachVertex(const std::vector<GLfloat>& Buffer, GLint Count, TVertex Vertex) {
+  return ForEachPrimitive(Buffer, Count, [&](int, double X, double Y, bool) { Vertex(X, Y); });
 }
 
 /// Draws Draw in feedback mode into Buffer, growing it until it holds the
@@ -202,19 +210,14 @@ TFeedbackMap MeasureFeedbackMap(std::vector<GLfloat>& Buffer) {
 }  // namespace
 
 const gear::TExtent& TGearScene::DrawnExtent() {
-  MeasureExtent(kExtentFrames);
-  return FExtent;
-}
-
-bool TGearScene::MeasureExtent(int Frames) {
-  if (FExtentNext >= kExtentFrames) return true;
+  if (FExtentKnown) return FExtent;
   // The parts keep what they last solved only for inspection; the window's
   // next frame solves again. The exact solver's warm start is its own.
   const gear::TJoints joints = FJoints;
   const gear::TGearPose pose = FPose;
   const gear::TValveGearFrame frame = FFrame;
-  if (FExact && !FExtentMotion) FExtentMotion = gear::MakeMotion(FKinematics, FDesign);
-  if (FFeedback.empty()) FFeedback.resize(1 << 16);
+  std::unique_ptr<gear::TMotion> exact;
+  if (FExact) exact = gear::MakeMotion(FKinematics, FDesign);
 
   glPushAttrib(GL_VIEWPORT_BIT | GL_TRANSFORM_BIT);
   glViewport(0, 0, kFeedbackSide, kFeedbackSide);
@@ -225,26 +228,27 @@ bool TGearScene::MeasureExtent(int Frames) {
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   glLoadIdentity();
-  const TFeedbackMap map = MeasureFeedbackMap(FFeedback);
-  for (int done = 0; done < Frames && FExtentNext < kExtentFrames; ++done, ++FExtentNext) {
-    // Positions every 1/12 of the range (the arms of the reversing shaft
-    // stand highest between its ends), at each every 10° of the turn.
-    const int step = FExtentNext / kExtentAngles;
-    const int angle = kExtentAngleStep * (FExtentNext % kExtentAngles);
+  std::vector<GLfloat> buffer(1 << 16);
+  const TFeedbackMap map = MeasureFeedbackMap(buffer);
+  // Positions every 1/12 of the range: the arms of the reversing shaft
+  // stand highest between its ends.
+  for (int step = 0; step <= kExtentPositions; ++step) {
     const double position =
         FDesign.ReverserMin + (FDesign.ReverserMax - FDesign.ReverserMin) * step / kExtentPositions;
-    try {
-      Solve(TGearState{static_cast<float>(angle), static_cast<float>(position)}, FExtentMotion.get());
-    } catch (const gear::TAssemblyError&) {
-      continue;
+    for (int angle = 0; angle < 360; angle += 10) {
+      try {
+        Solve(TGearState{static_cast<float>(angle), static_cast<float>(position)}, exact.get());
+      } catch (const gear::TAssemblyError&) {
+        continue;
+      }
+      const GLint count = Feedback(buffer, [this] {
+        DrawDriveSide();
+        DrawValveGear();
+      });
+      ForEachVertex(buffer, count, [&](double X, double Y) {
+        FExtent.Add((X - map.X0) / map.PerMmX, (Y - map.Y0) / map.PerMmY);
+      });
     }
-    const GLint count = Feedback(FFeedback, [this] {
-      DrawDriveSide();
-      DrawValveGear();
-    });
-    ForEachVertex(FFeedback, count, [&](double X, double Y) {
-      FExtent.Add((X - map.X0) / map.PerMmX, (Y - map.Y0) / map.PerMmY);
-    });
   }
   glMatrixMode(GL_MODELVIEW);
   glPopMatrix();
@@ -254,24 +258,65 @@ bool TGearScene::MeasureExtent(int Frames) {
   FJoints = joints;
   FPose = pose;
   FFrame = frame;
-  if (FExtentNext < kExtentFrames) return false;
-  // Done: what the measuring needed is given back.
-  FExtentMotion.reset();
-  std::vector<GLfloat>().swap(FFeedback);
-  return true;
+  FExtentKnown = true;
+  return FExtent;
 }
 
-bool TGearScene::ExtentKnown() const { return FExtentNext >= kExtentFrames; }
-
-gear::TExtent TGearScene::ReachExtent() {
-  gear::TExtent reach = DrawnExtent();
-  if (reach.Empty()) return reach;
-  const double slack = kReachSlack * std::max(reach.Right - reach.Left, reach.Top - reach.Bottom);
-  reach.Left -= slack;
-  reach.Right += slack;
-  reach.Bottom -= slack;
-  reach.Top += slack;
-  return reach;
+bool TGearScene::Footprint(const TGearState& State, TBoxSink Sink, void* Context) {
+  Solve(State, FExact.get());
+  // Drawn into someone else's feedback or selection: theirs is left alone.
+  GLint mode = GL_RENDER;
+  glGetIntegerv(GL_RENDER_MODE, &mode);
+  if (mode != GL_RENDER) return false;
+  if (FFeedback.empty()) FFeedback.resize(1 << 16);
+  const GLint count = Feedback(FFeedback, [this] {
+    // Where the view's corners fall, to read the feedback by: a renderer
+    // drawing into a buffer stored top row first may count window rows from
+    // the top. Points at ±1/2 of the view, with the matrices cleared.
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glBegin(GL_POINTS);
+    glVertex2f(-0.5f, 0.5f);
+    glVertex2f(0.5f, -0.5f);
+    glEnd();
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    DrawSolvedMechanism();
+  });
+  // Window x and y of normalised device coordinates: Origin + Scale × ndc.
+  double x[2] = {0, 0}, y[2] = {0, 0}, left = 0, top = 0, right = 0, bottom = 0;
+  int seen = 0;
+  double originX = 0, originY = 0, scaleX = 1, scaleY = 1;
+  const bool read = ForEachPrimitive(FFeedback, count, [&](int Vertex, double X, double Y, bool Last) {
+    if (seen < 2) {
+      x[seen] = X;
+      y[seen] = Y;
+      if (++seen == 2) {
+        scaleX = x[1] - x[0];
+        scaleY = y[0] - y[1];
+        originX = 0.5 * (x[0] + x[1]);
+        originY = 0.5 * (y[0] + y[1]);
+      }
+      return;
+    }
+    // Columns from the view's left edge (ndc −1), rows from its top (ndc +1).
+    const double column = (X - (originX - scaleX)) * (scaleX < 0 ? -1 : 1);
+    const double row = (originY + scaleY - Y) * (scaleY < 0 ? -1 : 1);
+    if (Vertex == 0) {
+      left = right = column;
+      top = bottom = row;
+    } else {
+      left = std::min(left, column);
+      right = std::max(right, column);
+      top = std::min(top, row);
+      bottom = std::max(bottom, row);
+    }
+    // A pixel more each way: the feedback and the rasteriser transform the
+    // vertices each in its own single-precision steps.
+    if (Last) Sink(Context, left - 1, top - 1, right + 1, bottom + 1);
+  });
+  return read && seen == 2;
 }
 
 void TGearScene::DrawDriveSide() {

@@ -72,6 +72,20 @@ class TGearScene {
   /// Throws gear::TAssemblyError from exact kinematics where the gear cannot
   /// be assembled; nothing is drawn then.
   void DrawMechanism(const TGearState& State);
+  /// Receives the box of one primitive: Left, Top, Right, Bottom.
+  using TBoxSink = void (*)(void* Context, double Left, double Top, double Right, double Bottom);
+  /// Computes the pose for State, as DrawMechanism does (and throws as it
+  /// does), and draws it in GL's feedback mode: nothing reaches the
+  /// framebuffer, and Sink gets the box of every primitive the drawing would
+  /// rasterise, a pixel wider on each side, in pixels of the viewport in
+  /// force (columns from its left, rows from its top). DrawSolvedMechanism
+  /// then draws that pose. False when GL's feedback could not be read whole
+  /// (Sink may have missed some), or when GL is not rendering (a feedback or
+  /// selection of someone else's is under way, and is left alone: Sink then
+  /// gets nothing).
+  bool Footprint(const TGearState& State, TBoxSink Sink, void* Context);
+  /// Draws the pose computed last (by DrawMechanism or Footprint).
+  void DrawSolvedMechanism();
   /// One whole frame: backdrop and mechanism. Does not swap or finish.
   void DrawFrame(const TGearState& State);
 
@@ -83,14 +97,6 @@ class TGearScene {
   /// afterwards are those drawn without it (it solves with a motion of its
   /// own), and the projection and viewport are left as they were.
   const gear::TExtent& DrawnExtent();
-  /// Measures DrawnExtent a few frames of it at a time, at most Frames now
-  /// (of 468), so that a window can spread the cost over its first ticks;
-  /// true once it is known. The same conditions as DrawnExtent.
-  bool MeasureExtent(int Frames);
-  bool ExtentKnown() const;
-  /// DrawnExtent grown by a margin for the poses between its frames: where
-  /// the mechanism can draw at any crank angle and reverser position.
-  gear::TExtent ReachExtent();
 
   TGearParts& Parts() { return FParts; }
   const gear::TDesign& Design() const { return FDesign; }
@@ -109,9 +115,8 @@ class TGearScene {
   gear::TGearPose FPose{};
   gear::TValveGearFrame FFrame{};
   gear::TExtent FExtent;
-  int FExtentNext = 0;  // the extent's next frame to measure
-  std::unique_ptr<gear::TMotion> FExtentMotion;  // its own, exact kinematics only
-  std::vector<float> FFeedback;  // GL's feedback while measuring
+  bool FExtentKnown = false;
+  std::vector<float> FFeedback;  // the feedback of Footprint, kept for the next frame
 
   /// The pose of State into FJoints, FPose and FFrame; Exact is the exact
   /// motion to solve with (exact kinematics only).

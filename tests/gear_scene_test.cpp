@@ -12,6 +12,7 @@
 #include "DrawnParts.h"
 #include "GearScene.h"
 #include "GlCapture.h"
+#include "Coverage.h"
 #include "OffscreenRenderer.h"
 
 namespace {
@@ -139,149 +140,98 @@ TEST(GearSceneTest, TheDrawnExtentHoldsEveryPartAsTheGearMoves) {
   EXPECT_NEAR(stretched.DrawnExtent().Right, built.DrawnExtent().Right, 1);
 }
 
-// Where the gear can reach holds every vertex of every frame, at angles and
-// positions between the extent's own frames; its margin is small. Measured a
-// few frames at a time it is the same box as measured at once, and the frames
-// drawn meanwhile are drawn as without it.
-TEST(GearSceneTest, TheReachHoldsEveryFrameAndIsMeasuredPieceByPiece) {
-  gltest::TGlCapture cap;
+// The footprint of a frame: every pixel that the frame draws other than its
+// backdrop alone lies in a cell of the coverage built from it, with 4
+// samples, drawn the window's way up and the other, in views of the whole
+// gear, zoomed in and panned, and with the gear partly out of the view, in
+// both kinematics and for a design with every field changed; and it covers
+// well under the whole view where the gear does not fill it.
+TEST(GearSceneTest, TheFootprintCoversEveryPixelTheFrameDraws) {
   Trigo.Degrees = true;
+  struct TView {
+    const char* What;
+    int Width, Height;
+    TViewState View;
+    double MostCovered;  // share of the view's pixels
+  };
+  const TView views[] = {
+      {"the start view", 1469, 439, TViewState{}, 0.6},
+      {"zoomed in and panned", 800, 600, TViewState{0.0019f, 0.3f, -0.1f}, 1.0},
+      {"the gear partly beyond the left and top", 640, 480, TViewState{0.0007f, 1.1f, -0.8f}, 0.7},
+  };
   const struct {
     const char* What;
     gear::TDesign Design;
     gear::TKinematics Kinematics;
-  } cases[] = {
+  } gears[] = {
       {"built-in, approximate", gear::BuiltInDesign(), gear::TKinematics::Approximate},
       {"built-in, exact", gear::BuiltInDesign(), gear::TKinematics::Exact},
       {"every field changed", testing_support::EveryFieldChanged(), gear::TKinematics::Exact},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.What);
-    TGearScene whole(c.Design, c.Kinematics);
-    const gear::TExtent reach = whole.ReachExtent();
-    const gear::TDesign& d = c.Design;
-    gear::TExtent drawn;
-    for (double share : {0.0, 0.037, 0.29, 0.5, 0.61, 0.958, 1.0}) {
-      const float position = static_cast<float>(d.ReverserMin + share * (d.ReverserMax - d.ReverserMin));
-      for (float angle = 0.5f; angle < 360; angle += 3.7f) {
-        std::vector<gltest::TPrimitive> frame;
-        try {
-          frame = cap.Record([&] { whole.DrawMechanism(TGearState{angle, position}); });
-        } catch (const gear::TAssemblyError&) {
-          continue;
-        }
-        for (const auto& primitive : frame)
-          for (const auto& v : primitive.Vertices) drawn.Add(v.X, v.Y);
-      }
-    }
-    ASSERT_FALSE(drawn.Empty());
-    EXPECT_LT(reach.Left, drawn.Left);
-    EXPECT_GT(reach.Right, drawn.Right);
-    EXPECT_LT(reach.Bottom, drawn.Bottom);
-    EXPECT_GT(reach.Top, drawn.Top);
-    const double size = std::max(drawn.Right - drawn.Left, drawn.Top - drawn.Bottom);
-    EXPECT_LT(drawn.Left - reach.Left, 0.02 * size);
-    EXPECT_LT(reach.Top - drawn.Top, 0.02 * size);
-
-    TGearScene pieces(c.Design, c.Kinematics);
-    const auto before = cap.Record([&] { pieces.DrawMechanism(TGearState{33, 120}); });
-    int calls = 1;
-    while (!pieces.MeasureExtent(12)) {
-      ++calls;
-      // A frame between two pieces is the frame it would be without them.
-      const auto between = cap.Record([&] { pieces.DrawMechanism(TGearState{33, 120}); });
-      ASSERT_EQ(between.size(), before.size());
-      for (std::size_t i = 0; i < before.size(); ++i) {
-        ASSERT_EQ(between[i].Vertices.size(), before[i].Vertices.size());
-        for (std::size_t k = 0; k < before[i].Vertices.size(); ++k) {
-          ASSERT_EQ(between[i].Vertices[k].X, before[i].Vertices[k].X);
-          ASSERT_EQ(between[i].Vertices[k].Y, before[i].Vertices[k].Y);
+  const TGearState states[] = {{0, 0}, {77.5f, -300}, {181, 150}, {301.3f, 300}};
+  for (const TView& v : views) {
+    for (const bool flip : {true, false}) {
+      render::TOffscreenRenderer gl(render::TRendererOptions{v.Width, v.Height, 4, 24, flip});
+      ASSERT_TRUE(gl.Valid()) << gl.Error();
+      TGearScene::SetView(v.Width, v.Height, v.View);
+      std::vector<std::uint8_t> backdrop, frame;
+      TGearScene::DrawBackdrop();
+      gl.ReadTopDown(backdrop);
+      for (const auto& g : gears) {
+        TGearScene scene(g.Design, g.Kinematics);
+        for (const TGearState& state : states) {
+          SCOPED_TRACE(testing::Message() << v.What << (flip ? ", flipped, " : ", ") << g.What << ", angle "
+                                          << state.CrankAngle << " position " << state.Position);
+          tk::TCoverage coverage;
+          coverage.Reset(v.Width, v.Height);
+          auto cover = [](void* C, double L, double T, double R, double B) {
+            static_cast<tk::TCoverage*>(C)->Add(L, T, R, B);
+          };
+          ASSERT_TRUE(scene.Footprint(state, cover, &coverage));
+          TGearScene::DrawBackdrop();
+          scene.DrawSolvedMechanism();
+          gl.ReadTopDown(frame);
+          long drawn = 0, uncovered = 0, covered = 0;
+          for (int y = 0; y < v.Height; ++y)
+            for (int x = 0; x < v.Width; ++x) {
+              const std::size_t i = (static_cast<std::size_t>(y) * v.Width + x) * 4;
+              if (coverage.Covers(x, y)) ++covered;
+              if (std::equal(&frame[i], &frame[i] + 3, &backdrop[i])) continue;
+              ++drawn;
+              if (!coverage.Covers(x, y) && uncovered++ < 5)
+                ADD_FAILURE() << "pixel " << x << ", " << y << " drawn outside the coverage";
+            }
+          EXPECT_GT(drawn, 0);
+          EXPECT_EQ(uncovered, 0);
+          EXPECT_LE(covered, v.MostCovered * v.Width * v.Height);
         }
       }
     }
-    EXPECT_EQ(calls, 39);  // 468 frames, 12 at a time
-    EXPECT_TRUE(pieces.ExtentKnown());
-    const gear::TExtent& a = pieces.DrawnExtent();
-    const gear::TExtent& b = whole.DrawnExtent();
-    EXPECT_EQ(a.Left, b.Left);
-    EXPECT_EQ(a.Right, b.Right);
-    EXPECT_EQ(a.Bottom, b.Bottom);
-    EXPECT_EQ(a.Top, b.Top);
   }
 }
 
-// The pixels a box can touch under a view: a box drawn filled by GL, with 4
-// samples, through the scene's own view, covers pixels inside PixelsOf, and
-// reaches to within a pixel of each of its edges; boxes partly outside the
-// view are clipped to it, and a box wholly outside gives none.
-TEST(PixelsOf, HoldsWhatGlDrawsOfTheBoxUnderTheView) {
-  struct TCase {
-    const char* What;
-    int Width, Height;
-    TViewState View;
-    gear::TExtent Box;
-  };
-  const gear::TExtent gear{-3700, -700, 4300, 1500};
-  const TCase cases[] = {
-      {"the gear in the start view", 1469, 439, TViewState{}, gear},
-      {"zoomed in and panned", 1469, 439, TViewState{0.0021f, 0.37f, -0.2f}, gear},
-      {"an odd box in a tall view", 301, 777, TViewState{0.0011f, -0.05f, 0.1f}, {-411.3, 12.7, 90.1, 633.9}},
-      {"partly beyond the left and top", 640, 480, TViewState{0.0007f, 1.2f, -0.9f}, gear},
-      {"wholly outside", 640, 480, TViewState{0.0007f, 9.0f, 0.0f}, gear},
-  };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.What);
-    render::TOffscreenRenderer gl(render::TRendererOptions{c.Width, c.Height, 4, 24, false});
-    ASSERT_TRUE(gl.Valid()) << gl.Error();
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_DEPTH_TEST);
-    TGearScene::SetView(c.Width, c.Height, c.View);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glColor3f(1, 1, 1);
-    glBegin(GL_QUADS);
-    glVertex2d(c.Box.Left, c.Box.Bottom);
-    glVertex2d(c.Box.Right, c.Box.Bottom);
-    glVertex2d(c.Box.Right, c.Box.Top);
-    glVertex2d(c.Box.Left, c.Box.Top);
-    glEnd();
-    std::vector<std::uint8_t> picture;
-    gl.ReadTopDown(picture);
-    gear::TPixelBox covered{c.Width, c.Height, 0, 0};
-    for (int y = 0; y < c.Height; ++y)
-      for (int x = 0; x < c.Width; ++x)
-        if (picture[(static_cast<std::size_t>(y) * c.Width + x) * 4] != 0) {
-          covered.Left = std::min(covered.Left, x);
-          covered.Top = std::min(covered.Top, y);
-          covered.Right = std::max(covered.Right, x + 1);
-          covered.Bottom = std::max(covered.Bottom, y + 1);
+// The pose a footprint solves is the one drawn next: the same vertices as
+// DrawMechanism draws.
+TEST(GearSceneTest, AFootprintPosesTheGearAsDrawMechanismDoes) {
+  gltest::TGlCapture cap;
+  Trigo.Degrees = true;
+  for (const gear::TKinematics kinematics : {gear::TKinematics::Approximate, gear::TKinematics::Exact}) {
+    SCOPED_TRACE(gear::KinematicsName(kinematics));
+    TGearScene drawn(gear::BuiltInDesign(), kinematics), footprinted(gear::BuiltInDesign(), kinematics);
+    for (const TGearState& state : {TGearState{10, 0}, TGearState{13.1f, 0}, TGearState{200, -120}}) {
+      const auto a = cap.Record([&] { drawn.DrawMechanism(state); });
+      footprinted.Footprint(state, [](void*, double, double, double, double) {}, nullptr);
+      const auto b = cap.Record([&] { footprinted.DrawSolvedMechanism(); });
+      ASSERT_EQ(a.size(), b.size());
+      for (std::size_t i = 0; i < a.size(); ++i) {
+        ASSERT_EQ(a[i].Vertices.size(), b[i].Vertices.size());
+        for (std::size_t k = 0; k < a[i].Vertices.size(); ++k) {
+          EXPECT_EQ(a[i].Vertices[k].X, b[i].Vertices[k].X);
+          EXPECT_EQ(a[i].Vertices[k].Y, b[i].Vertices[k].Y);
         }
-    const gear::TPixelBox box = gear::PixelsOf(c.Box, c.View, c.Width, c.Height, 0);
-    if (covered.Empty()) {
-      EXPECT_TRUE(box.Empty()) << box.Left << " " << box.Top << " " << box.Right << " " << box.Bottom;
-      continue;
+      }
     }
-    EXPECT_LE(box.Left, covered.Left);
-    EXPECT_LE(box.Top, covered.Top);
-    EXPECT_GE(box.Right, covered.Right);
-    EXPECT_GE(box.Bottom, covered.Bottom);
-    EXPECT_GE(box.Left, covered.Left - 1);
-    EXPECT_GE(box.Top, covered.Top - 1);
-    EXPECT_LE(box.Right, covered.Right + 1);
-    EXPECT_LE(box.Bottom, covered.Bottom + 1);
-    // A border widens it, within the view.
-    const gear::TPixelBox wide = gear::PixelsOf(c.Box, c.View, c.Width, c.Height, 2);
-    EXPECT_EQ(wide.Left, std::max(box.Left - 2, 0));
-    EXPECT_EQ(wide.Bottom, std::min(box.Bottom + 2, c.Height));
   }
-  // No box, no view, or an infinite zoom.
-  EXPECT_TRUE(gear::PixelsOf(gear::TExtent{}, TViewState{}, 1469, 439, 2).Empty());
-  EXPECT_TRUE(gear::PixelsOf(gear, TViewState{}, 0, 439, 2).Empty());
-  const gear::TPixelBox infinite =
-      gear::PixelsOf(gear, TViewState{std::numeric_limits<float>::infinity(), 0, 0}, 1469, 439, 2);
-  EXPECT_EQ(infinite.Left, 0);
-  EXPECT_EQ(infinite.Right, 1469);
 }
 
 // A fitted view shows the box whole and centred, touching the margin on the

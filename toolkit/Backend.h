@@ -52,7 +52,7 @@ bool GLMakeCurrent(TOpenGLControl& Control);
 void GLSwapBuffers(TOpenGLControl& Control);
 /// See TOpenGLControl::LimitFrameTo; a backend that does not keep the last
 /// picture draws every frame whole and ignores it.
-void GLLimitFrame(TOpenGLControl& Control, const TRect& Drawn);
+void GLLimitFrame(TOpenGLControl& Control, const TCoverage& Drawn);
 void GLInvalidate(TOpenGLControl& Control);
 void GLRepaint(TOpenGLControl& Control);
 int GLActualSamples(const TOpenGLControl& Control);

@@ -525,7 +525,7 @@ bool TTimer::BindEvent(const std::string& Event, const THandler& Handler) {
 
 bool TOpenGLControl::MakeCurrent() { return backend::GLMakeCurrent(*this); }
 void TOpenGLControl::SwapBuffers() { backend::GLSwapBuffers(*this); }
-void TOpenGLControl::LimitFrameTo(const TRect& Drawn) { backend::GLLimitFrame(*this, Drawn); }
+void TOpenGLControl::LimitFrameTo(const TCoverage& Drawn) { backend::GLLimitFrame(*this, Drawn); }
 void TOpenGLControl::Invalidate() { backend::GLInvalidate(*this); }
 void TOpenGLControl::Repaint() {
   if (FStillShown) {

@@ -19,6 +19,7 @@
 #include <variant>
 #include <vector>
 
+#include "Coverage.h"
 #include "SampleAdaptation.h"
 
 namespace tk {
@@ -381,16 +382,16 @@ class TOpenGLControl : public TControl {
   /// Shows the back buffer.
   void SwapBuffers();
   /// Called from OnPaint once the frame is cleared, before it draws more:
-  /// outside Drawn the frame's picture is what its backdrop alone gives (a
-  /// backdrop that is the same in every frame of this size). A multisampled
-  /// frame, which pays for resolving its samples into the window, is then
-  /// drawn and resolved only where it or the last frame drew more than the
-  /// backdrop, where the backend keeps the last picture (a window whose swap
-  /// copies the back buffer and leaves it); the picture is the one the whole
-  /// frame would give. Without the call, with one sample, or when the last
-  /// picture was drawn at another size or sample count, the frame is drawn
-  /// whole.
-  void LimitFrameTo(const TRect& Drawn);
+  /// outside the cells Drawn covers, the frame's picture is what its
+  /// backdrop alone gives (a backdrop that is the same in every frame of
+  /// this size). A multisampled frame, which pays for resolving its samples
+  /// into the window, is then drawn only within the bounds of what it or the
+  /// last frame covers, and resolved only in their cells, where the backend
+  /// keeps the last picture (a window whose swap copies the back buffer and
+  /// leaves it); the picture is the one the whole frame would give. Without
+  /// the call, with one sample, or when the last picture was drawn at
+  /// another size or sample count, the frame is drawn whole.
+  void LimitFrameTo(const TCoverage& Drawn);
   /// Marks the control for repainting at the next chance of the event loop.
   void Invalidate();
   /// Invalidates and paints at once: OnPaint runs, with the context current,

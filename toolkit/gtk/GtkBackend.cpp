@@ -105,23 +105,25 @@ class TGLPeer : public TGtkPeer {
 
   // Multisampled frames limited to where they change (LimitFrameTo): the
   // window's swap copies the back buffer and leaves it, so the last
-  // picture is still there; a limited frame draws into the object and
-  // resolves into the back buffer only where it or the last frame drew more
-  // than the backdrop, and the swap shows the whole back buffer. The object
-  // is cleared whole (a whole clear costs less than a limited one) and
-  // holds no picture beyond that: only the back buffer needs the last one.
+  // picture is still there; a limited frame draws into the object within the
+  // bounds of what it or the last frame covers and resolves into the back
+  // buffer only their cells, and the swap shows the whole back buffer. The
+  // object is cleared whole (a whole clear costs less than a limited one)
+  // and holds no picture beyond that: only the back buffer needs the last one.
   bool KeepsBackBuffer = false;
   bool Kept = false;  // the back buffer holds the last frame, swapped whole
   // What the last frame was drawn with: samples, the view's size and the X
   // window's (whose back buffer is made anew, empty, when it changes size,
   // which may come a frame or two after the view's).
   int KeptSamples = 0, KeptWidth = 0, KeptHeight = 0, KeptWindowWidth = 0, KeptWindowHeight = 0;
-  TRect KeptDrawn;    // where it drew more than its backdrop
+  TCoverage KeptDrawn;  // where it drew more than its backdrop
   // The same for the frame being drawn.
   int FrameSamples = 0, FrameWidth = 0, FrameHeight = 0, FrameWindowWidth = 0, FrameWindowHeight = 0;
-  TRect FrameDrawn;   // where it draws more than its backdrop
-  TRect Redrawn;      // where it is drawn and resolved, when Limited
+  TCoverage FrameDrawn;
   bool Limited = false;
+  static constexpr int kMaxResolves = 16;
+  TRect Resolves[kMaxResolves];  // what a limited frame resolves
+  int ResolveCount = 0;
   bool Painting = false;  // OnPaint is running
   bool Swapped = false;   // the frame being drawn has been swapped
   bool Obscured = false;  // fully covered by other windows
@@ -196,7 +198,8 @@ void BeginFrame(TGLPeer& P) {
   auto& view = static_cast<TOpenGLControl&>(P.Control);
   P.FrameWidth = std::max(view.Width, 1);
   P.FrameHeight = std::max(view.Height, 1);
-  P.FrameDrawn = TRect{0, 0, P.FrameWidth, P.FrameHeight};
+  P.FrameDrawn.Reset(P.FrameWidth, P.FrameHeight);
+  P.FrameDrawn.AddAll();
   gdk_drawable_get_size(P.Widget->window, &P.FrameWindowWidth, &P.FrameWindowHeight);
   P.Limited = false;
   P.Swapped = false;
@@ -214,34 +217,25 @@ void LeaveFramebuffer(TGLPeer& P) {
   P.FboBound = false;
 }
 
-// The smallest rectangle holding both.
-TRect Union(const TRect& A, const TRect& B) {
-  if (A.Empty()) return B;
-  if (B.Empty()) return A;
-  return TRect{std::min(A.Left, B.Left), std::min(A.Top, B.Top), std::max(A.Right, B.Right),
-               std::max(A.Bottom, B.Bottom)};
-}
-
 // Limits the rest of a multisampled frame being drawn, and its resolve, to
-// where it or the last frame drew more than the backdrop, when the last
-// picture is whole in the back buffer, drawn at the same size with as many
-// samples.
-void LimitFrame(TGLPeer& P, const TRect& Drawn) {
+// what it or the last frame covers, when the last picture is whole in the
+// back buffer, drawn at the same size with as many samples.
+void LimitFrame(TGLPeer& P, const TCoverage& Drawn) {
   const int w = P.FrameWidth, h = P.FrameHeight;
-  const TRect drawn{std::clamp(Drawn.Left, 0, w), std::clamp(Drawn.Top, 0, h), std::clamp(Drawn.Right, 0, w),
-                    std::clamp(Drawn.Bottom, 0, h)};
-  P.FrameDrawn = drawn.Empty() ? TRect{} : drawn;
+  P.FrameDrawn.Reset(w, h);
+  P.FrameDrawn.Add(Drawn);  // all of it when Drawn is of another size
   if (!P.FboBound || P.Limited || !P.KeepsBackBuffer || !P.Kept || P.KeptSamples != P.FrameSamples ||
       P.KeptWidth != w || P.KeptHeight != h || P.KeptWindowWidth != P.FrameWindowWidth ||
       P.KeptWindowHeight != P.FrameWindowHeight)
     return;
-  const TRect redrawn = Union(P.FrameDrawn, P.KeptDrawn);
-  if (redrawn.Left == 0 && redrawn.Top == 0 && redrawn.Right == w && redrawn.Bottom == h) return;
+  // KeptDrawn becomes this frame's at the swap: until then it holds both.
+  P.KeptDrawn.Add(P.FrameDrawn);
+  const TRect bounds = P.KeptDrawn.Bounds();
   P.Limited = true;
-  P.Redrawn = redrawn;
+  P.ResolveCount = P.KeptDrawn.Rects(P.Resolves, TGLPeer::kMaxResolves);
   glEnable(GL_SCISSOR_TEST);
   // The object's rows run from the top, where its clip origin is.
-  glScissor(redrawn.Left, redrawn.Top, redrawn.Right - redrawn.Left, redrawn.Bottom - redrawn.Top);
+  glScissor(bounds.Left, bounds.Top, bounds.Right - bounds.Left, bounds.Bottom - bounds.Top);
 }
 
 // At the swap: the object's samples resolved into the back buffer, all of
@@ -252,10 +246,14 @@ void EndFrame(TGLPeer& P) {
   const TGlFunctions& gl = Gl();
   gl.BindFramebuffer(GL_READ_FRAMEBUFFER, P.Fbo);
   gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  const TRect r = P.Limited ? P.Redrawn : TRect{0, 0, P.FboWidth, P.FboHeight};
-  if (!r.Empty())
+  const TRect whole{0, 0, P.FboWidth, P.FboHeight};
+  const TRect* rects = P.Limited ? P.Resolves : &whole;
+  const int count = P.Limited ? P.ResolveCount : 1;
+  for (int i = 0; i < count; ++i) {
+    const TRect& r = rects[i];
     gl.BlitFramebuffer(r.Left, r.Top, r.Right, r.Bottom, r.Left, P.FboHeight - r.Top, r.Right, P.FboHeight - r.Bottom,
                        GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
   LeaveFramebuffer(P);
 }
 
@@ -267,7 +265,8 @@ void KeepFrame(TGLPeer& P) {
   P.KeptHeight = P.FrameHeight;
   P.KeptWindowWidth = P.FrameWindowWidth;
   P.KeptWindowHeight = P.FrameWindowHeight;
-  P.KeptDrawn = P.FrameDrawn;
+  P.KeptDrawn.Reset(P.FrameWidth, P.FrameHeight);
+  P.KeptDrawn.Add(P.FrameDrawn);
   P.Limited = false;
   P.Swapped = true;
 }
@@ -992,7 +991,7 @@ void GLSwapBuffers(TOpenGLControl& Control) {
     p->Kept = false;
 }
 
-void GLLimitFrame(TOpenGLControl& Control, const TRect& Drawn) {
+void GLLimitFrame(TOpenGLControl& Control, const TCoverage& Drawn) {
   auto* p = static_cast<TGLPeer*>(PeerOf(Control));
   if (p && p->Painting) LimitFrame(*p, Drawn);
 }

@@ -179,7 +179,7 @@ void GLSwapBuffers(TOpenGLControl& Control) {
 }
 
 // Offscreen frames are read back whole: each is drawn whole.
-void GLLimitFrame(TOpenGLControl&, const TRect&) {}
+void GLLimitFrame(TOpenGLControl&, const TCoverage&) {}
 
 void GLInvalidate(TOpenGLControl& Control) {
   auto it = GLStates().find(&Control);
