@@ -82,6 +82,18 @@ TEST(GearSceneTest, ApproximateJointsAreWhereTheWindowDrawsTheRods) {
   ExpectRodsOnTheJoints(gear::TKinematics::Approximate, gear::BuiltInDesign());
 }
 
+/// The same primitives with the same vertices, exactly.
+void ExpectSameVertices(const std::vector<gltest::TPrimitive>& A, const std::vector<gltest::TPrimitive>& B) {
+  ASSERT_EQ(A.size(), B.size());
+  for (std::size_t i = 0; i < A.size(); ++i) {
+    ASSERT_EQ(A[i].Vertices.size(), B[i].Vertices.size());
+    for (std::size_t k = 0; k < A[i].Vertices.size(); ++k) {
+      EXPECT_EQ(A[i].Vertices[k].X, B[i].Vertices[k].X);
+      EXPECT_EQ(A[i].Vertices[k].Y, B[i].Vertices[k].Y);
+    }
+  }
+}
+
 // The box the parts cover as the gear moves: every vertex that GL draws in
 // frames over the turn at positions across the range lies within it, and it
 // is no bigger than they are; it follows the design (a longer axle spacing
@@ -124,14 +136,7 @@ TEST(GearSceneTest, TheDrawnExtentHoldsEveryPartAsTheGearMoves) {
     TGearScene fresh(gear::BuiltInDesign(), kinematics);
     fresh.DrawnExtent();
     const auto after = cap.Record([&] { fresh.DrawMechanism(TGearState{33, 120}); });
-    ASSERT_EQ(before.size(), after.size());
-    for (std::size_t i = 0; i < before.size(); ++i) {
-      ASSERT_EQ(before[i].Vertices.size(), after[i].Vertices.size());
-      for (std::size_t k = 0; k < before[i].Vertices.size(); ++k) {
-        EXPECT_EQ(before[i].Vertices[k].X, after[i].Vertices[k].X);
-        EXPECT_EQ(before[i].Vertices[k].Y, after[i].Vertices[k].Y);
-      }
-    }
+    ExpectSameVertices(before, after);
   }
   gear::TDesign longer = gear::BuiltInDesign();
   longer.AxleSpacing += 100;
@@ -222,14 +227,7 @@ TEST(GearSceneTest, AFootprintPosesTheGearAsDrawMechanismDoes) {
       const auto a = cap.Record([&] { drawn.DrawMechanism(state); });
       footprinted.Footprint(state, [](void*, double, double, double, double) {}, nullptr);
       const auto b = cap.Record([&] { footprinted.DrawSolvedMechanism(); });
-      ASSERT_EQ(a.size(), b.size());
-      for (std::size_t i = 0; i < a.size(); ++i) {
-        ASSERT_EQ(a[i].Vertices.size(), b[i].Vertices.size());
-        for (std::size_t k = 0; k < a[i].Vertices.size(); ++k) {
-          EXPECT_EQ(a[i].Vertices[k].X, b[i].Vertices[k].X);
-          EXPECT_EQ(a[i].Vertices[k].Y, b[i].Vertices[k].Y);
-        }
-      }
+      ExpectSameVertices(a, b);
     }
   }
 }
