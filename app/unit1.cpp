@@ -436,12 +436,25 @@ void TForm1::OpenGLControl1Paint(tk::TObject* /*Sender*/) {
   // pose of it draws nothing, and the rigid gear has none, so the view shows
   // the background until the step is back within range and the crank turns.
   const bool noPose = Kinematics == gear::TKinematics::Exact && !std::isfinite(CrankAngle);
-  const bool posed = !noPose && CoverGear(TGearState{CrankAngle, ReversePosition});
+  const TGearState state{CrankAngle, ReversePosition};
+  // Beyond what the gear covers the frame shows the background alone: where
+  // the view can use that, it is found first.
+  const bool limit = OpenGLControl1->FramesCanBeLimited();
+  const bool posed = !noPose && (limit ? CoverGear(state) : Scene != nullptr);
   TGearScene::ClearFrame();
-  // Beyond what the gear covers the frame shows the background alone.
-  OpenGLControl1->LimitFrameTo(GearCoverage);
+  if (limit) OpenGLControl1->LimitFrameTo(GearCoverage);
   TGearScene::DrawOverClear();
-  if (posed) Scene->DrawSolvedMechanism();
+  if (posed) {
+    try {
+      if (limit)
+        Scene->DrawSolvedMechanism();
+      else
+        Scene->DrawMechanism(state);
+    } catch (const gear::TAssemblyError&) {
+      // Exact kinematics only: where the rods cannot be assembled the view
+      // shows the wheels and the background, and the gear again once it can.
+    }
+  }
   if (Scene && !noPose) LastValveGear = Scene->LastValveGear();
   OpenGLControl1->SwapBuffers();
 }
@@ -455,9 +468,7 @@ bool TForm1::CoverGear(const TGearState& State) {
   try {
     if (!Scene->Footprint(State, cover, &GearCoverage)) GearCoverage.AddAll();
   } catch (const gear::TAssemblyError&) {
-    // Exact kinematics only: where the rods cannot be assembled the view
-    // shows the background, and the gear again once it can.
-    return false;
+    return false;  // nothing of the gear is drawn
   }
   return true;
 }

@@ -53,6 +53,7 @@ void GLSwapBuffers(TOpenGLControl& Control);
 /// See TOpenGLControl::LimitFrameTo; a backend that does not keep the last
 /// picture draws every frame whole and ignores it.
 void GLLimitFrame(TOpenGLControl& Control, const TCoverage& Drawn);
+bool GLFramesCanBeLimited(const TOpenGLControl& Control);
 void GLInvalidate(TOpenGLControl& Control);
 void GLRepaint(TOpenGLControl& Control);
 int GLActualSamples(const TOpenGLControl& Control);

@@ -526,6 +526,7 @@ bool TTimer::BindEvent(const std::string& Event, const THandler& Handler) {
 bool TOpenGLControl::MakeCurrent() { return backend::GLMakeCurrent(*this); }
 void TOpenGLControl::SwapBuffers() { backend::GLSwapBuffers(*this); }
 void TOpenGLControl::LimitFrameTo(const TCoverage& Drawn) { backend::GLLimitFrame(*this, Drawn); }
+bool TOpenGLControl::FramesCanBeLimited() const { return backend::GLFramesCanBeLimited(*this); }
 void TOpenGLControl::Invalidate() { backend::GLInvalidate(*this); }
 void TOpenGLControl::Repaint() {
   if (FStillShown) {

@@ -392,6 +392,10 @@ class TOpenGLControl : public TControl {
   /// the call, with one sample, or when the last picture was drawn at
   /// another size or sample count, the frame is drawn whole.
   void LimitFrameTo(const TCoverage& Drawn);
+  /// Whether LimitFrameTo serves the frame being painted, or the next one:
+  /// false for a frame drawn with one sample, or where the backend does not
+  /// keep the last picture, so that OnPaint need not find what it covers.
+  bool FramesCanBeLimited() const;
   /// Marks the control for repainting at the next chance of the event loop.
   void Invalidate();
   /// Invalidates and paints at once: OnPaint runs, with the context current,

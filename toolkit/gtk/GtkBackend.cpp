@@ -991,6 +991,11 @@ void GLSwapBuffers(TOpenGLControl& Control) {
     p->Kept = false;
 }
 
+bool GLFramesCanBeLimited(const TOpenGLControl& Control) {
+  auto* p = static_cast<const TGLPeer*>(PeerOf(Control));
+  return p && p->Painting && p->FboBound && p->KeepsBackBuffer;
+}
+
 void GLLimitFrame(TOpenGLControl& Control, const TCoverage& Drawn) {
   auto* p = static_cast<TGLPeer*>(PeerOf(Control));
   if (p && p->Painting) LimitFrame(*p, Drawn);

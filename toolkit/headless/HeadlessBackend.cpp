@@ -180,6 +180,7 @@ void GLSwapBuffers(TOpenGLControl& Control) {
 
 // Offscreen frames are read back whole: each is drawn whole.
 void GLLimitFrame(TOpenGLControl&, const TCoverage&) {}
+bool GLFramesCanBeLimited(const TOpenGLControl&) { return false; }
 
 void GLInvalidate(TOpenGLControl& Control) {
   auto it = GLStates().find(&Control);
