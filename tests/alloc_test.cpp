@@ -1,5 +1,6 @@
-// Proves that drawing the mechanism allocates nothing on the heap: every
-// operator new of this process is counted while a long run of frames is drawn.
+// Proves that drawing the mechanism, and finding what of the view it covers,
+// allocates nothing on the heap: every operator new of this process is counted
+// while a long run of frames is drawn.
 //
 // What is counted: the global operator new and new[] (all forms), replaced in
 // this binary. All of the mechanism's own allocations go through them, so a
@@ -16,6 +17,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "Coverage.h"
+#include "Forms.h"
 #include "GearScene.h"
 #include "OffscreenRenderer.h"
 
@@ -166,6 +169,36 @@ TEST_F(DrawingAllocTest, ExactFramesAllocateNothingEvenAfterAJump) {
     const float angle = static_cast<float>(i) * 3.1f;
     const float position = i % 100 == 99 ? -300.0f : static_cast<float>(i % 301);  // jumps too
     Frame(Exact, angle, position);
+  }
+  const long n = counter.Stop();
+  EXPECT_EQ(n, 0) << n << " calls of operator new over " << kFrames << " frames";
+}
+
+// The window's own path: what the gear covers found first from GL's
+// feedback, into the cells of a coverage and its rectangles, then the pose
+// drawn; the feedback buffer is made at the first frame and kept.
+TEST_F(DrawingAllocTest, FramesThatFindTheirFootprintFirstAllocateNothing) {
+  ASSERT_TRUE(Context.Valid());
+  tk::TCoverage coverage;
+  tk::TRect rects[16];
+  auto cover = [](void* C, double L, double T, double R, double B) { static_cast<tk::TCoverage*>(C)->Add(L, T, R, B); };
+  auto frame = [&](TGearScene& Scene, float Angle, float Position) {
+    coverage.Reset(256, 128);
+    glLoadIdentity();
+    Scene.Footprint(TGearState{Angle, Position}, cover, &coverage);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    Scene.DrawSolvedMechanism();
+    glFlush();
+    return coverage.Rects(rects, 16);
+  };
+  ASSERT_GT(frame(Approximate, 0, 0), 0);
+  frame(Exact, 0, 0);
+  constexpr int kFrames = 600;
+  TNewCounter counter;
+  for (int i = 0; i < kFrames; ++i) {
+    const float angle = static_cast<float>(i) * 3.1f;
+    const float position = static_cast<float>(i % 601 - 300);
+    frame(i % 2 ? Exact : Approximate, angle, position);
   }
   const long n = counter.Stop();
   EXPECT_EQ(n, 0) << n << " calls of operator new over " << kFrames << " frames";
