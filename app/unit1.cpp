@@ -440,36 +440,29 @@ void TForm1::OpenGLControl1Paint(tk::TObject* /*Sender*/) {
   // Beyond what the gear covers the frame shows the background alone: where
   // the view can use that, it is found first.
   const bool limit = OpenGLControl1->FramesCanBeLimited();
-  const bool posed = !noPose && (limit ? CoverGear(state) : Scene != nullptr);
+  const bool posed = !noPose && PoseGear(state, limit);
   TGearScene::ClearFrame();
   if (limit) OpenGLControl1->LimitFrameTo(GearCoverage);
   TGearScene::DrawOverClear();
-  if (posed) {
-    try {
-      if (limit)
-        Scene->DrawSolvedMechanism();
-      else
-        Scene->DrawMechanism(state);
-    } catch (const gear::TAssemblyError&) {
-      // Exact kinematics only: where the rods cannot be assembled the view
-      // shows the wheels and the background, and the gear again once it can.
-    }
-  }
+  if (posed) Scene->DrawSolvedMechanism();
   if (Scene && !noPose) LastValveGear = Scene->LastValveGear();
   OpenGLControl1->SwapBuffers();
 }
 
-bool TForm1::CoverGear(const TGearState& State) {
+bool TForm1::PoseGear(const TGearState& State, bool Cover) {
   GearCoverage.Reset(OpenGLControl1->Width, OpenGLControl1->Height);
   if (!Scene) return false;  // the mechanism exists from creation to destruction
+  try {
+    Scene->Pose(State);
+  } catch (const gear::TAssemblyError&) {
+    // Exact kinematics only: where the rods cannot be assembled the view
+    // shows the wheels and the background, and the gear again once it can.
+    return false;
+  }
   auto cover = [](void* Coverage, double Left, double Top, double Right, double Bottom) {
     static_cast<tk::TCoverage*>(Coverage)->Add(Left, Top, Right, Bottom);
   };
-  try {
-    if (!Scene->Footprint(State, cover, &GearCoverage)) GearCoverage.AddAll();
-  } catch (const gear::TAssemblyError&) {
-    return false;  // nothing of the gear is drawn
-  }
+  if (Cover && !Scene->Footprint(cover, &GearCoverage)) GearCoverage.AddAll();
   return true;
 }
 

@@ -83,13 +83,14 @@ class TForm1 : public tk::TForm {
 
   // View.
   void OpenGLControl1Paint(tk::TObject* Sender);
-  /// Poses the gear for State (as the paint draws it next, with
-  /// TGearScene::DrawSolvedMechanism) and finds what of the view it covers,
-  /// into GearCoverage, from GL's feedback before anything is drawn (all of
-  /// the view where the feedback cannot be read): what the paint tells the
-  /// view (TOpenGLControl::LimitFrameTo). False where nothing of the gear is
-  /// drawn: it cannot be assembled there (GearCoverage then covers nothing).
-  bool CoverGear(const TGearState& State);
+  /// Poses the gear for State, for the paint to draw with
+  /// TGearScene::DrawSolvedMechanism; with Cover also finds what of the view
+  /// it covers, into GearCoverage, from GL's feedback before anything is
+  /// drawn (all of the view where the feedback cannot be read): what the
+  /// paint tells the view (TOpenGLControl::LimitFrameTo). False where nothing
+  /// of the gear is drawn: it cannot be assembled there (GearCoverage then
+  /// covers nothing).
+  bool PoseGear(const TGearState& State, bool Cover);
   tk::TCoverage GearCoverage;
   void OpenGLControl1Resize(tk::TObject* Sender);
   void OpenGLControl1MouseMove(tk::TObject* Sender, tk::TShiftState Shift, int X, int Y);

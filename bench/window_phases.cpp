@@ -4,7 +4,7 @@
 // deferred work is charged to the phase that caused it:
 //
 //   clear      glClear of colour and depth alone
-//   cover      what the gear covers, from GL's feedback (limited frames)
+//   cover      the pose and, for limited frames, what the gear covers (GL feedback)
 //   backdrop   clear, state and the background quad (background = backdrop - clear)
 //   parts      the drive side and the valve gear at a new crank angle
 //   swap       SwapBuffers: the resolve of the samples (when more than 1) and the swap
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
     angle += gear::kStartAngleStep;
     if (angle >= 360) angle -= 360;
     start();
-    if (limited) Form1->CoverGear(TGearState{angle, 150});
+    Form1->PoseGear(TGearState{angle, 150}, limited);
     charge(kCover);
     start();
     TGearScene::ClearFrame();
@@ -107,10 +107,7 @@ int main(int argc, char** argv) {
     TGearScene::DrawOverClear();
     charge(kBackdrop);
     start();
-    if (limited)
-      Form1->Scene->DrawSolvedMechanism();
-    else
-      Form1->Scene->DrawMechanism(TGearState{angle, 150});
+    Form1->Scene->DrawSolvedMechanism();
     charge(kParts);
     start();
     inUse = Form1->OpenGLControl1->ActualSamples();

@@ -112,9 +112,11 @@ void TGearScene::Solve(const TGearState& State, gear::TMotion* Exact) {
 }
 
 void TGearScene::DrawMechanism(const TGearState& State) {
-  Solve(State, FExact.get());
+  Pose(State);
   DrawSolvedMechanism();
 }
+
+void TGearScene::Pose(const TGearState& State) { Solve(State, FExact.get()); }
 
 void TGearScene::DrawSolvedMechanism() {
   DrawDriveSide();
@@ -262,8 +264,7 @@ const gear::TExtent& TGearScene::DrawnExtent() {
   return FExtent;
 }
 
-bool TGearScene::Footprint(const TGearState& State, TBoxSink Sink, void* Context) {
-  Solve(State, FExact.get());
+bool TGearScene::Footprint(TBoxSink Sink, void* Context) {
   // Drawn into someone else's feedback or selection: theirs is left alone.
   GLint mode = GL_RENDER;
   glGetIntegerv(GL_RENDER_MODE, &mode);

@@ -72,20 +72,20 @@ class TGearScene {
   /// Throws gear::TAssemblyError from exact kinematics where the gear cannot
   /// be assembled; nothing is drawn then.
   void DrawMechanism(const TGearState& State);
+  /// DrawMechanism in its two steps: the pose for State (throws as
+  /// DrawMechanism does, before anything is drawn), then its drawing.
+  void Pose(const TGearState& State);
+  void DrawSolvedMechanism();
   /// Receives the box of one primitive: Left, Top, Right, Bottom.
   using TBoxSink = void (*)(void* Context, double Left, double Top, double Right, double Bottom);
-  /// Computes the pose for State, as DrawMechanism does (and throws as it
-  /// does), and draws it in GL's feedback mode: nothing reaches the
-  /// framebuffer, and Sink gets the box of every primitive the drawing would
+  /// Draws the pose computed last in GL's feedback mode: nothing reaches the
+  /// framebuffer, and Sink gets the box of every primitive its drawing would
   /// rasterise, a pixel wider on each side, in pixels of the viewport in
-  /// force (columns from its left, rows from its top). DrawSolvedMechanism
-  /// then draws that pose. False when GL's feedback could not be read whole
-  /// (Sink may have missed some), or when GL is not rendering (a feedback or
-  /// selection of someone else's is under way, and is left alone: Sink then
-  /// gets nothing).
-  bool Footprint(const TGearState& State, TBoxSink Sink, void* Context);
-  /// Draws the pose computed last (by DrawMechanism or Footprint).
-  void DrawSolvedMechanism();
+  /// force (columns from its left, rows from its top). False when GL's
+  /// feedback could not be read whole (Sink may have missed some), or when GL
+  /// is not rendering (a feedback or selection of someone else's is under
+  /// way, and is left alone: Sink then gets nothing).
+  bool Footprint(TBoxSink Sink, void* Context);
   /// One whole frame: backdrop and mechanism. Does not swap or finish.
   void DrawFrame(const TGearState& State);
 

@@ -192,7 +192,8 @@ TEST(GearSceneTest, TheFootprintCoversEveryPixelTheFrameDraws) {
           auto cover = [](void* C, double L, double T, double R, double B) {
             static_cast<tk::TCoverage*>(C)->Add(L, T, R, B);
           };
-          ASSERT_TRUE(scene.Footprint(state, cover, &coverage));
+          scene.Pose(state);
+          ASSERT_TRUE(scene.Footprint(cover, &coverage));
           TGearScene::DrawBackdrop();
           scene.DrawSolvedMechanism();
           gl.ReadTopDown(frame);
@@ -215,9 +216,9 @@ TEST(GearSceneTest, TheFootprintCoversEveryPixelTheFrameDraws) {
   }
 }
 
-// The pose a footprint solves is the one drawn next: the same vertices as
-// DrawMechanism draws.
-TEST(GearSceneTest, AFootprintPosesTheGearAsDrawMechanismDoes) {
+// A footprint between the pose and its drawing changes nothing of what is
+// drawn: the same vertices as DrawMechanism draws.
+TEST(GearSceneTest, AFootprintLeavesTheDrawingAsItWas) {
   gltest::TGlCapture cap;
   Trigo.Degrees = true;
   for (const gear::TKinematics kinematics : {gear::TKinematics::Approximate, gear::TKinematics::Exact}) {
@@ -225,7 +226,8 @@ TEST(GearSceneTest, AFootprintPosesTheGearAsDrawMechanismDoes) {
     TGearScene drawn(gear::BuiltInDesign(), kinematics), footprinted(gear::BuiltInDesign(), kinematics);
     for (const TGearState& state : {TGearState{10, 0}, TGearState{13.1f, 0}, TGearState{200, -120}}) {
       const auto a = cap.Record([&] { drawn.DrawMechanism(state); });
-      footprinted.Footprint(state, [](void*, double, double, double, double) {}, nullptr);
+      footprinted.Pose(state);
+      EXPECT_TRUE(footprinted.Footprint([](void*, double, double, double, double) {}, nullptr));
       const auto b = cap.Record([&] { footprinted.DrawSolvedMechanism(); });
       ExpectSameVertices(a, b);
     }

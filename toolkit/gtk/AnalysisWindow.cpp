@@ -493,12 +493,15 @@ class TAnalysisWindow final : public TCompanionWindow {
     const guint mods = E->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK);
     if (self->FBusy || !(mods & GDK_CONTROL_MASK) || (mods & GDK_MOD1_MASK)) return FALSE;
     const bool shift = mods & GDK_SHIFT_MASK;
+    // The field being typed in is taken first, so that its change is what
+    // undo takes back and what is saved.
+    auto commitFocus = [self] {
+      if (GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(self->FWindow)))
+        if (self->FFieldOf.count(focus)) self->Commit(focus);
+    };
     switch (gdk_keyval_to_lower(E->keyval)) {
       case GDK_z:
-        // The field being typed in is taken first, so that its change is
-        // what undo takes back.
-        if (GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(self->FWindow)))
-          if (self->FFieldOf.count(focus)) self->Commit(focus);
+        commitFocus();
         shift ? self->Redo() : self->Undo();
         return TRUE;
       case GDK_y:
@@ -506,8 +509,7 @@ class TAnalysisWindow final : public TCompanionWindow {
         self->Redo();
         return TRUE;
       case GDK_s:
-        if (GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(self->FWindow)))
-          if (self->FFieldOf.count(focus)) self->Commit(focus);
+        commitFocus();
         shift ? self->SaveAs() : self->Save();
         return TRUE;
       case GDK_o:

@@ -112,14 +112,18 @@ class TGLPeer : public TGtkPeer {
   // and holds no picture beyond that: only the back buffer needs the last one.
   bool KeepsBackBuffer = false;
   bool Kept = false;  // the back buffer holds the last frame, swapped whole
-  // What the last frame was drawn with: samples, the view's size and the X
-  // window's (whose back buffer is made anew, empty, when it changes size,
-  // which may come a frame or two after the view's).
-  int KeptSamples = 0, KeptWidth = 0, KeptHeight = 0, KeptWindowWidth = 0, KeptWindowHeight = 0;
-  TCoverage KeptDrawn;  // where it drew more than its backdrop
-  // The same for the frame being drawn.
-  int FrameSamples = 0, FrameWidth = 0, FrameHeight = 0, FrameWindowWidth = 0, FrameWindowHeight = 0;
-  TCoverage FrameDrawn;
+  // What a frame is drawn with: samples, the view's size and the X window's
+  // (whose back buffer is made anew, empty, when it changes size, which may
+  // come a frame or two after the view's).
+  struct TFrameFormat {
+    int Samples = 0, Width = 0, Height = 0, WindowWidth = 0, WindowHeight = 0;
+    bool operator==(const TFrameFormat& O) const {
+      return Samples == O.Samples && Width == O.Width && Height == O.Height && WindowWidth == O.WindowWidth &&
+             WindowHeight == O.WindowHeight;
+    }
+  };
+  TFrameFormat KeptFormat, FrameFormat;  // of the last frame and of the one being drawn
+  TCoverage KeptDrawn, FrameDrawn;       // where each drew more than its backdrop
   bool Limited = false;
   static constexpr int kMaxResolves = 16;
   TRect Resolves[kMaxResolves];  // what a limited frame resolves
@@ -196,15 +200,16 @@ bool EnsureFramebuffer(TGLPeer& P) {
 // the bottom, so a frame drawn straight into it has nothing to set.
 void BeginFrame(TGLPeer& P) {
   auto& view = static_cast<TOpenGLControl&>(P.Control);
-  P.FrameWidth = std::max(view.Width, 1);
-  P.FrameHeight = std::max(view.Height, 1);
-  P.FrameDrawn.Reset(P.FrameWidth, P.FrameHeight);
+  TGLPeer::TFrameFormat& f = P.FrameFormat;
+  f.Width = std::max(view.Width, 1);
+  f.Height = std::max(view.Height, 1);
+  gdk_drawable_get_size(P.Widget->window, &f.WindowWidth, &f.WindowHeight);
+  P.FrameDrawn.Reset(f.Width, f.Height);
   P.FrameDrawn.AddAll();
-  gdk_drawable_get_size(P.Widget->window, &P.FrameWindowWidth, &P.FrameWindowHeight);
   P.Limited = false;
   P.Swapped = false;
   P.FboBound = P.Framebuffer && P.InUse > 1 && EnsureFramebuffer(P);
-  P.FrameSamples = P.FboBound ? P.FboSamples : 1;
+  f.Samples = P.FboBound ? P.FboSamples : 1;
   if (!P.FboBound) return;
   Gl().BindFramebuffer(GL_FRAMEBUFFER, P.Fbo);
   Gl().ClipControl(GL_UPPER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
@@ -221,13 +226,9 @@ void LeaveFramebuffer(TGLPeer& P) {
 // what it or the last frame covers, when the last picture is whole in the
 // back buffer, drawn at the same size with as many samples.
 void LimitFrame(TGLPeer& P, const TCoverage& Drawn) {
-  const int w = P.FrameWidth, h = P.FrameHeight;
-  P.FrameDrawn.Reset(w, h);
+  P.FrameDrawn.Reset(P.FrameFormat.Width, P.FrameFormat.Height);
   P.FrameDrawn.Add(Drawn);  // all of it when Drawn is of another size
-  if (!P.FboBound || P.Limited || !P.KeepsBackBuffer || !P.Kept || P.KeptSamples != P.FrameSamples ||
-      P.KeptWidth != w || P.KeptHeight != h || P.KeptWindowWidth != P.FrameWindowWidth ||
-      P.KeptWindowHeight != P.FrameWindowHeight)
-    return;
+  if (!P.FboBound || P.Limited || !P.KeepsBackBuffer || !P.Kept || !(P.KeptFormat == P.FrameFormat)) return;
   // KeptDrawn becomes this frame's at the swap: until then it holds both.
   P.KeptDrawn.Add(P.FrameDrawn);
   const TRect bounds = P.KeptDrawn.Bounds();
@@ -260,13 +261,8 @@ void EndFrame(TGLPeer& P) {
 // After the swap: what the next frame finds in the buffers.
 void KeepFrame(TGLPeer& P) {
   P.Kept = P.KeepsBackBuffer;
-  P.KeptSamples = P.FrameSamples;
-  P.KeptWidth = P.FrameWidth;
-  P.KeptHeight = P.FrameHeight;
-  P.KeptWindowWidth = P.FrameWindowWidth;
-  P.KeptWindowHeight = P.FrameWindowHeight;
-  P.KeptDrawn.Reset(P.FrameWidth, P.FrameHeight);
-  P.KeptDrawn.Add(P.FrameDrawn);
+  P.KeptFormat = P.FrameFormat;
+  P.KeptDrawn = P.FrameDrawn;
   P.Limited = false;
   P.Swapped = true;
 }
