@@ -22,6 +22,7 @@
 #include "Plan.h"
 #include "Solver.h"
 #include "PartPlaces.h"
+#include "FramesPlan.h"
 #include "Picture.h"
 #include "Readout.h"
 #include "RunProgram.h"
@@ -114,12 +115,12 @@ TEST(PartNames, PartAtNamesThePartUnderAPoint) {
 /// transparent background or the window's.
 struct TShot {
   render::TImage Image;
-  overlay::TLabelLayout Labels;  ///< its names' pointers died with the renderer: read Names
+  overlay::TLabelLayout Labels;    ///< its names' pointers died with the renderer: read Names
   std::vector<std::string> Names;  ///< the name of each box of Labels
   cli::TPictureOptions Options;
 };
 TShot Shoot(const gear::TGearState& State, bool Labels, bool Transparent, bool Fit = false,
-           const std::string& Design = "") {
+            const std::string& Design = "") {
   cli::TPictureFlags flags;
   flags.Labels = Labels;
   flags.Fit = Fit;
@@ -262,10 +263,18 @@ double OffBody(const linkage::TPlan& Plan, const linkage::TPose& Pose, int B, co
   }
   double half = body.Style.Width > 0 ? body.Style.Width / 2 : 37.5;  // the widest default bar, a main rod's
   switch (body.Style.Kind) {
-    case linkage::TStyleKind::Crosshead: half = std::hypot(150.0, 80.0); break;
-    case linkage::TStyleKind::Cylinder: half = body.Style.Radius > 0 ? body.Style.Radius : 200; break;
-    case linkage::TStyleKind::ValveChest: half = body.Style.Radius > 0 ? body.Style.Radius : 100; break;
-    case linkage::TStyleKind::Bracket: half = 70; break;
+    case linkage::TStyleKind::Crosshead:
+      half = std::hypot(150.0, 80.0);
+      break;
+    case linkage::TStyleKind::Cylinder:
+      half = body.Style.Radius > 0 ? body.Style.Radius : 200;
+      break;
+    case linkage::TStyleKind::ValveChest:
+      half = body.Style.Radius > 0 ? body.Style.Radius : 100;
+      break;
+    case linkage::TStyleKind::Bracket:
+      half = 70;
+      break;
     case linkage::TStyleKind::SlottedLink:
       half = 50;
       for (const int s : body.Slots) {
@@ -275,7 +284,8 @@ double OffBody(const linkage::TPlan& Plan, const linkage::TPose& Pose, int B, co
         nearest = std::min(nearest, std::fabs(std::hypot(At.X - c.X, At.Y - c.Y) - slot.Radius));
       }
       break;
-    default: break;
+    default:
+      break;
   }
   return nearest - half;
 }
@@ -312,7 +322,8 @@ TEST(PartNames, RenderLabelsNameEveryBodyOfEveryShippedGear) {
         for (std::size_t i = 0; i < named.Labels.Count; ++i) {
           const overlay::TLabelBox& box = named.Labels.Boxes[i];
           if (label != named.Names[i]) continue;
-          const gear::TXY at = overlay::FromPixel(box.Anchor, named.Image.Width, named.Image.Height, named.Options.View);
+          const gear::TXY at =
+              overlay::FromPixel(box.Anchor, named.Image.Width, named.Image.Height, named.Options.View);
           best = std::min(best, OffBody(*plan, pose, static_cast<int>(b), {at.X, at.Y}));
         }
         // Within a pixel of the body (about 10 mm in these fitted views).
@@ -370,65 +381,116 @@ TEST(PartNames, TransparentBackgroundEdgesTheSlotOutlines) {
   EXPECT_EQ(edged, looked);
 }
 
-// The readout's cut-off is the events command's (the window's kinematics),
-// its speed the window's clock: the start step 50 times a second.
+// The readout's cut-off is the events command's (in the kinematics the view
+// draws with), its position as given, its speed the window's clock (the
+// start step 50 times a second) on the gear's own wheels: the built-in gear
+// and linkages of the catalogue, whose positions run over fractions.
 TEST(Readout, AgreesWithEventsAndTheClock) {
-  analysis::TReadoutSource source(gear::BuiltInDesign(), gear::TKinematics::Approximate);
-  analysis::TReadout readout;
-  for (const int position : {-150, 200}) {
-    source.Fill(60, position, gear::kStartDegreesPerSecond, readout);
-    ASSERT_EQ(readout.Count, 5);
-    const testing_support::TProgramRun run = testing_support::RunProgram(
-        VALVEGEAR_PROGRAM, {"events", "--kinematics", "approximate", "--positions", std::to_string(position),
-                            "--format", "csv"});
-    ASSERT_EQ(run.ExitCode, 0) << run.Err;
-    std::istringstream lines(run.Out);
-    std::string line, cutoffs[2];
-    std::getline(lines, line);  // the heading: the cut-off's column found by its name
-    int column = 0;
-    {
-      std::istringstream names(line);
-      std::string name;
-      while (std::getline(names, name, ',') && name != "cutoff_pct") ++column;
-      ASSERT_EQ(name, "cutoff_pct") << line;
+  const struct {
+    const char* Design;  // "" for the built-in one
+    gear::TKinematics Kinematics;
+    double Positions[2];
+    const char* PositionTexts[2];
+  } cases[] = {
+      {"", gear::TKinematics::Approximate, {-150, 200}, {"-150", "200"}},
+      {"stephenson-open", gear::TKinematics::Exact, {-0.6, 0.5}, {"-0.6", "0.5"}},
+      {"baker", gear::TKinematics::Exact, {-1, 0.25}, {"-1", "0.25"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(*c.Design ? c.Design : "built-in");
+    const gear::TDesign design = *c.Design ? gear::LoadDesignFile(c.Design) : gear::BuiltInDesign();
+    analysis::TReadoutSource source(design, c.Kinematics);
+    analysis::TReadout readout;
+    for (int k = 0; k < 2; ++k) {
+      const double position = c.Positions[k];
+      source.Fill(60, position, gear::kStartDegreesPerSecond, readout);
+      ASSERT_EQ(readout.Count, 5);
+      std::vector<std::string> args = {"events", "--positions", c.PositionTexts[k], "--format", "csv"};
+      if (*c.Design)
+        args.insert(args.end(), {"--design", c.Design});
+      else
+        args.insert(args.end(), {"--kinematics", "approximate"});
+      const testing_support::TProgramRun run = testing_support::RunProgram(VALVEGEAR_PROGRAM, args);
+      ASSERT_EQ(run.ExitCode, 0) << run.Err;
+      std::istringstream lines(run.Out);
+      std::string line, cutoffs[2];
+      std::getline(lines, line);  // the heading: the cut-off's column found by its name
+      int column = 0;
+      {
+        std::istringstream names(line);
+        std::string name;
+        while (std::getline(names, name, ',') && name != "cutoff_pct") ++column;
+        ASSERT_EQ(name, "cutoff_pct") << line;
+      }
+      for (std::string& cutoff : cutoffs) {
+        std::getline(lines, line);
+        std::istringstream cells(line);
+        for (int i = 0; i <= column; ++i) std::getline(cells, cutoff, ',');
+        cutoff = analysis::FixedText(std::stod(cutoff), 2);
+      }
+      const std::string reverser = readout.Lines[1];
+      EXPECT_EQ(
+          reverser.rfind(std::string("reverser ") + c.PositionTexts[k] + ": " + gear::RunningWord(position) + ", ", 0),
+          0u)
+          << reverser;
+      EXPECT_NE(reverser.find("cut-off " + cutoffs[0] + " % / " + cutoffs[1] + " %"), std::string::npos) << reverser;
     }
-    for (std::string& cutoff : cutoffs) {
-      std::getline(lines, line);
-      std::istringstream cells(line);
-      for (int i = 0; i <= column; ++i) std::getline(cells, cutoff, ',');
-      cutoff = analysis::FixedText(std::stod(cutoff), 2);
-    }
-    const std::string reverser = readout.Lines[1];
-    EXPECT_NE(reverser.find("cut-off " + cutoffs[0] + " % / " + cutoffs[1] + " %"), std::string::npos) << reverser;
-    EXPECT_NE(reverser.find(gear::RunningWord(position)), std::string::npos) << reverser;
+    // 3.10344° a tick, 50 ticks a second: 25.86 turns a minute; on the
+    // built-in gear's wheels of 1.2 m, 25.86 / 60 × π × 1.2 × 3.6 = 5.85 km/h.
+    EXPECT_STREQ(readout.Lines[0], "crank 60.0°");
+    const double wheelRadius = *c.Design ? gear::PlanOf(design)->WheelRadius : 600;
+    char speed[64];
+    std::snprintf(speed, sizeof speed, "speed 25.9 turns/min, %.1f km/h",
+                  25.8620 / 60 * 3.14159265358979 * 2 * wheelRadius / 1000 * 3.6);
+    EXPECT_STREQ(readout.Lines[2], speed);
   }
-  // 3.10344° a tick, 50 ticks a second: 25.86 turns a minute; on wheels of
-  // 1.2 m, 25.86 / 60 × π × 1.2 × 3.6 = 5.85 km/h.
-  EXPECT_STREQ(readout.Lines[0], "crank 60.0°");
-  EXPECT_STREQ(readout.Lines[2], "speed 25.9 turns/min, 5.8 km/h");
   EXPECT_NEAR(analysis::RoadSpeedKmh(60, 500), 60 * 3.14159265358979 * 1.0 * 3.6 / 60 * 1.0, 1e-9);
 }
 
 // Which port takes steam and which exhausts, from the analysis window's
-// live openings.
+// live openings, for the built-in gear and linkages of the catalogue.
 TEST(Readout, PortsFollowTheLiveOpenings) {
-  analysis::TReadoutSource source(gear::BuiltInDesign(), gear::TKinematics::Approximate);
-  analysis::TReadout readout;
-  int steam = 0, exhaust = 0;
-  for (int crank = 0; crank < 360; crank += 15) {
-    source.Fill(crank, -300, 0, readout);
-    const analysis::TLiveFigures live = source.View().Live(crank);
-    for (const bool front : {true, false}) {
-      const std::string line = readout.Lines[front ? 3 : 4];
-      const analysis::TOpenings& o = front ? live.Front : live.Back;
-      const char* word = o.Steam > 0 ? "steam in" : o.Exhaust > 0 ? "exhaust" : "closed";
-      EXPECT_NE(line.find(word), std::string::npos) << crank << "°: " << line;
-      steam += o.Steam > 0;
-      exhaust += o.Exhaust > 0;
+  for (const char* name : {"", "joy", "southern"}) {
+    SCOPED_TRACE(*name ? name : "built-in");
+    const gear::TDesign design = *name ? gear::LoadDesignFile(name) : gear::BuiltInDesign();
+    analysis::TReadoutSource source(design, *name ? gear::TKinematics::Exact : gear::TKinematics::Approximate);
+    analysis::TReadout readout;
+    int steam = 0, exhaust = 0;
+    for (int crank = 0; crank < 360; crank += 15) {
+      source.Fill(crank, design.ReverserMin, 0, readout);
+      const analysis::TLiveFigures live = source.View().Live(crank);
+      for (const bool front : {true, false}) {
+        const std::string line = readout.Lines[front ? 3 : 4];
+        const analysis::TOpenings& o = front ? live.Front : live.Back;
+        const char* word = o.Steam > 0 ? "steam in" : o.Exhaust > 0 ? "exhaust" : "closed";
+        EXPECT_NE(line.find(word), std::string::npos) << crank << "°: " << line;
+        steam += o.Steam > 0;
+        exhaust += o.Exhaust > 0;
+      }
     }
+    EXPECT_GT(steam, 0);
+    EXPECT_GT(exhaust, 0);
   }
-  EXPECT_GT(steam, 0);
-  EXPECT_GT(exhaust, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The readout of `frames` gives the animation's own speed: a turn of its
+// frames at its frame rate; at --fps alone that is the window's start speed.
+TEST(Readout, FramesGiveTheAnimationsSpeed) {
+  cli::TFramesArgs args;
+  args.Output = testing::TempDir() + "/readout-frames/";
+  args.Picture.Readout = true;
+  args.FramesPerTurn = 36;
+  EXPECT_DOUBLE_EQ(cli::MakePlan(args).Picture.ReadoutDegreesPerSecond, 50.0 * 360 / 36);
+  args.FramesPerTurn.reset();
+  args.Fps = 25;
+  const cli::TPlan plan = cli::MakePlan(args);
+  EXPECT_TRUE(plan.Picture.Readout);
+  EXPECT_NEAR(plan.Picture.ReadoutDegreesPerSecond, gear::kStartDegreesPerSecond, 0.01 * gear::kStartDegreesPerSecond);
+  EXPECT_DOUBLE_EQ(plan.Picture.ReadoutDegreesPerSecond, 25.0 * 360 / static_cast<double>(plan.States.size()));
 }
 
 }  // namespace
