@@ -335,7 +335,8 @@ TEST(PartNames, RenderLabelsNameEveryBodyOfEveryShippedGear) {
 }
 
 // The command line draws the names and the readout of a linkage too: a
-// picture, exit 0, nothing on standard error, and the names change it.
+// picture, exit 0, nothing on standard error, and the names change it; and
+// frames of them.
 TEST(PartNames, RenderLabelsAndReadoutTakeALinkageFile) {
   const std::string plain = testing::TempDir() + "/part-names-linkage-plain.png";
   const std::string named = testing::TempDir() + "/part-names-linkage.png";
@@ -353,6 +354,13 @@ TEST(PartNames, RenderLabelsAndReadoutTakeALinkageFile) {
   };
   EXPECT_GT(bytes(named).size(), 1000u);
   EXPECT_NE(bytes(plain), bytes(named));
+  // frames too, a shipped gear of its own names.
+  const std::string dir = testing::TempDir() + "/part-names-linkage-frames/";
+  const testing_support::TProgramRun frames = testing_support::RunProgram(
+      VALVEGEAR_PROGRAM, {"frames", "-o", dir, "--labels", "--readout", "--design", "joy", "--frames-per-turn", "2",
+                          "--jobs", "1", "--force"});
+  EXPECT_EQ(frames.ExitCode, 0) << frames.Err;
+  EXPECT_GT(bytes(dir + "frame_00001.png").size(), 1000u);
 }
 
 // On a transparent background the slot outlines carry an edge of their own
