@@ -563,9 +563,9 @@ void TForm1::DrawOverlay() {
     Overlay->DrawLabels(Labels, w, h);
   }
   if (readout) Overlay->DrawPanel(Readout.Lines, Readout.Count, w, h);
-  if (PlacesKnown && PointerPart >= 0 && static_cast<std::size_t>(PointerPart) < Places.PartCount())
-    Overlay->DrawTag(Places.Names[static_cast<std::size_t>(PointerPart)],
-                     overlay::TPixel{LastMouseX, LastMouseY}, w, h);
+  const auto pointed = static_cast<std::size_t>(PointerPart);
+  if (PlacesKnown && PointerPart >= 0 && pointed < Places.PartCount())
+    Overlay->DrawTag(Places.Names[pointed], overlay::TPixel{LastMouseX, LastMouseY}, w, h);
 }
 
 bool TForm1::PoseGear(const TGearState& State, bool Cover) {

@@ -103,7 +103,7 @@ class TPictureRenderer {
   TPictureOptions FOptions;
   render::TOffscreenRenderer FRenderer;
   std::unique_ptr<TGearScene> FScene;
-  std::unique_ptr<overlay::TViewOverlay> FOverlay;  // with Labels or Readout
+  std::unique_ptr<overlay::TViewOverlay> FOverlay;     // with Labels or Readout
   std::unique_ptr<analysis::TReadoutSource> FReadout;  // with Readout
   analysis::TReadout FReadoutLines;
   parts::TPartPlaces FPlaces;

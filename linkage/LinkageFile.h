@@ -109,7 +109,7 @@ struct TJointDef {
 /// A rod drawn between points that is not a body of the motion.
 struct TDrawnRod {
   std::vector<std::string> Points;  ///< "BODY.POINT", two or more
-  std::string Label;  ///< the name the view shows beside it; empty: kDrawnRodLabel
+  std::string Label;                ///< the name the view shows beside it; empty: kDrawnRodLabel
   TStyleDef Style;
 };
 

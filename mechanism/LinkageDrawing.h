@@ -91,9 +91,9 @@ class TLinkageDrawing {
   TMesh FBarMesh;   // the bars' eyes
   TMesh FSlotMesh;  // the slotted links, in its own white and black as the built-in link's
   TMesh FBearingMesh;
-  std::vector<int> FBodyPart;            // each body's part in Place, -1: not drawn
+  std::vector<int> FBodyPart;           // each body's part in Place, -1: not drawn
   std::vector<const char*> FPartNames;  // each part's name, in the plan
-  int FDrawnPart = 0;                    // the part of the first drawn rod
+  int FDrawnPart = 0;                   // the part of the first drawn rod
 
   void AddBody(int Body);
   /// FBodyPart and FPartNames, from the items made.

@@ -54,8 +54,8 @@ struct TPiece {
 /// allocates nothing.
 struct TPartPlaces {
   std::vector<TPiece> Pieces;
-  std::vector<gear::TXY> Anchors;   ///< one per part
-  std::vector<const char*> Names;   ///< one per part: the table's, or the linkage plan's
+  std::vector<gear::TXY> Anchors;  ///< one per part
+  std::vector<const char*> Names;  ///< one per part: the table's, or the linkage plan's
   std::size_t PartCount() const { return Names.size(); }
 };
 

@@ -287,7 +287,9 @@ TEST_F(TFormFixture, KeyLNamesEveryShippedGearsBodies) {
     Form->SetDesign(gear::LoadDesignFile(shipped.Name));
     Form->OpenGLControl1->MakeCurrent();
     Form->FitView();
-    if (Form->Names != TNames::All) EXPECT_TRUE(Press(*Form, 'L'));
+    if (Form->Names != TNames::All) {
+      EXPECT_TRUE(Press(*Form, 'L'));
+    }
     Form->OpenGLControl1Paint(Form->OpenGLControl1);
     const auto plan = gear::PlanOf(Form->Scene->Design());
     std::multiset<std::string> expected(plan->DrawnLabels.begin(), plan->DrawnLabels.end()), shown;
@@ -295,7 +297,9 @@ TEST_F(TFormFixture, KeyLNamesEveryShippedGearsBodies) {
       if (body.Style.Kind != linkage::TStyleKind::Hidden) expected.insert(body.Label);
     for (std::size_t i = 0; i < Form->Labels.Count; ++i) shown.insert(Form->Labels.Boxes[i].Name);
     EXPECT_EQ(shown, expected);
-    if (!Form->ShowReadout) EXPECT_TRUE(Press(*Form, 'I'));
+    if (!Form->ShowReadout) {
+      EXPECT_TRUE(Press(*Form, 'I'));
+    }
     EXPECT_TRUE(Form->ShowReadout);
   }
 }

@@ -356,9 +356,9 @@ TEST(PartNames, RenderLabelsAndReadoutTakeALinkageFile) {
   EXPECT_NE(bytes(plain), bytes(named));
   // frames too, a shipped gear of its own names.
   const std::string dir = testing::TempDir() + "/part-names-linkage-frames/";
-  const testing_support::TProgramRun frames = testing_support::RunProgram(
-      VALVEGEAR_PROGRAM, {"frames", "-o", dir, "--labels", "--readout", "--design", "joy", "--frames-per-turn", "2",
-                          "--jobs", "1", "--force"});
+  const testing_support::TProgramRun frames =
+      testing_support::RunProgram(VALVEGEAR_PROGRAM, {"frames", "-o", dir, "--labels", "--readout", "--design", "joy",
+                                                      "--frames-per-turn", "2", "--jobs", "1", "--force"});
   EXPECT_EQ(frames.ExitCode, 0) << frames.Err;
   EXPECT_GT(bytes(dir + "frame_00001.png").size(), 1000u);
 }
