@@ -251,8 +251,15 @@ TEST_F(SmallScreenTest, BothWindowsFitTheScreenAndTheToolBarStaysUncovered) {
   const Rect bars{main.Client.Left, main.Client.Top, main.Client.Width, layout::kView.Top};
   EXPECT_FALSE(Overlap(side.Frame, bars)) << "the analysis window " << Describe(side.Frame)
                                           << " covers the main window's bars " << Describe(bars);
+  // The main window gave up height for it: the two stand one above the
+  // other, neither over the other, the main window as wide as the screen
+  // lets it be and its view still showing the gear.
+  EXPECT_FALSE(Overlap(side.Frame, main.Frame))
+      << "the analysis window " << Describe(side.Frame) << " covers the main window " << Describe(main.Frame);
+  EXPECT_GE(main.Frame.Width, screen.Width - 2);
+  EXPECT_GE(main.Client.Height - layout::kView.Top, 160) << "the main window's view";
   EXPECT_GE(side.Client.Width, 640);
-  EXPECT_GE(side.Client.Height, 300);
+  EXPECT_GE(side.Client.Height, 340);
   // The screen as it is, for the eye (VALVEGEAR_E2E_KEEP_SHOTS).
   std::this_thread::sleep_for(Ms(1500));
   KeepShot(Xvfb.Grab(0, 0, 1280, 720), "both-windows-1280x720");
