@@ -17,9 +17,9 @@ namespace analysiswindow {
 /// Takes a design the editor made: the main window runs it from now on.
 using TApplyDesign = std::function<void(const gear::TDesign&)>;
 
-/// Moves the main window's frame to (Left, Top) with a client area of
-/// Width × Height, its view keeping the gear fitted.
-using TMoveOwner = std::function<void(int Left, int Top, int Width, int Height)>;
+/// The main window's view keeps the gear fitted from now on, as after key F
+/// (before the analysis window makes the main window smaller).
+using TFitOwnerView = std::function<void()>;
 
 /// The analysis window for a view that starts with Design, read from File
 /// (empty for none). Its figures are of Figures (rigid rods unless asked:
@@ -28,12 +28,12 @@ using TMoveOwner = std::function<void(int Left, int Top, int Width, int Height)>
 /// window is made hidden; Show opens it, the first time beside the
 /// program's main window (PlaceAnalysisWindow), whose tool bars take the
 /// top OwnerBarsHeight pixels of its client area; where the screen has no
-/// room for it beside the main window, MoveOwner (when given) makes the
-/// main window smaller.
+/// room for it beside the main window, it makes the main window lower,
+/// FitOwnerView (when given) first.
 std::unique_ptr<TCompanionWindow> MakeAnalysisWindow(const gear::TDesign& Design, const std::string& File,
                                                      TApplyDesign Apply, int OwnerBarsHeight = 0,
                                                      gear::TKinematics Figures = gear::TKinematics::Exact,
-                                                     TMoveOwner MoveOwner = {});
+                                                     TFitOwnerView FitOwnerView = {});
 
 /// The size the window wants, and where it opens beside a main window at
 /// its first place on a large screen: above it.

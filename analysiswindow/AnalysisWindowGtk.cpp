@@ -48,10 +48,10 @@ double DesktopTextPx() {
 class TAnalysisWindow final : public TCompanionWindow {
  public:
   TAnalysisWindow(const gear::TDesign& Design, const std::string& File, TApplyDesign Apply, int OwnerBarsHeight,
-                  gear::TKinematics Figures, TMoveOwner MoveOwner)
+                  gear::TKinematics Figures, TFitOwnerView FitOwnerView)
       : FEditor(Design, File),
         FApply(std::move(Apply)),
-        FMoveOwner(std::move(MoveOwner)),
+        FFitOwnerView(std::move(FitOwnerView)),
         FOwnerBarsHeight(OwnerBarsHeight),
         FAskedFigures(Figures) {
     Build();
@@ -117,7 +117,7 @@ class TAnalysisWindow final : public TCompanionWindow {
  private:
   editor::TDesignEditor FEditor;
   TApplyDesign FApply;
-  TMoveOwner FMoveOwner;
+  TFitOwnerView FFitOwnerView;
   int FOwnerBarsHeight = 0;
   bool FPlacedOnMap = false;
   gear::TKinematics FKinematics = gear::TKinematics::Exact;  // the main window's picture
@@ -312,10 +312,15 @@ class TAnalysisWindow final : public TCompanionWindow {
     const TPlacement both = PlaceAnalysisWindow(
         {work.x, work.y, work.width, work.height}, {frame.x, frame.y, frame.width, frame.height},
         clientY + FOwnerBarsHeight, kAnalysisWidth, kAnalysisHeight, edges, kAnalysisWidth, kAnalysisMostHeight);
-    // No room beside the main window as it is: it gives up height.
-    if (both.OwnerMoves && FMoveOwner)
-      FMoveOwner(both.Owner.Left, both.Owner.Top, std::max(both.Owner.Width - edges.Left - edges.Right, 1),
-                 std::max(both.Owner.Height - edges.Top - edges.Bottom, 1));
+    // No room beside the main window as it is: it gives up height, asked
+    // of the window manager as a user's resize is, its view fitting the
+    // gear to what it gets. Not while it fills the screen.
+    if (both.OwnerMoves && !(gdk_window_get_state(gdk) & (GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_MAXIMIZED))) {
+      if (FFitOwnerView) FFitOwnerView();
+      gtk_window_move(owner, both.Owner.Left, both.Owner.Top);
+      gtk_window_resize(owner, std::max(both.Owner.Width - edges.Left - edges.Right, 1),
+                        std::max(both.Owner.Height - edges.Top - edges.Bottom, 1));
+    }
     const TBox& place = both.Analysis;
     FitTo(place.Width);
     gtk_window_move(GTK_WINDOW(FWindow), place.Left - edges.Left, place.Top - edges.Top);
@@ -713,9 +718,9 @@ class TAnalysisWindow final : public TCompanionWindow {
 
 std::unique_ptr<TCompanionWindow> MakeAnalysisWindow(const gear::TDesign& Design, const std::string& File,
                                                      TApplyDesign Apply, int OwnerBarsHeight, gear::TKinematics Figures,
-                                                     TMoveOwner MoveOwner) {
+                                                     TFitOwnerView FitOwnerView) {
   return std::make_unique<TAnalysisWindow>(Design, File, std::move(Apply), OwnerBarsHeight, Figures,
-                                           std::move(MoveOwner));
+                                           std::move(FitOwnerView));
 }
 
 }  // namespace analysiswindow

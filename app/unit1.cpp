@@ -464,12 +464,6 @@ void TForm1::FitView() {
   OpenGLControl1Resize(OpenGLControl1);
 }
 
-void TForm1::MoveAndFit(int Left, int Top, int Width, int Height) {
-  if (GetWindowState() != tk::TWindowState::wsNormal) return;  // full screen keeps the screen
-  FitView();
-  SetBounds(Left, Top, Width, Height);
-}
-
 void TForm1::FitScrollBar() {
   // The scroll bar keeps its layout width where the panel has room for it,
   // and gives up what the panel lacks, down to a usable kMinScrollBarWidth,

@@ -72,10 +72,6 @@ class TForm1 : public tk::TForm {
   /// with a small margin, and keep it so as the view changes size until the
   /// view is panned, zoomed or reset (R).
   void FitView();
-  /// Moves the window's frame to (Left, Top) with a client area of Width ×
-  /// Height (to make room for the analysis window on a small screen); the
-  /// view keeps the gear fitted from now on, as after key F.
-  void MoveAndFit(int Left, int Top, int Width, int Height);
   /// Keys . and , while paused: the crank Degrees on (Ahead) or back in the
   /// running direction, within [0, 360).
   void StepCrank(bool Ahead, float Degrees);
