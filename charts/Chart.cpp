@@ -55,6 +55,7 @@ struct TPanelPlan {
 struct TPlan {
   double Font = 14;  // base text size, px
   double TitleBottom = 0;
+  double TitleFootAtLeft = 0;  // where the title leaves the y axis label's column free
   int TitleLines = 0;
   std::vector<TPanelPlan> Panels;
 };
@@ -176,6 +177,11 @@ TPlan MakePlan(const TChart& Chart, int Width, int Height, TText& Text) {
     Text.Wrap(TitleRoom(Width, f), kTitleLines);
     plan.TitleLines = Text.Lines();
     const double lineHeight = Text.Height() / std::max(1, plan.TitleLines);
+    // The lines are centred, drawn from 0.7 f down: the foot of the lowest
+    // that reaches over the y axis label's column at the left.
+    const std::vector<double> widths = Text.LineWidths();
+    for (std::size_t i = 0; i < widths.size(); ++i)
+      if (Width / 2.0 - widths[i] / 2 < 1.5 * f) plan.TitleFootAtLeft = 0.7 * f + (i + 1) * lineHeight;
     Text.Wrap(0);
     plan.TitleBottom = 2.6 * f + (plan.TitleLines - 1) * lineHeight;
   }
@@ -249,7 +255,9 @@ TPlan MakePlan(const TChart& Chart, int Width, int Height, TText& Text) {
     Text.Wrap(0);
     p.LegendLines = legendHeight <= Height - frame.Top - 0.2 * f ? kLegendLines : 1;
     const double cy = frame.Top + frame.Height / 2;
-    p.YLabelRoom = std::fmax(2 * std::fmin(cy, Height - cy) - 0.4 * f, f);
+    // Within the picture, and below the title where the title reaches over
+    // the label's column.
+    p.YLabelRoom = std::fmax(2 * std::fmin(cy - plan.TitleFootAtLeft, Height - cy) - 0.4 * f, f);
   }
   return plan;
 }

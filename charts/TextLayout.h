@@ -91,6 +91,16 @@ class TText {
     pango_layout_set_alignment(FLayout, PANGO_ALIGN_LEFT);
   }
   int Lines() const { return pango_layout_get_line_count(FLayout); }
+  /// The width of each line of the text set last, px.
+  std::vector<double> LineWidths() const {
+    std::vector<double> widths;
+    for (int i = 0; i < Lines(); ++i) {
+      PangoRectangle logical;
+      pango_layout_line_get_extents(pango_layout_get_line_readonly(FLayout, i), nullptr, &logical);
+      widths.push_back(logical.width / double(PANGO_SCALE));
+    }
+    return widths;
+  }
   /// When set, every Draw also writes the box it drew into (TextBoxes).
   std::vector<TTextBox>* Boxes = nullptr;
   double Width() const { return Extent().first; }
