@@ -12,7 +12,10 @@
 #
 #   run-action-soak.sh [actions] [step] [seed]
 #
-# Default: 800 actions, a row every 100, seed 1.
+# Default: 800 actions, a row every 100, seed 1. SOAK_KINDS="0 4" keeps to
+# some kinds of action (0, 1 keys, 2 clicks, 3 drags, 4 the open dialog, 5
+# the save dialog, 6 an edit, 7 a resize); SOAK_TRACE=1 prints the resident
+# memory after each action on stderr.
 set -euo pipefail
 
 inside() {
@@ -45,24 +48,30 @@ inside() {
   rows+=("$(rss)")
   for ((i = 1; i <= actions; i++)); do
     kind=$((RANDOM % 8))
+    [[ -n ${SOAK_KINDS:-} ]] && { read -ra only <<<"$SOAK_KINDS"; kind=${only[RANDOM % ${#only[@]}]}; }
+    # A window or dialog may be gone by the time a command reaches it: that
+    # command is skipped (the program's own end is checked below).
     case $kind in
-      0 | 1) xdotool key --window "$main" "${keys[RANDOM % ${#keys[@]}]}" ;;
+      0 | 1)
+        key=${keys[RANDOM % ${#keys[@]}]}
+        xdotool key --window "$main" "$key" || true
+        ;;
       2)
-        xdotool mousemove --window "$main" $((100 + RANDOM % 900)) $((120 + RANDOM % 250)) click 1
+        xdotool mousemove --window "$main" $((100 + RANDOM % 900)) $((120 + RANDOM % 250)) click 1 || true
         ;;
       3)
         xdotool mousemove --window "$main" $((200 + RANDOM % 600)) $((150 + RANDOM % 200)) mousedown 1 \
-          mousemove_relative -- $((RANDOM % 200 - 100)) $((RANDOM % 100 - 50)) mouseup 1
+          mousemove_relative -- $((RANDOM % 200 - 100)) $((RANDOM % 100 - 50)) mouseup 1 || true
         ;;
       4)
-        xdotool key --window "$analysis" ctrl+o
-        xdotool search --sync --all --pid "$pid" --onlyvisible --name "Open design|Unsaved changes" >/dev/null
+        xdotool key --window "$analysis" ctrl+o || true
+        timeout 10 xdotool search --sync --all --pid "$pid" --onlyvisible --name "Open design|Unsaved changes" >/dev/null || true
         sleep 0.3
         closeDialogs
         ;;
       5)
-        xdotool key --window "$analysis" ctrl+shift+s
-        xdotool search --sync --all --pid "$pid" --onlyvisible --name "Save design" >/dev/null
+        xdotool key --window "$analysis" ctrl+shift+s || true
+        timeout 10 xdotool search --sync --all --pid "$pid" --onlyvisible --name "Save design" >/dev/null || true
         sleep 0.3
         closeDialogs
         ;;
@@ -70,18 +79,25 @@ inside() {
         # The field with the keyboard (the first, or the one last edited):
         # a value typed over it, then undone.
         xdotool windowactivate --sync "$analysis" 2>/dev/null || true
-        xdotool key --window "$analysis" ctrl+a
-        xdotool type --window "$analysis" "$((1000 + RANDOM % 500))"
-        xdotool key --window "$analysis" Return ctrl+z
+        xdotool key --window "$analysis" ctrl+a || true
+        xdotool type --window "$analysis" "$((1000 + RANDOM % 500))" || true
+        xdotool key --window "$analysis" Return ctrl+z || true
         ;;
       7)
         w=$((500 + RANDOM % 1500))
         h=$((300 + RANDOM % 900))
-        if ((RANDOM % 2)); then xdotool windowsize "$main" "$w" "$h"; else xdotool windowsize "$analysis" "$w" "$h"; fi
+        if ((RANDOM % 2)); then
+          xdotool windowsize "$main" "$w" "$h" || true
+        else
+          xdotool windowsize "$analysis" "$w" "$h" || true
+        fi
         ;;
     esac
     sleep 0.05
     closeDialogs
+    kill -0 "$pid" 2>/dev/null || { echo "run-action-soak.sh: the program ended at action $i" >&2; return 1; }
+    [[ -n ${SOAK_TRACE:-} ]] && echo "action $i kind $kind ${key:-}: $(rss) KiB" >&2
+    key=
     if ((i % step == 0)); then
       sleep 1
       rows+=("$(rss)")
