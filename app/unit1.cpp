@@ -537,7 +537,7 @@ void TForm1::OpenGLControl1Paint(tk::TObject* /*Sender*/) {
   if (PlacesKnown) {
     gear::TJoints joints;
     Scene->LastJoints(joints);
-    parts::PlaceParts(Scene->Design(), joints, CrankAngle, Places);
+    parts::PlaceParts(Scene->Design(), Scene->Sizes(), joints, CrankAngle, Places);
     // The parts move under a pointer that stands still.
     if (FPointerInView) PointerPart = PartUnderPointer();
   }

@@ -208,7 +208,7 @@ void TPictureRenderer::Draw(const TGearState& State, render::TImage& Out) {
   if (FOverlay) {
     gear::TJoints joints;
     FScene->LastJoints(joints);
-    parts::PlaceParts(FScene->Design(), joints, State.CrankAngle, FPlaces);
+    parts::PlaceParts(FScene->Design(), FScene->Sizes(), joints, State.CrankAngle, FPlaces);
     overlay::LayOutLabels(FPlaces, FOptions.Width, FOptions.Height, FOptions.View, FOverlay->Text(), FLabels);
     FOverlay->DrawLabels(FLabels, FOptions.Width, FOptions.Height);
   }

@@ -627,7 +627,7 @@ void Roles(TBuilder& B) {
 }
 
 void MeasureSize(TPlan& Plan) {
-  double size = 1;
+  double size = 0;
   auto grow = [&](const TXY& p) { size = std::max({size, std::fabs(p.X), std::fabs(p.Y)}); };
   for (const auto& b : Plan.Bodies) {
     grow(b.Pivot);
@@ -639,7 +639,8 @@ void MeasureSize(TPlan& Plan) {
     size = std::max(size, e.Length);
   }
   for (const auto& s : Plan.Slots) size = std::max(size, s.Radius);
-  Plan.Size = size;
+  Plan.Largest = size;
+  Plan.Size = std::max(1.0, size);
 }
 
 }  // namespace

@@ -143,7 +143,10 @@ struct TPlan {
   std::vector<std::pair<int, TXY>> Hints;
   /// Rods drawn between points that are not bodies of the motion.
   std::vector<std::pair<std::vector<int>, TStyle>> Drawn;
-  /// The gear's size: its largest coordinate or length, mm; tolerances are
+  /// The gear's largest coordinate or length, mm (0 for a gear of no size):
+  /// what its drawn widths are scaled by (gear/PartShapes.h).
+  double Largest = 0;
+  /// The gear's size: Largest, and never below 1 mm; tolerances are
   /// relative to it.
   double Size = 1;
 

@@ -16,37 +16,37 @@ namespace {
 inline float F(double Value) { return static_cast<float>(Value); }
 }  // namespace
 
-TGearParts::TGearParts(const gear::TDesign& D) {
+TGearParts::TGearParts(const gear::TDesign& D, const shape::TSizes& S) {
   // Drive side.
   Wheel.reset(new TTreibRad(F(D.WheelRadius), F(D.CrankRadius), F(D.ReturnCrankRadius),
                             D.SpokeCount));
   AxleSpacing = F(D.AxleSpacing);
-  MainDrive.reset(new TTreibGestaenge(AxleSpacing, F(D.MainRod), Wheel->GetCrankRadius(), D));
+  MainDrive.reset(new TTreibGestaenge(AxleSpacing, F(D.MainRod), Wheel->GetCrankRadius(), D, S));
   // Valve gear.
   ValveAxisY = F(D.ValveAxisY);
   ValveChestX = static_cast<float>(shape::kValveChestNearEndCranks) * Wheel->GetCrankRadius() +
                 MainDrive->GetMainRodLength();
-  Reverser.reset(new THaengeGestaenge(MakePoint(F(D.LiftingShaft.X), F(D.LiftingShaft.Y)), D));
-  RadiusRod.reset(new TStange(style::kRodWidth, F(D.RadiusRod), style::kRod));
+  Reverser.reset(new THaengeGestaenge(MakePoint(F(D.LiftingShaft.X), F(D.LiftingShaft.Y)), D, S));
+  RadiusRod.reset(new TStange(S.RodWidth, F(D.RadiusRod), style::kRod));
   Link.reset(new TSchwinge(F(D.SlotRadius), F(D.ReturnCrankAngle), Wheel->GetReturnCrankRadius(),
-                           MakePoint(F(D.LinkPivot.X), F(D.LinkPivot.Y)), D));
-  RadiusRodTail.reset(new TStange(style::kRodWidth, F(D.RadiusRodTail), style::kRod));
-  ValveRods.reset(new TSchieberstangen(ValveAxisY, F(D.LeverUpperArm), style::kRod, D));
+                           MakePoint(F(D.LinkPivot.X), F(D.LinkPivot.Y)), D, S));
+  RadiusRodTail.reset(new TStange(S.RodWidth, F(D.RadiusRodTail), style::kRod));
+  ValveRods.reset(new TSchieberstangen(ValveAxisY, F(D.LeverUpperArm), style::kRod, D, S));
   ValveRodsProbe.reset(
-      new TSchieberstangen(ValveAxisY, F(D.LeverUpperArm), style::kProbe, D));
+      new TSchieberstangen(ValveAxisY, F(D.LeverUpperArm), style::kProbe, D, S));
   ValveCylinder.reset(
       new TKolben(2 * Wheel->GetReturnCrankRadius(), F(D.ValveCylinderRadius)));
-  ValveSpindle.reset(new TStange(style::kRodWidth, 2 * Wheel->GetReturnCrankRadius(), style::kRod));
+  ValveSpindle.reset(new TStange(S.RodWidth, 2 * Wheel->GetReturnCrankRadius(), style::kRod));
   Mesh.reset(new TMesh());
 }
 
 TGearScene::TGearScene(const gear::TDesign& Design, gear::TKinematics Kinematics)
-    : FDesign(Design), FKinematics(Kinematics), FParts(Design) {
+    : FDesign(Design), FKinematics(Kinematics), FSizes(shape::SizesOf(Design)), FParts(Design, FSizes) {
   gear::CheckKinematicsFits(Kinematics, Design);
   if (Kinematics == gear::TKinematics::Exact) FExact = gear::MakeMotion(Kinematics, Design);
   if (Design.Linkage) {
     const auto plan = gear::PlanOf(Design);
-    FLinkage.reset(new TLinkageDrawing(plan, shape::Cases(plan)));
+    FLinkage.reset(new TLinkageDrawing(plan, shape::Cases(plan), FSizes));
   }
 }
 

@@ -47,7 +47,7 @@ TEST(PartNames, PartAtNamesThePartUnderAPoint) {
   gear::TJoints j;
   gear::MakeMotion(gear::TKinematics::Approximate, d)->Pose(60, -150, j);
   parts::TPartPlaces places;
-  parts::PlaceParts(d, j, 60, places);
+  parts::PlaceParts(d, shape::TSizes{}, j, 60, places);
   auto along = [](const gear::TXY& A, const gear::TXY& B, double T) {
     return gear::TXY{A.X + T * (B.X - A.X), A.Y + T * (B.Y - A.Y)};
   };
