@@ -18,6 +18,7 @@
 #include "Picture.h"
 #include "Readout.h"
 #include "RunProgram.h"
+#include "ScaledDesign.h"
 #include "Style.h"
 #include "ViewOverlay.h"
 
@@ -66,6 +67,32 @@ TEST(PartNames, PartAtNamesThePartUnderAPoint) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(parts::PartAt(places, c.At.X, c.At.Y), c.Part) << "at " << c.At.X << ", " << c.At.Y;
+}
+
+// The pointer finds a rod over the whole width drawn, at any size of gear:
+// a point just inside the main rod's and the hanger's edges, off their
+// axes, names them for the built-in design ×1, ×0.001 and ×160.
+TEST(PartNames, PartAtFollowsTheDrawnWidthsOfAGearOfAnySize) {
+  for (const double k : {1.0, 0.001, 160.0}) {
+    const gear::TDesign d = testing_support::ScaledBuiltIn(k);
+    gear::TJoints j;
+    gear::MakeMotion(gear::TKinematics::Exact, d)->Pose(60, -150, j);
+    const shape::TSizes sizes = shape::SizesOf(d);
+    parts::TPartPlaces places;
+    parts::PlaceParts(d, sizes, j, 60, places);
+    // A quarter along A to B, 0.9 of the half width W / 2 to its left.
+    auto offAxis = [](const gear::TXY& A, const gear::TXY& B, double W) {
+      const double l = std::hypot(B.X - A.X, B.Y - A.Y), across = 0.45 * W / l;
+      return gear::TXY{A.X + 0.25 * (B.X - A.X) - across * (B.Y - A.Y), A.Y + 0.25 * (B.Y - A.Y) + across * (B.X - A.X)};
+    };
+    const struct {
+      gear::TXY At;
+      TPart Part;
+    } cases[] = {{offAxis(j.Crosshead, j.CrankPin, sizes.MainDriveWidth), TPart::MainRod},
+                 {offAxis(j.LiftingArmEnd, j.TailEnd, sizes.RodWidth), TPart::Hanger}};
+    for (const auto& c : cases)
+      EXPECT_EQ(parts::PartAt(places, c.At.X, c.At.Y), static_cast<int>(c.Part)) << parts::NameOf(c.Part) << " ×" << k;
+  }
 }
 
 /// The picture of a state offscreen, with or without the names, on a
