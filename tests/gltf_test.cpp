@@ -498,23 +498,32 @@ TEST_F(GltfTest, TheRailOriginPutsTheTyresOnYZero) {
 
 // The model's rods are as wide and as thick as the picture's at the gear's
 // drawn scale: their mm within half and twice the default size, scaled with
-// the gear far from it (a thousandth or 160 times the built-in design).
+// the gear far from it (a thousandth or 160 times the built-in design, or of
+// a linkage whose every length is a parameter).
 TEST_F(GltfTest, RodWidthsAndDepthsFollowTheGearsDrawnScale) {
+  const std::string linkage = Dir + "/scalable.json";
+  std::ofstream(linkage) << testing_support::kScalableLinkage;
   struct TCase {
+    bool BuiltIn;
     double Scale, Drawn;
   };
-  for (const TCase c : {TCase{1, 1}, {1.5, 1}, {0.001, 0.001}, {160, 160}}) {
-    SCOPED_TRACE("×" + std::to_string(c.Scale));
+  for (const TCase c : {TCase{true, 1, 1}, {true, 1.5, 1}, {true, 0.001, 0.001}, {true, 160, 160},
+                        {false, 1, 1}, {false, 0.001, 0.001}, {false, 160, 160}}) {
+    SCOPED_TRACE(std::string(c.BuiltIn ? "built-in" : "linkage") + " ×" + std::to_string(c.Scale));
     const gear::TDesign design = testing_support::ScaledBuiltIn(c.Scale);
     const std::string designFile = Dir + "/design.json", out = Dir + "/gear.glb";
-    std::ofstream(designFile) << gear::DesignToJson(design);
+    std::ofstream(designFile) << (c.BuiltIn ? gear::DesignToJson(design)
+                                            : testing_support::ScaledLinkageDesign(linkage, c.Scale));
     Make({"-o", out, "--design", designFile, "--positions", "0"});
     const TModel model(out);
     struct TRod {
       const char* Node;
       double LengthMm, WidthMm;
     };
-    for (const TRod rod : {TRod{"right main rod", design.MainRod, 75}, {"right hanger", design.Hanger, 50}}) {
+    const std::vector<TRod> rods =
+        c.BuiltIn ? std::vector<TRod>{{"right main rod", design.MainRod, 75}, {"right hanger", design.Hanger, 50}}
+                  : std::vector<TRod>{{"right main_rod", c.Scale * 2400, 75}, {"right eccentric_rod", c.Scale * 2000, 50}};
+    for (const TRod& rod : rods) {
       SCOPED_TRACE(rod.Node);
       const auto& mesh =
           model.Gltf.meshes.at(static_cast<std::size_t>(model.Gltf.nodes.at(static_cast<std::size_t>(model.Node(rod.Node))).mesh));
