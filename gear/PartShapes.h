@@ -130,9 +130,20 @@ struct TSizes {
   double CylinderRadius = kDefaultCylinderRadius;  ///< a cylinder's whose style gives none
   double ChestRadius = kDefaultChestRadius;        ///< a valve chest's whose style gives none
 
-  /// A width a linkage file's style gives (mm at the file's own size; 0:
-  /// none given) as drawn, else Default (one of the above).
-  double Width(double Given, double Default) const { return Given > 0 ? Scale * Given : Default; }
+  /// A width or radius a linkage file's style gives (0: none given) as
+  /// drawn: as it is where its expression names a parameter (OfParameters:
+  /// a length of the gear), else scaled (a size of the drawing, mm at the
+  /// file's own values); Default (one of the above, or a length of the
+  /// gear) where none is given.
+  double Given(double Value, bool OfParameters, double Default) const {
+    return Value > 0 ? (OfParameters ? Value : Scale * Value) : Default;
+  }
+  double Width(const linkage::TStyle& Style, double Default) const {
+    return Given(Style.Width, Style.WidthOfParameters, Default);
+  }
+  double Radius(const linkage::TStyle& Style, double Default) const {
+    return Given(Style.Radius, Style.RadiusOfParameters, Default);
+  }
   /// A length of the drawing's own, mm at the default size, as drawn.
   double Of(double Millimetres) const { return Scale * Millimetres; }
 };

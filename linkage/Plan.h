@@ -55,6 +55,11 @@ struct TStyle {
   double Width = 0;   ///< mm, 0: the style's own
   double Radius = 0;  ///< mm
   int Spokes = 0;
+  /// Whether the width's (the radius's) expression names a parameter: a
+  /// length of the gear, drawn as it is; else a size of the drawing, mm at
+  /// the file's own values (gear/PartShapes.h scales it with the gear).
+  bool WidthOfParameters = false;
+  bool RadiusOfParameters = false;
 };
 
 struct TPlanBody {

@@ -31,11 +31,12 @@ float Towards(const TXY& From, const TXY& To, float Z) {
   return static_cast<float>(std::hypot(dx, dy));
 }
 
-float Or(double Given, float Default) { return Given > 0 ? static_cast<float>(Given) : Default; }
-
-/// A width a style gives, as Sizes draws it, else Default.
-float Width(const shape::TSizes& Sizes, double Given, float Default) {
-  return static_cast<float>(Sizes.Width(Given, Default));
+/// A style's width (radius) as Sizes draws it, else Default.
+float Width(const shape::TSizes& Sizes, const linkage::TStyle& Style, double Default) {
+  return static_cast<float>(Sizes.Width(Style, Default));
+}
+float Radius(const shape::TSizes& Sizes, const linkage::TStyle& Style, double Default) {
+  return static_cast<float>(Sizes.Radius(Style, Default));
 }
 
 }  // namespace
@@ -49,7 +50,7 @@ TLinkageDrawing::TLinkageDrawing(std::shared_ptr<const linkage::TPlan> Plan, con
     if (plan.Bodies[b].Style.Kind == TStyleKind::Wheel) AddBody(static_cast<int>(b));
   for (const auto& drawn : plan.Drawn)
     for (std::size_t k = 0; k + 1 < drawn.first.size(); ++k)
-      AddBar(-1, drawn.first[k], drawn.first[k + 1], Width(FSizes, drawn.second.Width, FSizes.MainDriveWidth),
+      AddBar(-1, drawn.first[k], drawn.first[k + 1], Width(FSizes, drawn.second, FSizes.MainDriveWidth),
              style::kRod, kMainDriveZ);
   for (std::size_t b = 0; b < plan.Bodies.size(); ++b)
     if (plan.Bodies[b].Style.Kind != TStyleKind::Wheel) AddBody(static_cast<int>(b));
@@ -79,7 +80,7 @@ void TLinkageDrawing::AddBody(int B) {
   item.Body = B;
   switch (body.Style.Kind) {
     case TStyleKind::Wheel: {
-      const float radius = Or(body.Style.Radius, static_cast<float>(plan.WheelRadius));
+      const float radius = Radius(FSizes, body.Style, static_cast<float>(plan.WheelRadius));
       const int spokes = body.Style.Spokes > 0 ? body.Style.Spokes : shape::kDefaultSpokes;
       // Wheels alike share one display list.
       for (std::size_t w = 0; w < FWheels.size(); ++w)
@@ -95,7 +96,7 @@ void TLinkageDrawing::AddBody(int B) {
     }
     case TStyleKind::Rod: {
       const shape::TRodRole role = shape::RodRole(plan, B);
-      const float width = Width(FSizes, body.Style.Width, FSizes.RodWidth);
+      const float width = Width(FSizes, body.Style, FSizes.RodWidth);
       const TRGBColor& colour = role.Eccentric ? style::kEccentricRod : style::kRod;
       for (std::size_t k = 0; k + 1 < points.size(); ++k)
         AddBar(B, points[k], points[k + 1], width, colour, role.MainDrive ? kMainDriveZ : kValveGearZ);
@@ -103,7 +104,7 @@ void TLinkageDrawing::AddBody(int B) {
     }
     case TStyleKind::Lever:
       for (std::size_t k = 1; k < points.size(); ++k)
-        AddBar(B, points[0], points[k], Width(FSizes, body.Style.Width, FSizes.LinkArmWidth), style::kRod,
+        AddBar(B, points[0], points[k], Width(FSizes, body.Style, FSizes.LinkArmWidth), style::kRod,
                kValveGearZ);
       break;
     case TStyleKind::SlottedLink: {
@@ -111,7 +112,7 @@ void TLinkageDrawing::AddBody(int B) {
       // the built-in link's arm lies over its slot.
       for (std::size_t k = 1; k < points.size(); ++k) {
         if (shape::LinkArm(plan, body, points[k]))
-          AddBar(B, points[0], points[k], Width(FSizes, body.Style.Width, FSizes.LinkArmWidth), style::kLink,
+          AddBar(B, points[0], points[k], Width(FSizes, body.Style, FSizes.LinkArmWidth), style::kLink,
                  kValveGearZ);
       }
       for (const int s : body.Slots) {
@@ -165,7 +166,7 @@ void TLinkageDrawing::AddBody(int B) {
         }
       }
       for (const int p : points)
-        if (p != from) AddBar(B, from, p, Width(FSizes, body.Style.Width, FSizes.RodWidth), style::kRod, z);
+        if (p != from) AddBar(B, from, p, Width(FSizes, body.Style, FSizes.RodWidth), style::kRod, z);
       break;
     }
     case TStyleKind::Cylinder:
@@ -181,7 +182,7 @@ void TLinkageDrawing::AddBody(int B) {
       const TXY a = plan.Points[back].Local, b = plan.Points[front].Local;
       const float length = static_cast<float>(std::hypot(b.X - a.X, b.Y - a.Y));
       const float radius =
-          Or(body.Style.Radius, static_cast<float>(valve ? FSizes.ChestRadius : FSizes.CylinderRadius));
+          Radius(FSizes, body.Style, static_cast<float>(valve ? FSizes.ChestRadius : FSizes.CylinderRadius));
       drawing.Case.reset(new TKolben(length, radius));
       FCaseDrawings.push_back(std::move(drawing));
       item.Kind = TKind::Case;

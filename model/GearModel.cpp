@@ -540,8 +540,6 @@ bool CaseLine(const TPlan& Plan, int Body, TCaseLine& Out) {
   return Out.Length > 0;
 }
 
-double Or(double Given, double Default) { return Given > 0 ? Given : Default; }
-
 /// The piston (valve) with its rod, in the frame of the crosshead (valve)
 /// body B that slides along its line: the rod from the role's point to the
 /// piston, the piston as thick as its case's length / 15 and as high as its
@@ -555,7 +553,7 @@ void AddPiston(TPart& Part, const TPlan& Plan, int B, bool Valve, const shape::T
     return;
   const linkage::TXY dir = Valve ? Plan.ValveLine : Plan.PistonLine;
   const double offset = Valve ? Cases.ValveOffset : Cases.PistonOffset;
-  const double radius = Or(Plan.Bodies[caseBody].Style.Radius, Valve ? Sizes.ChestRadius : Sizes.CylinderRadius);
+  const double radius = Sizes.Radius(Plan.Bodies[caseBody].Style, Valve ? Sizes.ChestRadius : Sizes.CylinderRadius);
   const TXYf at = Local(Plan, point);
   const double angle = Degrees(std::atan2(dir.Y, dir.X));
   const double axis = (Layer.Back + Layer.Front) / 2;
@@ -578,7 +576,7 @@ void AddCase(TPart& Part, const TPlan& Plan, int B, TLayer Axis, const shape::TS
   TCaseLine line;
   if (!CaseLine(Plan, B, line)) return;
   const bool valve = Plan.Bodies[B].Style.Kind == TStyleKind::ValveChest;
-  const double r = Or(Plan.Bodies[B].Style.Radius, valve ? Sizes.ChestRadius : Sizes.CylinderRadius);
+  const double r = Sizes.Radius(Plan.Bodies[B].Style, valve ? Sizes.ChestRadius : Sizes.CylinderRadius);
   const double wall = Sizes.Of(valve ? 15 : 20), z = (Axis.Back + Axis.Front) / 2, l = line.Length;
   TSolid box, s;
   AddBox(box, 0, -r, l, r, z - r - Sizes.Of(10), z - r);
@@ -626,7 +624,7 @@ TPart BodyPart(const TPlan& Plan, int B, const shape::TCases& Cases, const TLaye
   const std::vector<int>& points = body.Points;
   const TLayer layer = Layers.Body[B];
   if (body.Style.Kind == TStyleKind::Wheel) {
-    TPart wheel = Wheel(body.Name, Or(body.Style.Radius, Plan.WheelRadius),
+    TPart wheel = Wheel(body.Name, Sizes.Radius(body.Style, Plan.WheelRadius),
                         body.Style.Spokes > 0 ? body.Style.Spokes : shape::kDefaultSpokes, Sizes.Scale);
     wheel.Motion = MotionOf(body);
     return wheel;
@@ -639,19 +637,19 @@ TPart BodyPart(const TPlan& Plan, int B, const shape::TCases& Cases, const TLaye
   switch (body.Style.Kind) {
     case TStyleKind::Rod: {
       if (shape::RodRole(Plan, B).Eccentric) material = "eccentric rod";
-      const double width = Sizes.Width(body.Style.Width, Sizes.RodWidth);
+      const double width = Sizes.Width(body.Style, Sizes.RodWidth);
       for (std::size_t k = 0; k + 1 < points.size(); ++k)
         AddBar(s, Local(Plan, points[k]), Local(Plan, points[k + 1]), width, layer);
       break;
     }
     case TStyleKind::Lever:
       for (std::size_t k = 1; k < points.size(); ++k)
-        AddBar(s, Local(Plan, points[0]), Local(Plan, points[k]), Sizes.Width(body.Style.Width, Sizes.LinkArmWidth), layer);
+        AddBar(s, Local(Plan, points[0]), Local(Plan, points[k]), Sizes.Width(body.Style, Sizes.LinkArmWidth), layer);
       break;
     case TStyleKind::SlottedLink:
       material = "link";
       for (std::size_t k = 1; k < points.size(); ++k) {
-        if (shape::LinkArm(Plan, body, points[k])) AddBar(s, Local(Plan, points[0]), Local(Plan, points[k]), Sizes.Width(body.Style.Width, Sizes.LinkArmWidth), layer);
+        if (shape::LinkArm(Plan, body, points[k])) AddBar(s, Local(Plan, points[0]), Local(Plan, points[k]), Sizes.Width(body.Style, Sizes.LinkArmWidth), layer);
       }
       for (const int sl : body.Slots) {
         if (Plan.Slots[sl].Curved)
@@ -665,7 +663,7 @@ TPart BodyPart(const TPlan& Plan, int B, const shape::TCases& Cases, const TLaye
       const bool valve = body.Style.Kind == TStyleKind::Valve;
       const int from = shape::RolePoint(Plan, B);
       for (const int p : points)
-        if (p != from) AddBar(s, Local(Plan, from), Local(Plan, p), Sizes.Width(body.Style.Width, Sizes.RodWidth), layer);
+        if (p != from) AddBar(s, Local(Plan, from), Local(Plan, p), Sizes.Width(body.Style, Sizes.RodWidth), layer);
       if (!valve) {
         TSolid block;
         AddBox(block, -Sizes.CrossheadHalfLength, -Sizes.CrossheadHalfHeight, Sizes.CrossheadHalfLength,
@@ -732,7 +730,7 @@ std::vector<TPart> LinkageParts(const gear::TDesign& D) {
     double width = sizes.MainDriveWidth;
     for (const auto& d : plan->Drawn)
       for (std::size_t k = 0; k + 1 < d.first.size(); ++k)
-        if (d.first[k] == ref.A && d.first[k + 1] == ref.B) width = sizes.Width(d.second.Width, width);
+        if (d.first[k] == ref.A && d.first[k + 1] == ref.B) width = sizes.Width(d.second, width);
     parts.push_back(Part("", kMovesAndTurns, "rod", Bar(length, width, layers.Drawn[drawn++])));
     parts.back().Name = plan->Points[ref.A].Name + " to " + plan->Points[ref.B].Name;
   }

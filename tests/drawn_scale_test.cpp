@@ -55,7 +55,8 @@ TEST(DrawingScale, OfTheBuiltInGearAndItsScaledDesigns) {
     EXPECT_NEAR(shape::DrawingScale(d), c.Drawn, 1e-9 * c.Drawn) << "×" << c.Scale;
     const shape::TSizes s = shape::SizesOf(d);
     EXPECT_NEAR(s.MainDriveWidth, c.Drawn * style::kMainDriveWidth, 1e-6 * c.Drawn * style::kMainDriveWidth);
-    EXPECT_NEAR(s.Width(45, 0), c.Drawn * 45, 1e-9 * c.Drawn * 45) << "a width a file gives";
+    EXPECT_NEAR(s.Given(45, false, 0), c.Drawn * 45, 1e-9 * c.Drawn * 45) << "a number a file gives";
+    EXPECT_EQ(s.Given(45, true, 0), 45) << "an expression of the parameters";
   }
   // The steam's fields shape nothing drawn.
   gear::TDesign steam = gear::BuiltInDesign();
@@ -80,6 +81,36 @@ TEST(DrawingScale, OfALinkageAgainstItsOwnValues) {
     const double expected = DrawnScale(k);
     EXPECT_NEAR(shape::DrawingScale(gear::LinkageDesign(file, values, "scalable")), expected, 1e-9 * expected)
         << "×" << k;
+  }
+}
+
+// A style's width or radius that names a parameter is a length of the gear;
+// a number (or an expression of numbers alone) a size of the drawing.
+TEST(DrawingScale, AStylesNumbersAreTheDrawingsItsExpressionsTheGears) {
+  const linkage::TLinkageFile file = linkage::ReadLinkage(testing_support::kScalableLinkage);
+  std::vector<double> values;
+  for (const auto& p : file.Parameters) values.push_back(p.Value);
+  const linkage::TPlan plan = linkage::CompilePlan(file, values);
+  auto style = [&](const char* Body) { return plan.Bodies[static_cast<std::size_t>(plan.FindBody(Body))].Style; };
+  EXPECT_FALSE(style("main_rod").WidthOfParameters);       // 75
+  EXPECT_TRUE(style("wheel").RadiusOfParameters);          // wheel_radius
+  EXPECT_TRUE(style("cylinder").RadiusOfParameters);       // cylinder_bore / 2
+  EXPECT_FALSE(style("valve_chest").RadiusOfParameters);   // none
+  // In expressions: a parameter among functions and constants, and
+  // numbers with exponents.
+  struct TCase {
+    const char* Width;
+    bool OfParameters;
+  };
+  for (const TCase c : {TCase{"2 * 40", false}, {"1e2", false}, {"sqrt(2) * _pi", false}, {"lap * 2", true},
+                        {"max(30, crank_radius / 4)", true}, {"2*lap", true}}) {
+    std::string text = testing_support::kScalableLinkage;
+    const std::string from = "\"kind\": \"rod\", \"width\": 75";
+    text.replace(text.find(from), from.size(), std::string("\"kind\": \"rod\", \"width\": \"") + c.Width + "\"");
+    const linkage::TLinkageFile changed = linkage::ReadLinkage(text);
+    const linkage::TPlan p = linkage::CompilePlan(changed, values);
+    EXPECT_EQ(p.Bodies[static_cast<std::size_t>(p.FindBody("main_rod"))].Style.WidthOfParameters, c.OfParameters)
+        << c.Width;
   }
 }
 
