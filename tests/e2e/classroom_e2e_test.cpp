@@ -11,7 +11,11 @@
 #include "ProgramHarness.h"
 #include "TextAtlas.h"
 #include "ViewOverlay.h"
+#include "DesignFile.h"
+#include "GearLinkage.h"
 #include "Motion.h"
+#include "Plan.h"
+#include "Solver.h"
 
 namespace e2e {
 namespace {
@@ -121,6 +125,45 @@ TEST_F(NamesTest, ThePointerOverTheMainRodNamesIt) {
   // Away from the gear the tag goes.
   MovePointerAway();
   EXPECT_TRUE(WaitForPicture([&](const Screenshot& S) { return TagSize(S, p).first == 0; }, &shot));
+}
+
+/// Another gear, a linkage file of the catalogue, paused with the names.
+class LinkageNamesTest : public NamesTest {
+ protected:
+  std::vector<std::string> ProgramCommand() const override {
+    return {VALVEGEAR_PROGRAM, "--paused", "--angle",        "90", "--position", "-1",
+            "--labels",        "--design", "stephenson-open"};
+  }
+};
+
+// The pointer over Stephenson's main rod, a fifth of the way from its small
+// end (clear of the link and the valve spindle above it), names it.
+TEST_F(LinkageNamesTest, ThePointerOverAnotherGearsMainRodNamesIt) {
+  PressKeys({"l"});  // the pointer's name alone
+  const gear::TDesign design = gear::LoadDesignFile("stephenson-open");
+  const auto motion = gear::MakeMotion(gear::TKinematics::Exact, design);
+  gear::TJoints joints;
+  motion->Pose(90, -1, joints);
+  const auto plan = gear::PlanOf(design);
+  const linkage::TXY big = motion->LinkagePose()->Points[static_cast<std::size_t>(plan->FindPoint("main_rod.big_end"))];
+  const linkage::TXY small =
+      motion->LinkagePose()->Points[static_cast<std::size_t>(plan->FindPoint("main_rod.small_end"))];
+  const PointF p = ViewState{}.ToClient(small.X + 0.2 * (big.X - small.X), small.Y + 0.2 * (big.Y - small.Y));
+  const overlay::TTextAtlas text(overlay::TextPixels(layout::kView.Height));
+  const int pad = std::max(2, text.PixelSize() / 5);
+  const std::pair<int, int> expected{text.Width("main rod") + 2 * pad, text.LineHeight() + 2 * pad};
+  EXPECT_EQ(TagSize(Grab(), p).first, 0) << "a tag before the pointer came";
+  for (const int dx : {-3, 0})
+    RunTool({"xdotool", "mousemove", "--window", std::to_string(WindowId), std::to_string(static_cast<int>(p.X) + dx),
+             std::to_string(static_cast<int>(p.Y))},
+            Ms(5000));
+  Screenshot shot;
+  const bool ok = WaitForPicture([&](const Screenshot& S) { return TagSize(S, p) == expected; }, &shot);
+  const std::pair<int, int> seen = TagSize(shot, p);
+  ExpectInShot(ok, shot, "tag",
+               "the tag is " + std::to_string(seen.first) + "x" + std::to_string(seen.second) +
+                   ", \"main rod\" takes " + std::to_string(expected.first) + "x" + std::to_string(expected.second));
+  KeepShot(shot, "linkage-tag");
 }
 
 // At 640 × 360 the scroll bar gives up width but keeps its arrows: a click
