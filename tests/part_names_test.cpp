@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "Catalogue.h"
 #include "DesignFile.h"
 #include "GearLinkage.h"
@@ -399,8 +401,10 @@ TEST(PartNames, RenderLabelsNameEveryBodyOfEveryShippedGear) {
 // picture, exit 0, nothing on standard error, and the names change it; and
 // frames of them.
 TEST(PartNames, RenderLabelsAndReadoutTakeALinkageFile) {
-  const std::string plain = testing::TempDir() + "/part-names-linkage-plain.png";
-  const std::string named = testing::TempDir() + "/part-names-linkage.png";
+  // Names of this process's own: other test runs may share the folder.
+  const std::string own = testing::TempDir() + "/part-names-linkage-" + std::to_string(getpid());
+  const std::string plain = own + "-plain.png";
+  const std::string named = own + ".png";
   const std::string example = VALVEGEAR_SOURCE_DIR "/docs/example-linkage.json";
   const testing_support::TProgramRun without =
       testing_support::RunProgram(VALVEGEAR_PROGRAM, {"render", "-o", plain, "--design", example});
@@ -416,7 +420,7 @@ TEST(PartNames, RenderLabelsAndReadoutTakeALinkageFile) {
   EXPECT_GT(bytes(named).size(), 1000u);
   EXPECT_NE(bytes(plain), bytes(named));
   // frames too, a shipped gear of its own names.
-  const std::string dir = testing::TempDir() + "/part-names-linkage-frames/";
+  const std::string dir = own + "-frames/";
   const testing_support::TProgramRun frames =
       testing_support::RunProgram(VALVEGEAR_PROGRAM, {"frames", "-o", dir, "--labels", "--readout", "--design", "joy",
                                                       "--frames-per-turn", "2", "--jobs", "1", "--force"});
