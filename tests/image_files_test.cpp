@@ -93,9 +93,18 @@ TEST(WebPPieces, JoinedPiecesDecodeToEveryFrame) {
     std::vector<picturetest::TPicture> frames;
     ASSERT_TRUE(picturetest::DecodeWebPFrames(file, frames));
     ASSERT_EQ(frames.size(), static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
-      EXPECT_TRUE(frames[static_cast<std::size_t>(i)].Rgba == SceneFrame(i, transparent).Rgba)
-          << "frame " << i;
+    for (int i = 0; i < count; ++i) {
+      const picturetest::TPicture& decoded = frames[static_cast<std::size_t>(i)];
+      const render::TImage scene = SceneFrame(i, transparent);
+      picturetest::TPicture drawn;
+      drawn.Width = scene.Width;
+      drawn.Height = scene.Height;
+      drawn.HasAlpha = scene.HasAlpha;
+      drawn.Rgba = scene.Rgba;
+      EXPECT_TRUE(decoded.Rgba == drawn.Rgba)
+          << "frame " << i << ": "
+          << picturetest::ExplainDifference(drawn, decoded, 0, picturetest::FailureStem("frame-" + std::to_string(i)));
+    }
   }
 }
 

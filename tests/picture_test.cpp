@@ -119,10 +119,7 @@ TEST_P(RenderEqualsWindow, AtTheSameState) {
   ASSERT_EQ(picture.Height, 439);
   ASSERT_EQ(window.Width, 1469);
   ASSERT_EQ(window.Height, 439);
-  const auto d = Compare(picture, window, 8);
-  const bool same = d.MeanAbs <= 1.0 && d.WithinFraction >= 0.995;
-  EXPECT_TRUE(same) << "mean difference per channel " << d.MeanAbs << ", within 8 levels " << d.WithinFraction
-                    << "; " << ExplainDifference(picture, window, 8, FailureStem("render-window"));
+  EXPECT_TRUE(picturetest::SamePicture(picture, window, picturetest::kSameDrawing, FailureStem("render-window")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -366,7 +363,8 @@ TEST(Frames, AnyNumberOfJobsGivesTheSameBytes) {
     for (std::size_t i = 0; i < frames.size(); ++i) {
       TPicture png;
       ASSERT_TRUE(ReadPng(dir + "/png1/" + names[i], png));
-      EXPECT_TRUE(frames[i].Rgba == png.Rgba) << "frame " << i;
+      EXPECT_TRUE(frames[i].Rgba == png.Rgba)
+          << "frame " << i << ": " << ExplainDifference(png, frames[i], 0, FailureStem("frame-" + std::to_string(i)));
     }
   }
 }
