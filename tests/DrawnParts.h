@@ -338,6 +338,14 @@ class TRodPicker {
   }
 };
 
+/// The rods of a drawing that must be rods and nothing else (a failure
+/// counts the other pieces).
+inline TRodPicker OnlyRods(const std::vector<TPrimitive>& Primitives) {
+  TRodsAndRest found = FindRods(Primitives);
+  EXPECT_TRUE(found.Rest.empty()) << found.Rest.size() << " pieces besides the rods";
+  return TRodPicker(std::move(found.Rods));
+}
+
 /// Whether P lies strictly inside the triangle (a degenerate one covers nothing).
 inline bool Covers(const TPrimitive& Triangle, TXY P) {
   if (Triangle.Vertices.size() != 3) return false;

@@ -318,9 +318,7 @@ struct TValveRods {
 /// drawn foot, the lever from its top pin (LeverTopX, SpindleY); the three
 /// rods and nothing else.
 TValveRods ReadValveRods(const std::vector<TPrimitive>& P, float CrossheadX, float LeverTopX, double SpindleY) {
-  parts::TRodsAndRest found = parts::FindRods(P);
-  EXPECT_TRUE(found.Rest.empty()) << found.Rest.size() << " pieces besides the rods";
-  parts::TRodPicker rods(found.Rods);
+  parts::TRodPicker rods = parts::OnlyRods(P);
   TValveRods r;
   r.CrossheadArm = rods.From("crosshead arm", TXY{CrossheadX, 0});
   r.UnionLink = rods.From("union link", r.CrossheadArm.Eye[1].Centre);
@@ -496,9 +494,7 @@ struct THangerGear {
 /// the hanger from HangFrom (the arm end the gear was given); the three rods
 /// and nothing else.
 THangerGear ReadHangerGear(const std::vector<TPrimitive>& P, TXY HangFrom) {
-  parts::TRodsAndRest found = parts::FindRods(P);
-  EXPECT_TRUE(found.Rest.empty()) << found.Rest.size() << " pieces besides the rods";
-  parts::TRodPicker rods(found.Rods);
+  parts::TRodPicker rods = parts::OnlyRods(P);
   THangerGear g;
   std::vector<parts::TDrawnRod> arms = rods.AllFrom(kShaft);
   EXPECT_EQ(arms.size(), 2u) << "rods from the shaft";
