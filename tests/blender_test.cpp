@@ -2,7 +2,7 @@
 // is not installed): a model from `valvegear gltf --fps` imported into a
 // scene of another rate, gathered by the script — from the shell, which
 // imports and saves a .blend, and inside Blender after an import with the
-// README's numpy line — switches with the armature's one action to each
+// numpy line of docs/commands.md — switches with the armature's one action to each
 // position, and there the main rod and the radius rods stand on the joints
 // that `poses` gives, a key on every frame of the turn the scene's range
 // shows.
@@ -29,7 +29,7 @@ using testing_support::RunProgram;
 
 const std::string kScript = std::string(VALVEGEAR_SOURCE_DIR) + "/data/blender/positions.py";
 const std::string kMatrices = std::string(VALVEGEAR_SOURCE_DIR) + "/tests/blender/part-matrices.py";
-/// The README's line for Debian's Blender 3.4 with numpy 1.24.
+/// The line docs/commands.md gives for Debian's Blender 3.4 with numpy 1.24.
 const std::string kNumpyLine = "import numpy; numpy.bool = bool";
 
 bool HaveBlender() { return access(BLENDER_PROGRAM, X_OK) == 0; }
@@ -164,7 +164,7 @@ TEST_F(BlenderTest, TheShellsConversionSwitchesEveryPartAtOnce) {
   ExpectSavedSceneGathered(Dir + "/gear.blend");
 }
 
-// Inside Blender, after an import made possible by the README's numpy line,
+// Inside Blender, after an import made possible by the numpy line of docs/commands.md,
 // into the default scene (24 frames a second); saved, then opened again.
 TEST_F(BlenderTest, AfterAnImportTheScriptSwitchesEveryPartAtOnce) {
   MakeModel(Dir + "/gear.glb", {"--fps", "30"});

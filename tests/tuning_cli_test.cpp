@@ -74,7 +74,7 @@ std::map<std::pair<double, std::string>, std::vector<double>> AfterTable(const s
   return rows;
 }
 
-// The classical fix the README shows: the eccentric rod and the return
+// The classical fix docs/commands.md shows: the eccentric rod and the return
 // crank's angle give one lead, the same front and back, at every notch.
 TEST_F(TuningCommands, TheEccentricRodAndReturnCrankGiveAConstantEqualLead) {
   const TProgramRun run = Valvegear({"tune", "--free", "eccentric_rod,return_crank_angle", "--goal",
