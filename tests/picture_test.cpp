@@ -451,9 +451,10 @@ TEST(Frames, AStoppedRunLeavesOnlyWholeFrames) {
 // while pieces are being encoded and joined.
 TEST(Frames, AStoppedAnimationIsNotWritten) {
   for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
-    // Long enough for the first pieces to come in; a slower build (the
-    // thread sanitizer's) is given longer when none had.
-    for (const int waitMs : {2500, 10000, 30000}) {
+    // Long enough for the first pieces to come in (half a second brings
+    // some ten here); a slower build (a sanitizer's, a loaded machine) is
+    // given longer when none had.
+    for (const int waitMs : {500, 2500, 10000, 30000}) {
       const std::string dir = FreshDirectory("frames-stop-webp");
       const std::string log = dir + ".log";
       const pid_t pid = picturetest::StartProgram(

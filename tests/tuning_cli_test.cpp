@@ -292,14 +292,14 @@ TEST_F(TuningCommands, TheSheetIsThreeNumberedA4PagesWithEveryHeading) {
 // and which fields, freed as well, would let it in (each one checked on the
 // nearest design the search found), and writes nothing.
 TEST_F(TuningCommands, InSlotThatCannotBeMetNamesTheFieldsThatWouldFreeIt) {
-  const TProgramRun run = Valvegear({"tune", "--free", "eccentric_rod", "--goal", "equal-leads,in-slot",
+  const TProgramRun run = Valvegear({"tune", "--free", "radius_rod", "--goal", "equal-leads,in-slot",
                                      "--positions", "300", "-o", Path("none.json")});
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(run.Out, "");
   EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
   for (const char* words : {"valvegear: tune: no design within the bounds assembles with its die block inside the slot "
                             "(at best it passes the slot's end by ",
-                            "; to let it in, free slot_half_angle", "(for example --free eccentric_rod,"})
+                            "; to let it in, free slot_half_angle", "(for example --free radius_rod,"})
     EXPECT_NE(run.Err.find(words), std::string::npos) << run.Err;
   EXPECT_FALSE(std::ifstream(Path("none.json")).good());
 }
@@ -448,8 +448,9 @@ TEST_F(TuningCommands, BadInputIsOneLineTheRightStatusAndNoFile) {
       {with({"--free", "eccentric_rod", "--lap", "-1"}), 2, "--lap: "},
       {{"tune", "--free", "eccentric_rod", "-o", "-"}, 2, "give the tuned design a file"},
       {with({"--free", "eccentric_rod", "--design", "OUT-missing.json"}), 1, "cannot read"},
-      // No rod length brings the built-in die block back into its slot.
-      {with({"--free", "eccentric_rod,radius_rod,arm_offset", "--goal", "equal-leads,in-slot"}), 1,
+      // No length of the radius rod brings the built-in die block back into
+      // its slot (a search of one field: the quickest that fails so).
+      {with({"--free", "radius_rod", "--goal", "equal-leads,in-slot", "--positions", "300"}), 1,
        "no design within the bounds assembles with its die block inside the slot"},
       {{"sensitivity", "--fields", "no_such"}, 2, "'no_such' is not a field"},
       {{"sensitivity", "--format", "xml"}, 2, "not text, csv or json"},
