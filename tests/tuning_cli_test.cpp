@@ -31,20 +31,9 @@ TProgramRun Valvegear(const std::vector<std::string>& Args) { return RunProgram(
 /// straight from an eccentric.
 const std::string kExample = std::string(VALVEGEAR_SOURCE_DIR) + "/docs/example-linkage.json";
 
-class TuningCommands : public ::testing::Test {
+class TuningCommands : public testing_support::TDirectoryTest {
  protected:
-  void SetUp() override {
-    FDir = testing_support::FreshTestDirectory("tuning_commands_");
-  }
-  void TearDown() override { testing_support::RemoveTestDirectory(FDir); }
-  std::string Path(const std::string& Name) const { return FDir + "/" + Name; }
-  std::vector<std::string> Files() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(FDir)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  std::string FDir;
+  TuningCommands() : TDirectoryTest("tuning_commands_") {}
 };
 
 std::vector<std::string> Words(const std::string& Line) {
