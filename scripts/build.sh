@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # Configures and builds into BUILD_DIR (default: build). Extra arguments go to
 # CMake's configure step. Jobs: CMAKE_BUILD_PARALLEL_LEVEL, or every core.
+# BUILD_TARGETS (space-separated) builds those targets alone.
+# VALVEGEAR_WERROR=1 (CI) makes every warning an error; otherwise that option
+# is turned off again in a build folder that had it.
 #
 # Only what is compiled or linked, warnings and errors are shown: a build
 # with nothing to do prints nothing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
-cmake -S "$root" -B "$build" "$@" >/dev/null
+werror=$([[ "${VALVEGEAR_WERROR:-0}" == 1 ]] && echo ON || echo OFF)
+cmake -S "$root" -B "$build" "$@" -DVALVEGEAR_WERROR="$werror" >/dev/null
+targets=()
+for t in ${BUILD_TARGETS:-}; do targets+=(--target "$t"); done
 # Make names every target that is up to date ("[ 40%] Built target mesh");
 # those lines are dropped. The build's own status is kept (pipefail).
-cmake --build "$build" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" |
+cmake --build "$build" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" "${targets[@]}" |
   { grep --line-buffered -v -E '^\[ *[0-9]+%\] Built target |^Consolidate compiler generated dependencies of target ' || true; }

@@ -8,7 +8,8 @@
 #  2. ./scripts/run.sh again: nothing to install or build, so it must print
 #     nothing at all (the window opens at once).
 #  3. ./scripts/test.sh: must build the tests and pass the whole suite,
-#     whatever run.sh configured before.
+#     whatever run.sh configured before; run.sh then prints nothing again
+#     (the two share one build folder and compile the program once).
 #  4. ./scripts/test.sh with a filter that matches no test: must fail.
 #
 # The clone is removed when every step passed and kept (its path printed)
@@ -97,6 +98,13 @@ fi
 
 step "test.sh after run.sh"
 (cd "$clone" && env -u DISPLAY ./scripts/test.sh) || fail "test.sh failed after run.sh"
+
+step "run.sh after test.sh: the program is built, it prints nothing"
+run_and_close "$work/run-3.log"
+if [[ -s $work/run-3.log ]]; then
+  cat "$work/run-3.log" >&2
+  fail "run.sh after test.sh printed something (above): the two share a build and nothing is left to build"
+fi
 
 step "test.sh with no test to run fails"
 if (cd "$clone" && env -u DISPLAY ./scripts/test.sh -R '^no test has this name$') >"$work/no-tests.log" 2>&1; then

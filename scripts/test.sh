@@ -47,9 +47,6 @@ if [[ "${1:-}" == "--tsan" ]]; then
   set -- -L threads "$@"
 fi
 build=${BUILD_DIR:-$root/build}
-# CI: warnings are errors (VALVEGEAR_WERROR=1); otherwise the option is
-# turned off again in a build folder that had it.
-args+=(-DVALVEGEAR_WERROR=$([[ "${VALVEGEAR_WERROR:-0}" == 1 ]] && echo ON || echo OFF))
 
 # The lines this branch adds or alters (against where it left main, with
 # what is not committed yet) that .clang-format would lay out otherwise:
@@ -71,12 +68,6 @@ report_layout() {
 }
 report_layout || true
 
-if [[ ${#targets[@]} -gt 0 ]]; then
-  cmake -S "$root" -B "$build" "${args[@]}" >/dev/null
-  cmake --build "$build" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target "${targets[@]}" |
-    { grep --line-buffered -v -E '^\[ *[0-9]+%\] Built target ' || true; }
-else
-  BUILD_DIR=$build "$root/scripts/build.sh" "${args[@]}"
-fi
+BUILD_DIR=$build BUILD_TARGETS="${targets[*]}" "$root/scripts/build.sh" "${args[@]}"
 ctest --test-dir "$build" --output-on-failure --no-tests=error \
   -j"${CTEST_PARALLEL_LEVEL:-$(nproc)}" "$@"
