@@ -102,11 +102,6 @@ TEST_F(StartAnticlockwiseWithStepTest, TurnsAnticlockwiseByTheStep) {
   EXPECT_NEAR(*step, 10.0, 0.5);
 }
 
-// --kinematics: the window's view is the picture that "valvegear render"
-// draws of the same state with the same kinematics, and not the one it draws
-// with the other. At position -300 and crank 200° the two schemes put
-// the combination lever's top pin 56 mm (some 9 px) apart, and the valve
-// gear's rods and eyes differ over a few thousand pixels.
 /// A fifth of the range in some channel: edges smoothed a little differently
 /// stay below that, a rod drawn elsewhere does not.
 constexpr int kKinematicsLevels = 51;
@@ -146,6 +141,11 @@ class KinematicsPictureTest : public ProgramTest {
   }
 };
 
+// --kinematics: the window's view is the picture that "valvegear render"
+// draws of the same state with the same kinematics, and not the one it draws
+// with the other. At position -300 and crank 200° the two schemes put
+// the combination lever's top pin 56 mm (some 9 px) apart, and the valve
+// gear's rods and eyes differ over a few thousand pixels.
 class StartWithKinematicsTest : public KinematicsPictureTest, public ::testing::WithParamInterface<const char*> {
  protected:
   std::vector<std::string> ProgramCommand() const override {
