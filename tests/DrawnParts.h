@@ -228,7 +228,7 @@ inline TDrawnBar ReadBar(const TPiece& Quad) {
 /// The rods of a drawing and the pieces that are not part of one. A rod is
 /// a rectangular bar with an eye at each end: a ring whose outer radius is
 /// the bar's width, centred on the bar's middle line half a width beyond
-/// its end (the bar runs between the eyes' edges).
+/// its end (the bar's ends lie under the eyes).
 struct TRodsAndRest {
   std::vector<TDrawnRod> Rods;
   std::vector<TPiece> Rest;
