@@ -34,7 +34,9 @@ void TReadoutSource::Fill(double CrankDeg, double Position, double DegreesPerSec
   const double turnsPerMinute = std::fabs(DegreesPerSecond) / 360 * 60;
   int n = 0;
   std::snprintf(Out.Text[n++], TReadout::kLineBytes, "crank %.1f°", live.Assembled ? live.CrankDeg : CrankDeg);
-  std::snprintf(Out.Text[n++], TReadout::kLineBytes, "reverser %.0f: %s, %s", Position, gear::RunningWord(Position),
+  // "%g": a linkage's positions run over fractions (-1 to 1), the built-in
+  // gear's over whole steps.
+  std::snprintf(Out.Text[n++], TReadout::kLineBytes, "reverser %.6g: %s, %s", Position, gear::RunningWord(Position),
                 FCutoff.c_str());
   std::snprintf(Out.Text[n++], TReadout::kLineBytes, "speed %.1f turns/min, %.1f km/h", turnsPerMinute,
                 RoadSpeedKmh(turnsPerMinute, FView.Design().WheelRadius));

@@ -33,6 +33,7 @@ class TReadoutSource {
   /// DegreesPerSecond (its size; the direction follows from the position):
   ///   crank 123.4°
   ///   reverser -150: forward, cut-off 45.12 % / 44.80 %   (front / back)
+  ///   (a fraction as such: "reverser 0.5: backward, …")
   ///   speed 25.9 turns/min, 8.3 km/h
   ///   front port: steam in, open 12.3 mm
   ///   back port: exhaust, open 40.1 mm

@@ -17,16 +17,23 @@ namespace analysiswindow {
 /// Takes a design the editor made: the main window runs it from now on.
 using TApplyDesign = std::function<void(const gear::TDesign&)>;
 
+/// The main window's view keeps the gear fitted from now on, as after key F
+/// (before the analysis window makes the main window smaller).
+using TFitOwnerView = std::function<void()>;
+
 /// The analysis window for a view that starts with Design, read from File
 /// (empty for none). Its figures are of Figures (rigid rods unless asked:
 /// the quick scheme only for the built-in gear), whatever the main window's
 /// picture shows; its title and the line above the table name both. The
 /// window is made hidden; Show opens it, the first time beside the
 /// program's main window (PlaceAnalysisWindow), whose tool bars take the
-/// top OwnerBarsHeight pixels of its client area.
+/// top OwnerBarsHeight pixels of its client area; where the screen has no
+/// room for it beside the main window, it makes the main window lower,
+/// FitOwnerView (when given) first.
 std::unique_ptr<TCompanionWindow> MakeAnalysisWindow(const gear::TDesign& Design, const std::string& File,
                                                      TApplyDesign Apply, int OwnerBarsHeight = 0,
-                                                     gear::TKinematics Figures = gear::TKinematics::Exact);
+                                                     gear::TKinematics Figures = gear::TKinematics::Exact,
+                                                     TFitOwnerView FitOwnerView = {});
 
 /// The size the window wants, and where it opens beside a main window at
 /// its first place on a large screen: above it.
@@ -36,5 +43,7 @@ constexpr int kAnalysisLeft = 69, kAnalysisTop = 0, kAnalysisWidth = 1469, kAnal
 constexpr int kAnalysisMostHeight = 640;
 /// The width of the picture at the window's left; the editor has the rest.
 constexpr int kAnalysisPictureWidth = 880;
+/// The editor's least width in a narrower window: its buttons and fields.
+constexpr int kLeastEditorWidth = 420;
 
 }  // namespace analysiswindow

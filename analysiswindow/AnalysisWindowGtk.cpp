@@ -48,8 +48,12 @@ double DesktopTextPx() {
 class TAnalysisWindow final : public TCompanionWindow {
  public:
   TAnalysisWindow(const gear::TDesign& Design, const std::string& File, TApplyDesign Apply, int OwnerBarsHeight,
-                  gear::TKinematics Figures)
-      : FEditor(Design, File), FApply(std::move(Apply)), FOwnerBarsHeight(OwnerBarsHeight), FAskedFigures(Figures) {
+                  gear::TKinematics Figures, TFitOwnerView FitOwnerView)
+      : FEditor(Design, File),
+        FApply(std::move(Apply)),
+        FFitOwnerView(std::move(FitOwnerView)),
+        FOwnerBarsHeight(OwnerBarsHeight),
+        FAskedFigures(Figures) {
     Build();
   }
   ~TAnalysisWindow() override {
@@ -113,6 +117,7 @@ class TAnalysisWindow final : public TCompanionWindow {
  private:
   editor::TDesignEditor FEditor;
   TApplyDesign FApply;
+  TFitOwnerView FFitOwnerView;
   int FOwnerBarsHeight = 0;
   bool FPlacedOnMap = false;
   gear::TKinematics FKinematics = gear::TKinematics::Exact;  // the main window's picture
@@ -286,8 +291,9 @@ class TAnalysisWindow final : public TCompanionWindow {
       // No main window on the screen yet: within the work area, at its top.
       const GdkRectangle work = tk::gtkbackend::ScreenWorkArea(nullptr);
       const TBox place = PlaceAnalysisWindow({work.x, work.y, work.width, work.height},
-                                             {work.x, work.y + work.height, 0, 0}, work.y + work.height,
-                                             kAnalysisWidth, kAnalysisHeight, {}, kAnalysisWidth, kAnalysisMostHeight);
+                                             {work.x, work.y + work.height, 0, 0}, work.y + work.height, kAnalysisWidth,
+                                             kAnalysisHeight, {}, kAnalysisWidth, kAnalysisMostHeight)
+                             .Analysis;
       FitTo(place.Width);
       gtk_window_move(GTK_WINDOW(FWindow), place.Left, place.Top);
       gtk_window_resize(GTK_WINDOW(FWindow), place.Width, place.Height);
@@ -303,21 +309,32 @@ class TAnalysisWindow final : public TCompanionWindow {
     const TFrameEdges edges{clientX - frame.x, clientY - frame.y, frame.x + frame.width - clientX - clientW,
                             frame.y + frame.height - clientY - clientH};
     const GdkRectangle work = tk::gtkbackend::ScreenWorkArea(gdk);
-    const TBox place = PlaceAnalysisWindow({work.x, work.y, work.width, work.height},
-                                           {frame.x, frame.y, frame.width, frame.height},
-                                           clientY + FOwnerBarsHeight, kAnalysisWidth, kAnalysisHeight, edges,
-                                           kAnalysisWidth, kAnalysisMostHeight);
+    const TPlacement both = PlaceAnalysisWindow(
+        {work.x, work.y, work.width, work.height}, {frame.x, frame.y, frame.width, frame.height},
+        clientY + FOwnerBarsHeight, kAnalysisWidth, kAnalysisHeight, edges, kAnalysisWidth, kAnalysisMostHeight);
+    // No room beside the main window as it is: it gives up height, asked
+    // of the window manager as a user's resize is, its view fitting the
+    // gear to what it gets. Not while it fills the screen.
+    if (both.OwnerMoves && !(gdk_window_get_state(gdk) & (GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_MAXIMIZED))) {
+      if (FFitOwnerView) FFitOwnerView();
+      gtk_window_move(owner, both.Owner.Left, both.Owner.Top);
+      gtk_window_resize(owner, std::max(both.Owner.Width - edges.Left - edges.Right, 1),
+                        std::max(both.Owner.Height - edges.Top - edges.Bottom, 1));
+    }
+    const TBox& place = both.Analysis;
     FitTo(place.Width);
     gtk_window_move(GTK_WINDOW(FWindow), place.Left - edges.Left, place.Top - edges.Top);
     gtk_window_resize(GTK_WINDOW(FWindow), place.Width, place.Height);
   }
 
   /// The picture and the editor share a window narrower than the one laid
-  /// out in the same proportion, so that the window's least size is no
-  /// wider than Width.
+  /// out in the same proportion, the editor giving up width down to what
+  /// its fields need, so that the window's least size is no wider than
+  /// Width.
   void FitTo(int Width) {
     if (Width >= kAnalysisWidth) return;
-    const int picture = Width * kAnalysisPictureWidth / kAnalysisWidth;
+    const int picture = std::max(Width * kAnalysisPictureWidth / kAnalysisWidth,
+                                 std::min(Width - kLeastEditorWidth, kAnalysisPictureWidth));
     gtk_widget_set_size_request(FArea, picture, -1);
     gtk_widget_set_size_request(FStatus, std::max(Width - picture - 16, 1), -1);
   }
@@ -700,9 +717,10 @@ class TAnalysisWindow final : public TCompanionWindow {
 }  // namespace
 
 std::unique_ptr<TCompanionWindow> MakeAnalysisWindow(const gear::TDesign& Design, const std::string& File,
-                                                     TApplyDesign Apply, int OwnerBarsHeight,
-                                                     gear::TKinematics Figures) {
-  return std::make_unique<TAnalysisWindow>(Design, File, std::move(Apply), OwnerBarsHeight, Figures);
+                                                     TApplyDesign Apply, int OwnerBarsHeight, gear::TKinematics Figures,
+                                                     TFitOwnerView FitOwnerView) {
+  return std::make_unique<TAnalysisWindow>(Design, File, std::move(Apply), OwnerBarsHeight, Figures,
+                                           std::move(FitOwnerView));
 }
 
 }  // namespace analysiswindow

@@ -5,8 +5,8 @@
 
 namespace analysiswindow {
 
-TBox PlaceAnalysisWindow(const TBox& Work, const TBox& Owner, int BarsBottom, int WantWidth, int WantHeight,
-                         const TFrameEdges& E, int MostWidth, int MostHeight) {
+TPlacement PlaceAnalysisWindow(const TBox& Work, const TBox& Owner, int BarsBottom, int WantWidth, int WantHeight,
+                               const TFrameEdges& E, int MostWidth, int MostHeight) {
   const int edgesW = E.Left + E.Right, edgesH = E.Top + E.Bottom;
   // The free bands about the owner, as frame boxes within the work area.
   const TBox bands[] = {
@@ -31,7 +31,7 @@ TBox PlaceAnalysisWindow(const TBox& Work, const TBox& Owner, int BarsBottom, in
   };
   for (const TBox& band : bands) {
     const TBox b = fit(band);
-    if (b.Width == WantWidth && b.Height == WantHeight) return b;
+    if (b.Width == WantWidth && b.Height == WantHeight) return {b, false, {}};
   }
   // Not whole anywhere: as much as the room gives, up to the most.
   wantW = std::max(WantWidth, MostWidth);
@@ -46,15 +46,42 @@ TBox PlaceAnalysisWindow(const TBox& Work, const TBox& Owner, int BarsBottom, in
       bestArea = area;
     }
   }
-  if (best) return fit(*best);
-  // Nowhere beside it: over the main window's view, below its bars, as
-  // large as the work area leaves.
+  if (best) return {fit(*best), false, {}};
+  // Nowhere beside it: the two share the work area, one above the other.
+  // The main window keeps its bars and a view of the least height.
+  const int ownerBars = std::max(BarsBottom - Owner.Top, E.Top);
+  const int ownerLeast = ownerBars + kLeastOwnerViewHeight + E.Bottom;
+  const int shareWidth = std::min(WantWidth, Work.Width - edgesW);
+  const int shareHeight = std::min(WantHeight, Work.Height - ownerLeast - edgesH);
+  if (shareWidth >= kLeastAnalysisWidth && shareHeight >= kLeastAnalysisHeight) {
+    TPlacement p;
+    p.OwnerMoves = true;
+    const int analysisFrame = shareHeight + edgesH;
+    p.Owner.Width = std::min(Owner.Width, Work.Width);
+    p.Owner.Height = std::min(Owner.Height, Work.Height - analysisFrame);
+    p.Owner.Left = std::clamp(Owner.Left, Work.Left, Work.Right() - p.Owner.Width);
+    // The main window moves as little as it can: to the side it is nearer.
+    const bool below = Work.Bottom() - Owner.Bottom() > Owner.Top - Work.Top;
+    int analysisTop = 0;
+    if (below) {
+      p.Owner.Top = std::clamp(Owner.Top, Work.Top, Work.Bottom() - analysisFrame - p.Owner.Height);
+      analysisTop = p.Owner.Bottom();
+    } else {
+      p.Owner.Top = std::clamp(Owner.Top, Work.Top + analysisFrame, Work.Bottom() - p.Owner.Height);
+      analysisTop = p.Owner.Top - analysisFrame;
+    }
+    const int analysisLeft = std::clamp(p.Owner.Left, Work.Left, Work.Right() - (shareWidth + edgesW));
+    p.Analysis = {analysisLeft + E.Left, analysisTop + E.Top, shareWidth, shareHeight};
+    return p;
+  }
+  // A screen too small to share: over the main window's view, below its
+  // bars, as large as the work area leaves.
   const int top = std::clamp(BarsBottom, Work.Top, Work.Bottom());
   TBox under{Work.Left, top, Work.Width, Work.Bottom() - top};
   TBox b = fit(under);
   b.Width = std::max(b.Width, 1);
   b.Height = std::max(b.Height, 1);
-  return b;
+  return {b, false, {}};
 }
 
 }  // namespace analysiswindow

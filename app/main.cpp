@@ -41,7 +41,7 @@ int RunWindow(const cli::TWindowOptions& Options) {
         // The view's top is where the main window's bars end.
         return analysiswindow::MakeAnalysisWindow(
             Main.Scene->Design(), File, [&Main](const gear::TDesign& Design) { Main.SetDesign(Design); },
-            Main.OpenGLControl1->Top, Figures);
+            Main.OpenGLControl1->Top, Figures, [&Main] { Main.FitView(); });
       };
       // --samples fixes the count (0 and 1: none) and stops its adaptation.
       if (Options.Samples) {

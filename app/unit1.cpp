@@ -531,13 +531,9 @@ void TForm1::OpenGLControl1Paint(tk::TObject* /*Sender*/) {
   if (posed) Scene->DrawSolvedMechanism();
   if (Scene && !noPose) LastValveGear = Scene->LastValveGear();
   // The parts' places, for the names and for the part under the pointer.
-  // The names are those of the built-in kind of gear; a linkage of another
-  // kind is drawn without them.
-  PlacesKnown = posed && Names != TNames::None && !Scene->Linkage();
+  PlacesKnown = posed && Names != TNames::None;
   if (PlacesKnown) {
-    gear::TJoints joints;
-    Scene->LastJoints(joints);
-    parts::PlaceParts(Scene->Design(), joints, CrankAngle, Places);
+    Scene->PlaceParts(CrankAngle, Places);
     // The parts move under a pointer that stands still.
     if (FPointerInView) PointerPart = PartUnderPointer();
   }
@@ -567,9 +563,9 @@ void TForm1::DrawOverlay() {
     Overlay->DrawLabels(Labels, w, h);
   }
   if (readout) Overlay->DrawPanel(Readout.Lines, Readout.Count, w, h);
-  if (PlacesKnown && PointerPart >= 0)
-    Overlay->DrawTag(parts::PartNames()[static_cast<std::size_t>(PointerPart)].Name,
-                     overlay::TPixel{LastMouseX, LastMouseY}, w, h);
+  const auto pointed = static_cast<std::size_t>(PointerPart);
+  if (PlacesKnown && PointerPart >= 0 && pointed < Places.PartCount())
+    Overlay->DrawTag(Places.Names[pointed], overlay::TPixel{LastMouseX, LastMouseY}, w, h);
 }
 
 bool TForm1::PoseGear(const TGearState& State, bool Cover) {

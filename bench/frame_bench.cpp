@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <utility>
 
 #include "Forms.h"
@@ -12,6 +13,7 @@
 #include "DesignFile.h"
 #include "GearScene.h"
 #include "OffscreenRenderer.h"
+#include "ViewOverlay.h"
 #include "unit1.h"
 
 namespace {
@@ -91,6 +93,37 @@ void BM_SceneFrame(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SceneFrame)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+// The names' share of a frame with them: the pose, each part's place and
+// anchor (PlaceParts) and the labels' layout at the window's size, without
+// drawing, for the built-in gear by its table (0), the same gear by its
+// linkage file's bodies (1) and Stephenson's link motion (2), every frame
+// a new pose.
+void BM_PlaceAndLayOutNames(benchmark::State& state) {
+  static render::TOffscreenRenderer context(1469, 439);
+  context.MakeCurrent();
+  const gear::TDesign design = state.range(0) == 0   ? gear::BuiltInDesign()
+                               : state.range(0) == 1 ? gear::LoadDesignFile("built-in")
+                                                     : gear::LoadDesignFile("stephenson-open");
+  TGearScene scene(design, state.range(0) == 0 ? gear::TKinematics::Approximate : gear::TKinematics::Exact);
+  gear::TViewState view = gear::FitView(scene.DrawnExtent(), 1469, 439);
+  const overlay::TTextAtlas text(overlay::TextPixels(439));
+  parts::TPartPlaces places;
+  overlay::TLabelLayout labels;
+  const float position = state.range(0) == 2 ? -0.6f : 150.0f;
+  float angle = 0;
+  for (auto _ : state) {
+    angle += 3.10344f;
+    if (angle > 360) angle -= 360;
+    scene.Pose(TGearState{angle, position});
+    scene.PlaceParts(angle, places);
+    overlay::LayOutLabels(places, 1469, 439, view, text, labels);
+    benchmark::DoNotOptimize(labels.Count);
+  }
+  state.SetLabel(std::to_string(places.PartCount()) + " parts, " + std::to_string(places.Pieces.size()) + " pieces");
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PlaceAndLayOutNames)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -20,6 +20,9 @@ namespace {
 
 constexpr double kLineFactor = 1.45;  // a table line, in text sizes
 constexpr int kTableLines = 9;  // the kinematics, the moment, headings on two lines, two ports, the cards, the notes, a message
+constexpr int kCompactLines = 6;          // the moment, headings on two lines, two ports, the cards (or a message)
+constexpr double kChartLeastHeight = 16;  // the charts' least height below the whole table, in text sizes
+constexpr double kColumnGap = 6;          // px between the table's columns
 constexpr int kColumns = 10;        // port, seven events, steam and exhaust now
 const TColour kDot{0.85, 0.0, 0.0};
 const TColour kFrontMark{0.0, 0.447, 0.698}, kBackMark{0.835, 0.369, 0.0};
@@ -55,7 +58,9 @@ TAnalysisLayout AnalysisLayout(int Width, int Height, double Least) {
   // at the window's first size, 13.1 px at twice it; never below Least.
   layout.TextSize = std::fmax(Least, std::fmin(Width / 100.0, Height / 27.0));
   layout.Line = std::ceil(kLineFactor * layout.TextSize);
-  layout.TableHeight = kTableLines * layout.Line + 6;
+  layout.HeadingSize = std::fmax(0.9 * layout.TextSize, Least);
+  layout.Compact = Height - (kTableLines * layout.Line + 6) < kChartLeastHeight * layout.TextSize;
+  layout.TableHeight = (layout.Compact ? kCompactLines : kTableLines) * layout.Line + 6;
   layout.ChartTop = layout.TableHeight;
   layout.ChartWidth = Width / static_cast<double>(kCharts);
   layout.ChartHeight = std::fmax(Height - layout.TableHeight, 1);
@@ -87,7 +92,7 @@ bool Overlap(const TDotLabel& A, const TDotLabel& B) {
 }
 
 void PlaceDotLabels(std::vector<TDotLabel>& Labels, double Left, double Top, double Right, double Bottom,
-                    const TDotLabel* Outer) {
+                    const TDotLabel* Outer, const std::vector<TTextBox>& Keep) {
   // Right above, right below, left above, left below, straight above and
   // below, at growing distances; a leader beyond the nearest.
   static constexpr double kDirections[6][2] = {{1, -1}, {1, 1}, {-1, -1}, {-1, 1}, {0, -1}, {0, 1}};
@@ -118,6 +123,9 @@ void PlaceDotLabels(std::vector<TDotLabel>& Labels, double Left, double Top, dou
           cost += 1000 * area(c.Left - 1, c.Top - 1, c.Left + c.Width + 1, c.Top + c.Height + 1, o.Left, o.Top,
                               o.Left + o.Width, o.Top + o.Height);
         }
+        for (const TTextBox& o : Keep)
+          cost += 1000 * area(c.Left, c.Top, c.Left + c.Width, c.Top + c.Height, o.Left, o.Top, o.Left + o.Width,
+                              o.Top + o.Height);
         for (const TDotLabel& o : Labels)
           cost += area(c.Left, c.Top, c.Left + c.Width, c.Top + c.Height, o.DotX - kDot, o.DotY - kDot, o.DotX + kDot,
                        o.DotY + kDot);
@@ -150,6 +158,11 @@ void PlaceDotLabels(std::vector<TDotLabel>& Labels, double Left, double Top, dou
             const TDotLabel& o = Labels[k];
             clear = area(c.Left - 1, c.Top - 1, c.Left + c.Width + 1, c.Top + c.Height + 1, o.Left, o.Top,
                          o.Left + o.Width, o.Top + o.Height) == 0;
+          }
+          for (std::size_t k = 0; k < Keep.size() && clear; ++k) {
+            const TTextBox& o = Keep[k];
+            clear = area(c.Left, c.Top, c.Left + c.Width, c.Top + c.Height, o.Left, o.Top, o.Left + o.Width,
+                         o.Top + o.Height) == 0;
           }
           if (!clear) continue;
           const double d = std::hypot(std::clamp(l.DotX, c.Left, c.Left + c.Width) - l.DotX,
@@ -185,8 +198,25 @@ TChart AnalysisCardChart(const analysis::TAnalysisView& View) {
 
 TChart AnalysisNotchingChart(const analysis::TAnalysisView& View) {
   TChart chart = NotchingChart({{"", View.Notching()}}, View.Settings(), NoteOf(View));
+  // The events' names in the colours of their curves: the chart's key,
+  // short enough for the title's two lines in a small window.
+  std::string title = "Notching: ";
+  const char* const events[] = {"cut-off", "release", "compression"};
+  for (const char* event : events) {
+    const std::string name = event;
+    for (const TSeries& series : chart.Panels[0].Series) {
+      if (series.Label.compare(0, name.size() + 1, name + ",") != 0) continue;
+      char colour[8];
+      std::snprintf(colour, sizeof colour, "#%02x%02x%02x", static_cast<int>(std::lround(series.Colour.R * 255)),
+                    static_cast<int>(std::lround(series.Colour.G * 255)),
+                    static_cast<int>(std::lround(series.Colour.B * 255)));
+      title += std::string(event == events[0] ? "" : ", ") + "<span foreground=\"" + colour + "\">" + name + "</span>";
+      break;
+    }
+  }
   DropLegend(chart);
-  chart.Title = "Notching: cut-off blue, release orange, compression green";
+  chart.Title = title;
+  chart.TitleMarkup = true;
   // The events alone: the lead is in the table.
   chart.Panels.resize(1);
   chart.Panels[0].X.Label = "reverser position";
@@ -237,6 +267,21 @@ void TAnalysisPicture::Text(cairo_t* Cr, const char* Text, double X, double Y, d
   pango_cairo_show_layout(Cr, FText);
 }
 
+void TAnalysisPicture::NotedText(cairo_t* Cr, const char* What, const std::string& Text, double X, double Y,
+                                 double Size, bool Bold, double Width, int Lines, double Room) {
+  this->Text(Cr, Text.c_str(), X, Y, Size, Bold, Width, Lines);
+  PangoRectangle ink, logical;
+  pango_layout_get_pixel_extents(FText, &ink, &logical);
+  TPlacedText t;
+  t.What = What;
+  t.Box = {X + logical.x, Y + logical.y, double(logical.width), double(logical.height),
+           pango_layout_is_ellipsized(FText) != 0};
+  t.Size = Size;
+  t.RoomLeft = X;
+  t.RoomRight = X + Room;
+  FTexts.push_back(t);
+}
+
 void TAnalysisPicture::DrawStatic(int Width, int Height, const analysis::TAnalysisView& View) {
   if (!FSurface || FWidth != Width || FHeight != Height) {
     if (FSurface) cairo_surface_destroy(FSurface);
@@ -252,37 +297,69 @@ void TAnalysisPicture::DrawStatic(int Width, int Height, const analysis::TAnalys
   // Every text at its share of the table's size, none below the least.
   auto sized = [&](double Share) { return std::fmax(Share * size, FLeast); };
 
+  FTexts.clear();
   // The table: headings and both ports' events, the columns of the moment
   // left empty for each frame to fill.
   // Each heading on two lines, its name over its unit, so that the columns
   // can be narrow; a name too wide for its column on two lines of its own.
-  const double column = Width / static_cast<double>(kColumns);
-  const double cell = std::fmax(column - 6, 1);
   const auto& headings = analysis::EventFigureHeadings();
   std::vector<std::string> names = {"port"};
   for (const char* h : headings) names.push_back(h);
   names.push_back("steam now (mm)");
   names.push_back("exhaust now (mm)");
-  // The headings' size: their share, or less where their longest word is
-  // wider than a column, down to 80 % of the least.
-  double headingSize = sized(0.9);
-  for (const std::string& name : names) {
+  const auto rows = View.TableRows();
+  // Each column as wide as its widest word of heading or its widest figure
+  // needs, and what the picture has beyond that shared out evenly; where
+  // the picture is too narrow even for that, evenly wide columns.
+  const double headingSize = layout.HeadingSize;
+  auto widthOf = [&](const std::string& Text, double Size, bool Bold) {
+    int w = 0, h = 0;
+    SetText(Text.c_str(), Size, Bold);
+    pango_layout_get_pixel_size(FText, &w, &h);
+    return static_cast<double>(w);
+  };
+  // Two lines of a heading where need be (its widest word), one where the
+  // picture has the width for every name on one (a line less for the charts).
+  double need[kColumns] = {}, oneLine[kColumns] = {};
+  for (int c = 0; c < kColumns; ++c) {
+    const std::string& name = names[c];
+    const std::size_t unit = name.find(" (");
+    oneLine[c] = widthOf(name.substr(0, unit), headingSize, true);
     std::size_t from = 0;
     while (from < name.size()) {
       std::size_t to = name.find(' ', from);
       if (to == std::string::npos) to = name.size();
-      int w = 0, h = 0;
-      SetText(name.substr(from, to - from).c_str(), sized(0.9), true);
-      pango_layout_get_pixel_size(FText, &w, &h);
-      if (w > cell) headingSize = std::fmin(headingSize, sized(0.9) * cell / w);
+      need[c] = std::fmax(need[c], widthOf(name.substr(from, to - from), headingSize, true));
       from = to + 1;
     }
+    for (const auto& row : rows) {
+      const std::string& cell = c == 0 ? row.Port : c - 1 < static_cast<int>(row.Cells.size()) ? row.Cells[c - 1] : "";
+      need[c] = std::fmax(need[c], widthOf(cell, size, false));
+    }
   }
-  headingSize = std::fmax(headingSize, 0.8 * FLeast);
+  // The openings of the moment, drawn each frame, in bold where open.
+  for (int c = kColumns - 2; c < kColumns; ++c) need[c] = std::fmax(need[c], widthOf("\u2212000.00", size, true));
+  const double room = Width - 6.0;
+  double needed = 0, neededOnOneLine = 0;
+  for (int c = 0; c < kColumns; ++c) {
+    oneLine[c] = std::fmax(oneLine[c], need[c]);
+    needed += need[c] + kColumnGap;
+    neededOnOneLine += oneLine[c] + kColumnGap;
+  }
+  if (neededOnOneLine <= room) {
+    std::copy(std::begin(oneLine), std::end(oneLine), std::begin(need));
+    needed = neededOnOneLine;
+  }
+  double columnLeft[kColumns + 1];
+  columnLeft[0] = 6;
+  for (int c = 0; c < kColumns; ++c)
+    columnLeft[c + 1] = needed <= room ? columnLeft[c] + need[c] + kColumnGap + (room - needed) / kColumns
+                                       : 6 + (c + 1) * room / kColumns;
+  auto cellOf = [&](int Column) { return std::fmax(columnLeft[Column + 1] - columnLeft[Column] - kColumnGap, 1); };
   int nameLines = 1;
-  for (const std::string& name : names) {
-    SetText(name.substr(0, name.find(" (")).c_str(), headingSize, true);
-    Fit(cell, 2);
+  for (int c = 0; c < kColumns; ++c) {
+    SetText(names[c].substr(0, names[c].find(" (")).c_str(), headingSize, true);
+    Fit(cellOf(c), 2);
     nameLines = std::max(nameLines, pango_layout_get_line_count(FText));
   }
   Fit(0, 1);
@@ -290,42 +367,79 @@ void TAnalysisPicture::DrawStatic(int Width, int Height, const analysis::TAnalys
   layout.ChartTop = layout.TableHeight;
   layout.ChartHeight = std::fmax(Height - layout.TableHeight, 1);
   FLayout = layout;
-  cairo_set_source_rgb(cr, 0.15, 0.15, 0.35);
-  Text(cr, FKinematicsLine.c_str(), 6, 3, sized(0.9), false, Width - 12);
-  FRowY[0] = 3 + 2 * line;
+  // The kinematics line at the top, where the table has the room; the
+  // window's title says the same.
+  FMomentY = layout.Compact ? 3 : 3 + line;
+  if (!layout.Compact) {
+    cairo_set_source_rgb(cr, 0.15, 0.15, 0.35);
+    NotedText(cr, "line", FKinematicsLine, 6, 3, sized(0.9), false, Width - 12, 1, Width - 12);
+  }
+  FRowY[0] = FMomentY + line;
   FRowY[1] = FRowY[0] + (nameLines + 1) * line;
   FRowY[2] = FRowY[1] + line;
   cairo_set_source_rgb(cr, 0, 0, 0);
-  auto heading = [&](const std::string& Name, double X) {
-    const std::size_t unit = Name.find(" (");
-    Text(cr, Name.substr(0, unit).c_str(), X, FRowY[0], headingSize, true, cell, 2);
+  auto heading = [&](int Column) {
+    const std::string& name = names[Column];
+    const double x = columnLeft[Column], cell = cellOf(Column);
+    const std::size_t unit = name.find(" (");
+    NotedText(cr, "heading", name.substr(0, unit), x, FRowY[0], headingSize, true, cell, 2, cell);
     if (unit != std::string::npos)
-      Text(cr, Name.substr(unit + 1).c_str(), X, FRowY[0] + nameLines * line, headingSize, true, cell);
+      NotedText(cr, "heading", name.substr(unit + 1), x, FRowY[0] + nameLines * line, headingSize, true, cell, 1, cell);
   };
-  heading("port", 6);
-  for (std::size_t i = 0; i < headings.size(); ++i) heading(headings[i], 6 + (i + 1) * column);
-  heading("steam now (mm)", 6 + 8 * column);
-  heading("exhaust now (mm)", 6 + 9 * column);
-  FNowLeft[0] = 6 + 8 * column;
-  FNowLeft[1] = 6 + 9 * column;
-  const auto rows = View.TableRows();
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    Text(cr, rows[r].Port.c_str(), 6, FRowY[r + 1], size);
-    for (std::size_t i = 0; i < rows[r].Cells.size(); ++i)
-      Text(cr, rows[r].Cells[i].c_str(), 6 + (i + 1) * column, FRowY[r + 1], size, false, cell);
+  for (int c = 0; c < kColumns; ++c) heading(c);
+  for (int c = 0; c < 2; ++c) {
+    FNowLeft[c] = columnLeft[kColumns - 2 + c];
+    FNowWidth[c] = cellOf(kColumns - 2 + c);
   }
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    NotedText(cr, "cell", rows[r].Port, columnLeft[0], FRowY[r + 1], size, false, cellOf(0), 1, cellOf(0));
+    for (std::size_t i = 0; i < rows[r].Cells.size() && i + 1 < kColumns; ++i)
+      NotedText(cr, "cell", rows[r].Cells[i], columnLeft[i + 1], FRowY[r + 1], size, false, cellOf(int(i) + 1), 1,
+                cellOf(int(i) + 1));
+  }
+  // The cards' figures; in the compact table the figures alone, and where
+  // the die block passes its slot's end, that too.
+  FMessageY = layout.Compact ? FRowY[2] + line : FRowY[2] + 3 * line;
+  std::string cards;
   if (const auto& card = View.Card()) {
     const analysis::TSteamSettings& steam = card->Steam;
     char text[256];
-    std::snprintf(text, sizeof text,
-                  "Ideal cards, %g bar chest, %g bar back: MEP front %s bar, back %s bar; tractive effort "
-                  "%s kN; power %s kW at %g km/h, %d cylinders",
-                  steam.ChestBar, steam.BackBar, analysis::FixedText(card->Front.MepBar, 2).c_str(),
-                  analysis::FixedText(card->Back.MepBar, 2).c_str(), analysis::FixedText(card->TractiveEffortKn, 1).c_str(),
-                  analysis::FixedText(card->PowerKw, 0).c_str(), steam.SpeedKmh, steam.Cylinders);
-    Text(cr, text, 6, FRowY[2] + line, sized(0.9), false, Width - 12);
+    if (layout.Compact)
+      std::snprintf(
+          text, sizeof text, "Ideal cards: MEP front %s bar, back %s bar; tractive effort %s kN; power %s kW",
+          analysis::FixedText(card->Front.MepBar, 2).c_str(), analysis::FixedText(card->Back.MepBar, 2).c_str(),
+          analysis::FixedText(card->TractiveEffortKn, 1).c_str(), analysis::FixedText(card->PowerKw, 0).c_str());
+    else
+      std::snprintf(text, sizeof text,
+                    "Ideal cards, %g bar chest, %g bar back: MEP front %s bar, back %s bar; tractive effort "
+                    "%s kN; power %s kW at %g km/h, %d cylinders",
+                    steam.ChestBar, steam.BackBar, analysis::FixedText(card->Front.MepBar, 2).c_str(),
+                    analysis::FixedText(card->Back.MepBar, 2).c_str(),
+                    analysis::FixedText(card->TractiveEffortKn, 1).c_str(),
+                    analysis::FixedText(card->PowerKw, 0).c_str(), steam.SpeedKmh, steam.Cylinders);
+    cards = text;
   }
-  Text(cr, AnalysisNotesLine(View).c_str(), 6, FRowY[2] + 2 * line, sized(0.85), false, Width - 12);
+  if (layout.Compact) {
+    const std::string slot = gear::SlotOverrunText(View.SlotOverruns(), View.Design());
+    if (!slot.empty()) cards += (cards.empty() ? "" : ". ") + slot;
+  }
+  // The compact table's line takes a second where the slot's words need it.
+  int cardLines = 1;
+  if (layout.Compact && !cards.empty()) {
+    SetText(cards.c_str(), sized(0.9), false);
+    Fit(Width - 12, 2);
+    cardLines = pango_layout_get_line_count(FText);
+    Fit(0, 1);
+    layout.TableHeight += (cardLines - 1) * line;
+    layout.ChartTop = layout.TableHeight;
+    layout.ChartHeight = std::fmax(Height - layout.TableHeight, 1);
+    FLayout = layout;
+  }
+  if (!cards.empty())
+    NotedText(cr, "line", cards, 6, FRowY[2] + line, sized(0.9), false, Width - 12, cardLines, Width - 12);
+  if (!layout.Compact)
+    NotedText(cr, "line", AnalysisNotesLine(View), 6, FRowY[2] + 2 * line, sized(0.85), false, Width - 12, 1,
+              Width - 12);
   cairo_set_source_rgb(cr, 0.8, 0.8, 0.8);
   cairo_set_line_width(cr, 1);
   cairo_move_to(cr, 0, layout.TableHeight - 0.5);
@@ -337,6 +451,7 @@ void TAnalysisPicture::DrawStatic(int Width, int Height, const analysis::TAnalys
   // says so.
   const int chartWidth = static_cast<int>(layout.ChartWidth);
   const int chartHeight = static_cast<int>(layout.ChartHeight);
+  std::vector<TTextBox> ellipseTexts;
   auto place = [&](int Slot, TChart Chart, int SlotWidth) {
     Chart.LeastText = FLeast;
     cairo_save(cr);
@@ -348,6 +463,20 @@ void TAnalysisPicture::DrawStatic(int Width, int Height, const analysis::TAnalys
     TFrame frame = charts::Layout(Chart, SlotWidth, chartHeight).front();
     frame.Left += Slot * chartWidth;
     frame.Top += layout.ChartTop;
+    // Where the chart's texts went, in the picture.
+    const double smallest = 0.85 * BaseTextSize(Chart, SlotWidth, chartHeight);
+    for (TTextBox box : TextBoxes(Chart, SlotWidth, chartHeight)) {
+      box.Left += Slot * chartWidth;
+      box.Top += layout.ChartTop;
+      FTexts.push_back({"chart", box, smallest, double(Slot * chartWidth), double(Slot * chartWidth + SlotWidth)});
+      if (Slot == 0) ellipseTexts.push_back(box);
+    }
+    // The ticks' marks outside the plot, as the texts.
+    if (Slot == 0) {
+      const double tick = 0.4 * BaseTextSize(Chart, SlotWidth, chartHeight) + 1;
+      ellipseTexts.push_back({frame.Left - tick, frame.Top, tick, frame.Height, false});
+      ellipseTexts.push_back({frame.Left, frame.Top + frame.Height, frame.Width, tick, false});
+    }
     return frame;
   };
   FEllipse = place(0, AnalysisEllipseChart(View), chartWidth);
@@ -401,15 +530,17 @@ void TAnalysisPicture::DrawStatic(int Width, int Height, const analysis::TAnalys
     label.Height = h;
     FEventLabels.push_back(label);
   }
-  // In the plot, or where it has no room left, anywhere on the chart below
-  // its title.
+  // In the plot, or where it has no room left, anywhere on the chart clear
+  // of its own texts and ticks.
   TDotLabel chartBox;
   chartBox.Left = 1;
-  chartBox.Top = FEllipse.Top;
-  chartBox.Width = layout.ChartWidth - 2;
-  chartBox.Height = layout.ChartTop + layout.ChartHeight - FEllipse.Top - 1;
+  chartBox.Top = layout.ChartTop + 1;
+  chartBox.Width = chartWidth - 2;
+  chartBox.Height = layout.ChartHeight - 2;
+  FEllipseSlot = chartBox;
+  FEllipseTexts = ellipseTexts;
   PlaceDotLabels(FEventLabels, FEllipse.Left + 1, FEllipse.Top + 1, FEllipse.Left + FEllipse.Width - 1,
-                 FEllipse.Top + FEllipse.Height - 1, &chartBox);
+                 FEllipse.Top + FEllipse.Height - 1, &chartBox, ellipseTexts);
   for (std::size_t i = 0; i < View.Marks().size(); ++i) {
     const analysis::TEventMark& mark = View.Marks()[i];
     const TDotLabel& label = FEventLabels[i];
@@ -467,7 +598,7 @@ int TAnalysisPicture::ChangedAreas(const analysis::TLiveFigures& Was, const anal
                                    TArea* Out) const {
   int n = 0;
   const int line = static_cast<int>(FLayout.Line) + 4;
-  Out[n++] = {0, static_cast<int>(FLayout.Line), FWidth, line};  // the moment's line, under the kinematics'
+  Out[n++] = {0, static_cast<int>(FMomentY), FWidth, line};  // the moment's line
   Out[n++] = {static_cast<int>(FNowLeft[0]), static_cast<int>(FRowY[1]), FWidth - static_cast<int>(FNowLeft[0]),
               static_cast<int>(2 * FLayout.Line) + 4};
   constexpr int kDotBox = 16;  // the dot's radius and its outline, with room
@@ -505,7 +636,7 @@ void TAnalysisPicture::Paint(cairo_t* Cr, int Width, int Height, const analysis:
     std::snprintf(line, sizeof line, "Position %g (%s)   the gear cannot be assembled here",
                   position == 0 ? 0.0 : position, gearName);
   }
-  Text(Cr, line, 6, 3 + FLayout.Line, FLayout.TextSize, true, Width - 12);
+  Text(Cr, line, 6, FMomentY, FLayout.TextSize, true, Width - 12);
   if (Live.Assembled) {
     const double now[2][2] = {{Live.Front.Steam, Live.Front.Exhaust}, {Live.Back.Steam, Live.Back.Exhaust}};
     for (int r = 0; r < 2; ++r) {
@@ -516,14 +647,19 @@ void TAnalysisPicture::Paint(cairo_t* Cr, int Width, int Height, const analysis:
           cairo_set_source_rgb(Cr, 0.0, 0.5, 0.2);
         else
           cairo_set_source_rgb(Cr, 0.45, 0.45, 0.45);
-        Text(Cr, line, FNowLeft[c], FRowY[r + 1], FLayout.TextSize, now[r][c] > 0, Width / double(kColumns) - 6);
+        Text(Cr, line, FNowLeft[c], FRowY[r + 1], FLayout.TextSize, now[r][c] > 0, FNowWidth[c]);
       }
     }
   }
   if (!Message.empty()) {
+    // The compact table has no line of its own for it: it takes the cards' line.
+    if (FLayout.Compact) {
+      cairo_set_source_rgb(Cr, 1, 1, 1);
+      cairo_rectangle(Cr, 0, FMessageY, Width, FLayout.Line);
+      cairo_fill(Cr);
+    }
     cairo_set_source_rgb(Cr, 0.75, 0, 0);
-    Text(Cr, Message.c_str(), 6, FRowY[2] + 3 * FLayout.Line, std::fmax(0.9 * FLayout.TextSize, FLeast), false,
-         Width - 12);
+    Text(Cr, Message.c_str(), 6, FMessageY, std::fmax(0.9 * FLayout.TextSize, FLeast), false, Width - 12);
   }
   // The dots: on the ellipse in red, on each end's card in that end's
   // colour, each clipped to its plot area.

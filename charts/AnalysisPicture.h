@@ -25,6 +25,13 @@ namespace charts {
 struct TAnalysisLayout {
   double TextSize = 0;     ///< the table's text, px: grows with the picture, never below Least
   double Line = 0;         ///< px per line of the table
+  /// A picture too low for the whole table above charts of their least
+  /// height (a small screen shared with the main window): the table keeps
+  /// the moment, the events and one line of the cards' figures; the
+  /// kinematics line is left to the window's title, the notes to the wide
+  /// layout.
+  bool Compact = false;
+  double HeadingSize = 0;  ///< the table's headings, px: never below Least
   double TableHeight = 0;  ///< the table runs across the top
   double ChartTop = 0;
   /// Three charts side by side, each ChartWidth wide: the ellipse at the
@@ -45,12 +52,13 @@ struct TDotLabel {
 bool Overlap(const TDotLabel& A, const TDotLabel& B);
 /// Places each label (its dot and size given) beside its dot within the
 /// box (Left, Top, Right, Bottom): the first of a set of places around the
-/// dot, nearest first, that is clear of the labels placed before and of the
-/// other dots; farther places get a leader. Where none is clear, the clear
-/// place nearest the dot anywhere in the box, then in Outer (a larger box,
-/// when given); where none is clear even there, the place that overlaps least.
+/// dot, nearest first, that is clear of the labels placed before, of the
+/// other dots and of Keep (the chart's own texts); farther places get a
+/// leader. Where none is clear, the clear place nearest the dot anywhere in
+/// the box, then in Outer (a larger box, when given); where none is clear
+/// even there, the place that overlaps least.
 void PlaceDotLabels(std::vector<TDotLabel>& Labels, double Left, double Top, double Right, double Bottom,
-                    const TDotLabel* Outer = nullptr);
+                    const TDotLabel* Outer = nullptr, const std::vector<TTextBox>& Keep = {});
 
 /// "Figures: rigid rods (exact kinematics), as `valvegear events` gives them;
 /// picture: the quick scheme (approximate), key K in the main window
@@ -91,6 +99,20 @@ class TAnalysisPicture {
   double LeastText() const { return FLeast; }
   /// The events' labels on the ellipse as the last static layer placed them.
   const std::vector<TDotLabel>& EventLabels() const { return FEventLabels; }
+  /// The ellipse chart's own texts and tick marks in the last static layer
+  /// (picture pixels), which the events' labels keep clear of.
+  const std::vector<TTextBox>& EllipseTexts() const { return FEllipseTexts; }
+  /// The ellipse chart's place in the picture.
+  const TDotLabel& EllipseSlot() const { return FEllipseSlot; }
+  /// Every text of the table and the charts in the last static layer, with
+  /// the room each had (a table cell's column, a chart's slot) as Keep.
+  struct TPlacedText {
+    std::string What;  ///< "heading", "cell", "line" or "chart"
+    TTextBox Box;
+    double Size = 0;  ///< px
+    double RoomLeft = 0, RoomRight = 0;
+  };
+  const std::vector<TPlacedText>& Texts() const { return FTexts; }
   /// The layout of the last painted picture.
   const TAnalysisLayout& Layout() const { return FLayout; }
 
@@ -136,11 +158,16 @@ class TAnalysisPicture {
   double FLeast = kLeastTextPx;
   TAnalysisLayout FLayout;
   std::vector<TDotLabel> FEventLabels;
+  std::vector<TTextBox> FEllipseTexts;
+  TDotLabel FEllipseSlot;
+  std::vector<TPlacedText> FTexts;
+  double FMomentY = 0, FMessageY = 0;  // the tops of the moment's line and of an edit's message
   long FStaticDraws = 0;
   TFrame FEllipse;             // the ellipse's plot area, in the picture
   TFrame FCard;                // the cards' plot area, in the picture
   bool FHaveCard = false;      // the position has cards, drawn in FCard
   double FNowLeft[2] = {0, 0};  // where the figures of the moment go in the table
+  double FNowWidth[2] = {1, 1};  // and how wide their cells are
   double FRowY[3] = {0, 0, 0};  // the heading's and the rows' tops
   std::string FKinematicsLine;
 
@@ -150,6 +177,9 @@ class TAnalysisPicture {
   /// that wide, the last cut short with an ellipsis.
   void Text(cairo_t* Cr, const char* Text, double X, double Y, double Size, bool Bold = false, double Width = 0,
             int Lines = 1);
+  /// The same, noted in Texts() as What with the room from X to X + Room.
+  void NotedText(cairo_t* Cr, const char* What, const std::string& Text, double X, double Y, double Size, bool Bold,
+                 double Width, int Lines, double Room);
   /// The layout's width and lines for the next text (0: one line, uncut).
   void Fit(double Width, int Lines);
 };

@@ -55,6 +55,7 @@ struct TPanelPlan {
 struct TPlan {
   double Font = 14;  // base text size, px
   double TitleBottom = 0;
+  double TitleFootAtLeft = 0;  // where the title leaves the y axis label's column free
   int TitleLines = 0;
   std::vector<TPanelPlan> Panels;
 };
@@ -172,9 +173,15 @@ TPlan MakePlan(const TChart& Chart, int Width, int Height, TText& Text) {
   if (!Chart.Title.empty()) {
     // One line, or more where it is too long for the picture's width.
     Text.Set(Chart.Title, Chart.TitleSize * f, true);
+    if (Chart.TitleMarkup) Text.Markup(Chart.Title);
     Text.Wrap(TitleRoom(Width, f), kTitleLines);
     plan.TitleLines = Text.Lines();
     const double lineHeight = Text.Height() / std::max(1, plan.TitleLines);
+    // The lines are centred, drawn from 0.7 f down: the foot of the lowest
+    // that reaches over the y axis label's column at the left.
+    const std::vector<double> widths = Text.LineWidths();
+    for (std::size_t i = 0; i < widths.size(); ++i)
+      if (Width / 2.0 - widths[i] / 2 < 1.5 * f) plan.TitleFootAtLeft = 0.7 * f + (i + 1) * lineHeight;
     Text.Wrap(0);
     plan.TitleBottom = 2.6 * f + (plan.TitleLines - 1) * lineHeight;
   }
@@ -248,7 +255,9 @@ TPlan MakePlan(const TChart& Chart, int Width, int Height, TText& Text) {
     Text.Wrap(0);
     p.LegendLines = legendHeight <= Height - frame.Top - 0.2 * f ? kLegendLines : 1;
     const double cy = frame.Top + frame.Height / 2;
-    p.YLabelRoom = std::fmax(2 * std::fmin(cy, Height - cy) - 0.4 * f, f);
+    // Within the picture, and below the title where the title reaches over
+    // the label's column.
+    p.YLabelRoom = std::fmax(2 * std::fmin(cy - plan.TitleFootAtLeft, Height - cy) - 0.4 * f, f);
   }
   return plan;
 }
@@ -405,10 +414,9 @@ void DrawPanel(cairo_t* Cr, TText& Text, const TPanel& Panel, const TPanelPlan& 
   }
 }
 
-}  // namespace
-
-/// The one drawing function behind every format.
-void DrawChart(cairo_t* Cr, const TChart& Chart, int Width, int Height) {
+/// The one drawing function behind every format; with Boxes, also where
+/// each text went.
+void DrawChartText(cairo_t* Cr, const TChart& Chart, int Width, int Height, std::vector<TTextBox>* Boxes) {
   TMeasure measure;
   TText measuring(measure.Cr);
   const TPlan plan = MakePlan(Chart, Width, Height, measuring);
@@ -416,16 +424,35 @@ void DrawChart(cairo_t* Cr, const TChart& Chart, int Width, int Height) {
   cairo_set_source_rgb(Cr, 1, 1, 1);
   cairo_paint(Cr);
   TText text(Cr);
+  text.Boxes = Boxes;
   cairo_set_source_rgb(Cr, 0, 0, 0);
   if (!Chart.Title.empty()) {
     // A long title is wrapped, and cut short beyond its lines.
     text.Set(Chart.Title, Chart.TitleSize * plan.Font, true);
+    if (Chart.TitleMarkup) text.Markup(Chart.Title);
     text.Wrap(TitleRoom(Width, plan.Font), kTitleLines);
     text.Draw(Width / 2.0, 0.7 * plan.Font, 0.5, 0);
     text.Wrap(0);
   }
   for (std::size_t i = 0; i < Chart.Panels.size(); ++i)
     DrawPanel(Cr, text, Chart.Panels[i], plan.Panels[i], plan.Font);
+}
+
+}  // namespace
+
+void DrawChart(cairo_t* Cr, const TChart& Chart, int Width, int Height) {
+  DrawChartText(Cr, Chart, Width, Height, nullptr);
+}
+
+std::vector<TTextBox> TextBoxes(const TChart& Chart, int Width, int Height) {
+  // Drawn once on a surface of its own size, only for where the texts go.
+  std::vector<TTextBox> boxes;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(Width, 1), std::max(Height, 1));
+  cairo_t* cr = cairo_create(surface);
+  DrawChartText(cr, Chart, Width, Height, &boxes);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  return boxes;
 }
 
 namespace {

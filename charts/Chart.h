@@ -79,6 +79,8 @@ struct TChart {
   double LeastText = kLeastTextPx;
   /// The title's text size, in the chart's base text sizes.
   double TitleSize = 1.25;
+  /// The title is pango markup (words in the colours of their curves).
+  bool TitleMarkup = false;
 };
 
 enum class TFormat { Svg, Png, Pdf };
@@ -96,6 +98,17 @@ struct TFrame {
   double PixelX(double X) const { return Left + (X - XMin) / (XMax - XMin) * Width; }
   double PixelY(double Y) const { return Top + (YMax - Y) / (YMax - YMin) * Height; }
 };
+
+/// A text's box as drawn in a picture, px; Cut where it was cut short with
+/// an ellipsis (too long for the room it had).
+struct TTextBox {
+  double Left = 0, Top = 0, Width = 0, Height = 0;
+  bool Cut = false;
+};
+
+/// Every text of Chart in a Width × Height picture (its title, the ticks'
+/// and axes' labels, the legend's entries) where DrawChart draws it.
+std::vector<TTextBox> TextBoxes(const TChart& Chart, int Width, int Height);
 
 /// The base text size of Chart in a Width × Height picture, px: the axes'
 /// labels; the tick labels, the smallest text, are 0.85 of it.

@@ -9,7 +9,10 @@
 #include <string>
 #include <utility>
 
+#include <vector>
+
 #include "Angles.h"
+#include "Chart.h"
 
 namespace charts {
 
@@ -55,11 +58,14 @@ class TText {
     pango_layout_set_font_description(FLayout, font);
     pango_font_description_free(font);
     pango_layout_set_text(FLayout, Text.c_str(), -1);
+    pango_layout_set_attributes(FLayout, nullptr);  // none left from a Markup before
     // The width stays (Wrap(0) ends it); what only Wrap(Width, MaxLines) sets does not.
     pango_layout_set_height(FLayout, -1);
     pango_layout_set_ellipsize(FLayout, PANGO_ELLIPSIZE_NONE);
     pango_layout_set_alignment(FLayout, PANGO_ALIGN_LEFT);
   }
+  /// The text set last, as pango markup instead (its font stays).
+  void Markup(const std::string& Text) { pango_layout_set_markup(FLayout, Text.c_str(), -1); }
   /// Breaks the text at words to lines no wider than Width; 0 or less: one line.
   void Wrap(double Width) {
     pango_layout_set_width(FLayout, Width > 0 ? static_cast<int>(Width * PANGO_SCALE) : -1);
@@ -85,6 +91,18 @@ class TText {
     pango_layout_set_alignment(FLayout, PANGO_ALIGN_LEFT);
   }
   int Lines() const { return pango_layout_get_line_count(FLayout); }
+  /// The width of each line of the text set last, px.
+  std::vector<double> LineWidths() const {
+    std::vector<double> widths;
+    for (int i = 0; i < Lines(); ++i) {
+      PangoRectangle logical;
+      pango_layout_line_get_extents(pango_layout_get_line_readonly(FLayout, i), nullptr, &logical);
+      widths.push_back(logical.width / double(PANGO_SCALE));
+    }
+    return widths;
+  }
+  /// When set, every Draw also writes the box it drew into (TextBoxes).
+  std::vector<TTextBox>* Boxes = nullptr;
   double Width() const { return Extent().first; }
   double Height() const { return Extent().second; }
 
@@ -93,6 +111,17 @@ class TText {
   /// counter-clockwise.
   void Draw(double X, double Y, double AnchorX, double AnchorY, int Turns = 0) {
     const auto [w, h] = Extent();
+    if (Boxes) {
+      // A quarter turn counter-clockwise takes the text's (u, v) to (X + v, Y - u).
+      const bool turned = Turns % 2 != 0;
+      TTextBox box;
+      box.Width = turned ? h : w;
+      box.Height = turned ? w : h;
+      box.Left = turned ? X - AnchorY * h : X - AnchorX * w;
+      box.Top = turned ? Y - (1 - AnchorX) * w : Y - AnchorY * h;
+      box.Cut = pango_layout_is_ellipsized(FLayout);
+      Boxes->push_back(box);
+    }
     // Where the text's box starts in the layout: away from 0 where lines
     // are centred in a width.
     PangoRectangle logical;

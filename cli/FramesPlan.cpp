@@ -223,6 +223,8 @@ TPlan MakePlan(const TFramesArgs& Args) {
     plan.States.push_back(TGearState{gear::WrappedAngle(angle), gear::NarrowToFloat(position, "--position")});
   }
   plan.Digits = std::max(5, static_cast<int>(std::to_string(count - 1).size()));
+  // The readout's speed: a turn of perTurn frames at the animation's rate.
+  plan.Picture.ReadoutDegreesPerSecond = plan.Fps * 360.0 / perTurn;
 
   const int cores = CoreCount();
   if (Args.Jobs && (*Args.Jobs < 1 || *Args.Jobs > kMaxJobs))

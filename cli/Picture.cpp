@@ -46,6 +46,9 @@ void TPictureFlags::Add(CLI::App& Command, bool View) {
       ->type_name("gradient|transparent");
   Command.add_flag("--labels", Labels,
                    "Each part's name beside it, as the window's key L shows them");
+  Command.add_flag("--readout", Readout,
+                   "The crank angle, the reverser's position, direction and cut-off, the speed and what each port "
+                   "does, in the top left corner, as the window's key I shows them");
 }
 
 TPictureOptions TPictureFlags::Check() const {
@@ -66,6 +69,7 @@ TPictureOptions TPictureFlags::Check() const {
     throw TUsageError("--fit: sets the zoom and the pan itself; give --fit or --zoom and --pan");
   o.Fit = Fit;
   o.Labels = Labels;
+  o.Readout = Readout;
   if (!Pan.empty()) {
     const std::vector<double> pan = ParseNumberList(Pan, "--pan");
     if (pan.size() != 2 || Pan.find(':') != std::string::npos)
@@ -76,9 +80,6 @@ TPictureOptions TPictureFlags::Check() const {
     o.View.PanY = static_cast<float>(pan[1]);
   }
   o.Design = LoadDesignOption(Design);
-  if (Labels && o.Design.Linkage)
-    throw TUsageError("--labels: names the parts of the built-in kind of gear; " + gear::Quoted(Design) +
-                      " is a linkage of another kind");
   o.Kinematics = PictureKinematics(Kinematics, o.Design);
   return o;
 }
@@ -162,7 +163,14 @@ TPictureRenderer::TPictureRenderer(const TPictureOptions& Options)
     throw TFailure(e.what());
   }
   FScene->SetSlotEdges(Options.Transparent);
-  if (Options.Labels) {
+  if (Options.Readout) {
+    try {
+      FReadout = std::make_unique<analysis::TReadoutSource>(Options.Design, Options.Kinematics);
+    } catch (const std::exception& e) {
+      throw TFailure(std::string("--readout: ") + e.what());
+    }
+  }
+  if (Options.Labels || Options.Readout) {
     FOverlay = std::make_unique<overlay::TViewOverlay>();
     FOverlay->SetViewHeight(Options.Height);
   }
@@ -205,13 +213,15 @@ void TPictureRenderer::Draw(const TGearState& State, render::TImage& Out) {
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
   }
-  if (FOverlay) {
-    gear::TJoints joints;
-    FScene->LastJoints(joints);
-    parts::PlaceParts(FScene->Design(), joints, State.CrankAngle, FPlaces);
-    overlay::LayOutLabels(FPlaces, FOptions.Width, FOptions.Height, FOptions.View, FOverlay->Text(), FLabels);
+  if (FReadout) FReadout->Fill(State.CrankAngle, State.Position, FOptions.ReadoutDegreesPerSecond, FReadoutLines);
+  if (FOptions.Labels) {
+    FScene->PlaceParts(State.CrankAngle, FPlaces);
+    const overlay::TLabelBox panel = overlay::PanelBox(FOverlay->Text(), FReadoutLines.Lines, FReadoutLines.Count);
+    overlay::LayOutLabels(FPlaces, FOptions.Width, FOptions.Height, FOptions.View, FOverlay->Text(), FLabels,
+                          FReadout ? &panel : nullptr);
     FOverlay->DrawLabels(FLabels, FOptions.Width, FOptions.Height);
   }
+  if (FReadout) FOverlay->DrawPanel(FReadoutLines.Lines, FReadoutLines.Count, FOptions.Width, FOptions.Height);
   Out.Width = FOptions.Width;
   Out.Height = FOptions.Height;
   Out.HasAlpha = FOptions.Transparent;

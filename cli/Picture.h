@@ -10,6 +10,7 @@
 
 #include "GearScene.h"
 #include "PartPlaces.h"
+#include "Readout.h"
 #include "ViewOverlay.h"
 #include "ImageFiles.h"
 #include "OffscreenRenderer.h"
@@ -31,6 +32,10 @@ struct TPictureOptions {
   bool Transparent = false;
   bool Fit = false;  ///< View is the one that fits the whole gear (TGearScene::DrawnExtent)
   bool Labels = false;  ///< each part's name beside it, as the window's key L shows them
+  bool Readout = false;  ///< the readout panel in the top left corner, as the window's key I shows it
+  /// The crank's speed the readout gives, degrees a second: 0 for a still
+  /// picture, the animation's for frames.
+  double ReadoutDegreesPerSecond = 0;
   TViewState View;  ///< Scale = gear::kStartScale × zoom; pan in normalised device units
   /// The view is drawn at Width × Height, and an odd side of the image then
   /// grows by one: its last column or row again (the background, where the
@@ -58,9 +63,10 @@ struct TPictureFlags {
   std::string Pan;
   bool Fit = false;
   bool Labels = false;
+  bool Readout = false;
   CLI::Option* ZoomOption = nullptr;
   /// Adds --size, --samples, --kinematics, --design, and with View also
-  /// --zoom, --pan, --fit, --background and --labels.
+  /// --zoom, --pan, --fit, --background, --labels and --readout.
   void Add(CLI::App& Command, bool View);
   /// Checks the values, then reads the design; throws TUsageError naming
   /// the flag, TFailure for a design that cannot be read or assembled.
@@ -80,8 +86,9 @@ std::string Gigabytes(double Bytes);
 
 class TPictureRenderer {
  public:
-  /// Throws TFailure when there is no GL driver, TUsageError when the
-  /// driver does not offer the samples asked for.
+  /// Throws TFailure when there is no GL driver or (with Readout) the
+  /// analysis cannot take the gear, TUsageError when the driver does not
+  /// offer the samples asked for.
   explicit TPictureRenderer(const TPictureOptions& Options);
   ~TPictureRenderer();
   /// One frame at State. Throws TFailure where exact kinematics cannot
@@ -89,12 +96,16 @@ class TPictureRenderer {
   void Draw(const TGearState& State, render::TImage& Out);
   /// The names as the last Draw laid them out (with Labels).
   const overlay::TLabelLayout& LastLabels() const { return FLabels; }
+  /// The view drawn: the options' own, or with Fit the one that fits the gear.
+  const TViewState& View() const { return FOptions.View; }
 
  private:
   TPictureOptions FOptions;
   render::TOffscreenRenderer FRenderer;
   std::unique_ptr<TGearScene> FScene;
-  std::unique_ptr<overlay::TViewOverlay> FOverlay;  // with Labels
+  std::unique_ptr<overlay::TViewOverlay> FOverlay;     // with Labels or Readout
+  std::unique_ptr<analysis::TReadoutSource> FReadout;  // with Readout
+  analysis::TReadout FReadoutLines;
   parts::TPartPlaces FPlaces;
   overlay::TLabelLayout FLabels;
 };

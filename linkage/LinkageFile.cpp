@@ -68,6 +68,20 @@ std::string Text(const json& Value, const std::string& Key) {
   return s;
 }
 
+/// A part's name as the view shows it (a body's or a drawn rod's "name"):
+/// one line of printable ASCII, which the view's glyphs cover, 1 to
+/// kMaxLabelCharacters characters, without spaces at either end.
+std::string Label(const json& Value, const std::string& Key) {
+  const std::string s = Text(Value, Key);
+  if (s.empty() || s.front() == ' ' || s.back() == ' ')
+    Fail(Key, "must be a name to show: not empty, no spaces at either end");
+  for (const unsigned char c : s)
+    if (c > 0x7e) Fail(Key, "must be printable ASCII: letters, digits, spaces and punctuation");
+  if (s.size() > kMaxLabelCharacters)
+    Fail(Key, "must be at most " + std::to_string(kMaxLabelCharacters) + " characters");
+  return s;
+}
+
 std::string ShortestText(double Value) {
   char text[40];
   std::snprintf(text, sizeof text, "%.17g", Value);
@@ -174,9 +188,10 @@ void ReadBodies(const json& Value, TLinkageFile& File) {
     if (!IsName(it.key(), false)) Fail("bodies", "has a body whose name is not a name (letters, digits, '_')");
     const json& b = it.value();
     Object(b, key);
-    OnlyKeys(b, key, {"points", "pivot", "fixed", "slots", "style"});
+    OnlyKeys(b, key, {"name", "points", "pivot", "fixed", "slots", "style"});
     TBodyDef body;
     body.Name = it.key();
+    if (b.contains("name")) body.Label = Label(b["name"], key + ".name");
     if (b.contains("pivot") && b.contains("fixed"))
       Fail(key, "must not have both a pivot and \"fixed\"");
     if (b.contains("pivot")) {
@@ -338,6 +353,13 @@ TLinkageError::TLinkageError(const std::string& Key_, const std::string& Problem
       Key(Key_),
       Problem(Problem_) {}
 
+std::string LabelFromKey(const std::string& Key) {
+  std::string label = Key;
+  for (char& c : label)
+    if (c == '_') c = ' ';
+  return label;
+}
+
 namespace {
 struct TStyleNameRow {
   TStyleKind Kind;
@@ -416,8 +438,9 @@ TLinkageFile ReadLinkage(const std::string& Text_) {
     for (std::size_t i = 0; i < draw.size(); ++i) {
       const std::string key = "draw[" + std::to_string(i) + "]";
       const json& d = Object(draw[i], key);
-      OnlyKeys(d, key, {"between", "style"});
+      OnlyKeys(d, key, {"name", "between", "style"});
       TDrawnRod rod;
+      if (d.contains("name")) rod.Label = Label(d["name"], key + ".name");
       if (!d.contains("between") || !d["between"].is_array() || d["between"].size() < 2 ||
           d["between"].size() > 16)
         Fail(key + ".between", "must be a list of two to 16 points");

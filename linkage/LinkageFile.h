@@ -7,6 +7,7 @@
 // file that compiles at its own values.
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -82,6 +83,7 @@ struct TSlotDef {
 
 struct TBodyDef {
   std::string Name;
+  std::string Label;  ///< the name the view shows beside it ("radius bar"); empty: made from Name
   TMobility Mobility = TMobility::Free;
   TExprXY Pivot;  ///< Pivoted: the fixed point it turns about
   std::vector<TPointDef> Points;
@@ -107,6 +109,7 @@ struct TJointDef {
 /// A rod drawn between points that is not a body of the motion.
 struct TDrawnRod {
   std::vector<std::string> Points;  ///< "BODY.POINT", two or more
+  std::string Label;                ///< the name the view shows beside it; empty: kDrawnRodLabel
   TStyleDef Style;
 };
 
@@ -114,6 +117,15 @@ struct THint {
   std::string Point;  ///< "BODY.POINT"
   TExprXY At;
 };
+
+/// The name the view shows beside a drawn rod that the file names not:
+/// what the `draw` rods are for.
+constexpr const char* kDrawnRodLabel = "coupling rods";
+/// The longest name shown beside a part, in characters.
+constexpr std::size_t kMaxLabelCharacters = 40;
+/// The name shown beside a body that the file names not: its key with
+/// spaces for '_' ("main_rod": "main rod").
+std::string LabelFromKey(const std::string& Key);
 
 /// A loop's name in messages, given for one body that the loop moves.
 struct TLoopName {

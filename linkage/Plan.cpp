@@ -169,6 +169,7 @@ void Bodies(TBuilder& B) {
   for (const auto& def : B.File.Bodies) {
     TPlanBody body;
     body.Name = def.Name;
+    body.Label = def.Label.empty() ? LabelFromKey(def.Name) : def.Label;
     body.Mobility = def.Mobility;
     const std::string key = "bodies." + def.Name;
     if (def.Mobility == TMobility::Pivoted) body.Pivot = B.Pair(def.Pivot, key + ".pivot");
@@ -622,6 +623,7 @@ void Roles(TBuilder& B) {
     for (std::size_t k = 0; k < file.Drawn[d].Points.size(); ++k)
       points.push_back(B.Point(file.Drawn[d].Points[k], key + ".between[" + std::to_string(k) + "]"));
     plan.Drawn.push_back({points, B.Style(file.Drawn[d].Style, key + ".style")});
+    plan.DrawnLabels.push_back(file.Drawn[d].Label.empty() ? kDrawnRodLabel : file.Drawn[d].Label);
   }
   for (const auto& loop : file.Loops) B.Body(loop.Body, "loops." + loop.Body);
 }

@@ -59,6 +59,7 @@ struct TStyle {
 
 struct TPlanBody {
   std::string Name;
+  std::string Label;  ///< the name the view shows beside it: the file's, or made from Name
   TMobility Mobility = TMobility::Free;
   TXY Pivot;                 ///< Pivoted
   bool Slides = false;       ///< Free, but held to a line at a fixed angle (0)
@@ -143,6 +144,7 @@ struct TPlan {
   std::vector<std::pair<int, TXY>> Hints;
   /// Rods drawn between points that are not bodies of the motion.
   std::vector<std::pair<std::vector<int>, TStyle>> Drawn;
+  std::vector<std::string> DrawnLabels;  ///< the name the view shows beside each drawn rod
   /// The gear's size: its largest coordinate or length, mm; tolerances are
   /// relative to it.
   double Size = 1;

@@ -128,6 +128,17 @@ void TGearScene::LastJoints(gear::TJoints& Out) const {
     gear::ApproximateJoints(FDesign, FPose, FFrame, Out);
 }
 
+void TGearScene::PlaceParts(double CrankDeg, parts::TPartPlaces& Out) const {
+  if (FLinkage) {
+    static const linkage::TPose kUnsolved;
+    FLinkage->Place(FLinkagePose ? *FLinkagePose : kUnsolved, Out);
+    return;
+  }
+  gear::TJoints joints;
+  LastJoints(joints);
+  parts::PlaceParts(FDesign, joints, CrankDeg, Out);
+}
+
 void TGearScene::DrawMechanism(const TGearState& State) {
   MoveTo(State);
   DrawSolvedMechanism();

@@ -14,6 +14,7 @@
 #include "LinkageDrawing.h"
 #include "Mesh.h"
 #include "Motion.h"
+#include "PartPlaces.h"
 #include "Rad.h"
 #include "SchieberStangen.h"
 #include "Schwinge.h"
@@ -108,6 +109,12 @@ class TGearScene {
   void SetSlotEdges(bool On) { FSlotEdges = On; }
   /// The joints of the pose computed last, in either kinematics.
   void LastJoints(gear::TJoints& Out) const;
+  /// Where each drawn part lies in the pose computed last, with its name,
+  /// for the labels and the part under the pointer: the table's parts for the
+  /// built-in gear (parts::PlaceParts; CrankDeg, the pose's, rocks the slot
+  /// outlines), a linkage's bodies (TLinkageDrawing::Place). Allocates
+  /// nothing once Out has held this gear's places.
+  void PlaceParts(double CrankDeg, parts::TPartPlaces& Out) const;
 
   TGearParts& Parts() { return FParts; }
   /// The drawing of a design's linkage (Design.Linkage set), else null.

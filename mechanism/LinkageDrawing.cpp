@@ -41,14 +41,17 @@ TLinkageDrawing::TLinkageDrawing(std::shared_ptr<const linkage::TPlan> Plan, con
   // Wheels first, behind the rods on their pins.
   for (std::size_t b = 0; b < plan.Bodies.size(); ++b)
     if (plan.Bodies[b].Style.Kind == TStyleKind::Wheel) AddBody(static_cast<int>(b));
-  for (const auto& drawn : plan.Drawn)
+  for (std::size_t d = 0; d < plan.Drawn.size(); ++d) {
+    const auto& drawn = plan.Drawn[d];
     for (std::size_t k = 0; k + 1 < drawn.first.size(); ++k)
-      AddBar(-1, drawn.first[k], drawn.first[k + 1], Or(drawn.second.Width, style::kMainDriveWidth),
-             style::kRod, kMainDriveZ);
+      AddBar(-1 - static_cast<int>(d), drawn.first[k], drawn.first[k + 1],
+             Or(drawn.second.Width, style::kMainDriveWidth), style::kRod, kMainDriveZ);
+  }
   for (std::size_t b = 0; b < plan.Bodies.size(); ++b)
     if (plan.Bodies[b].Style.Kind != TStyleKind::Wheel) AddBody(static_cast<int>(b));
   FBearingMesh.Color1 = style::kCylinderBody.Far;
   FBearingMesh.Color2 = style::kCylinderBody.Near;
+  NameParts();
 }
 
 TLinkageDrawing::~TLinkageDrawing() = default;
@@ -179,6 +182,7 @@ void TLinkageDrawing::AddBody(int B) {
       drawing.Case.reset(new TKolben(length, radius));
       FCaseDrawings.push_back(std::move(drawing));
       item.Kind = TKind::Case;
+      item.Width = radius;
       item.Case = static_cast<int>(FCaseDrawings.size()) - 1;
       // A second case of a kind is drawn empty: the roles move one piston
       // and one valve.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Mesh.h"
+#include "PartPlaces.h"
 #include "PartShapes.h"
 #include "Plan.h"
 #include "Rad.h"
@@ -49,11 +50,23 @@ class TLinkageDrawing {
 
   const linkage::TPlan& Plan() const { return *FPlan; }
 
+  /// Where each part of this drawing lies in Pose, for its name and the
+  /// pointer (mechanism/PartPlaces): a part for each body drawn, in the
+  /// plan's order, then one for each drawn rod, named as the plan names
+  /// them; the pieces are the shapes drawn (bars of their widths, a wheel's
+  /// disc, a slot's band, a case, a bearing's ring), and each anchor lies on
+  /// its part where no other part is over it (as PartAt judges), else on its
+  /// first piece. Out's names point into the plan. Allocates nothing once
+  /// Out has held this gear's places; empty for a pose not yet solved.
+  void Place(const linkage::TPose& Pose, parts::TPartPlaces& Out) const;
+  /// The part that body Body is in Place's places, -1 for a body not drawn.
+  int PartOfBody(int Body) const { return FBodyPart[static_cast<std::size_t>(Body)]; }
+
  private:
   enum class TKind { Wheel, Bar, CurvedSlot, StraightSlot, Block, PistonRod, ValveSpindle, Case, Bearing };
   struct TItem {
     TKind Kind = TKind::Bar;
-    int Body = -1;
+    int Body = -1;          ///< the body drawn; -1 - k for the plan's drawn rod k
     int A = -1, B = -1;     ///< points: a bar's ends; a slot's centre (B: its middle, −1 the body's origin)
     int Slot = -1;
     int Wheel = -1;         ///< index into FWheels
@@ -78,8 +91,13 @@ class TLinkageDrawing {
   TMesh FBarMesh;   // the bars' eyes
   TMesh FSlotMesh;  // the slotted links, in its own white and black as the built-in link's
   TMesh FBearingMesh;
+  std::vector<int> FBodyPart;           // each body's part in Place, -1: not drawn
+  std::vector<const char*> FPartNames;  // each part's name, in the plan
+  int FDrawnPart = 0;                   // the part of the first drawn rod
 
   void AddBody(int Body);
+  /// FBodyPart and FPartNames, from the items made.
+  void NameParts();
   void AddBar(int Body, int A, int B, float Width, const TRGBColor& Colour, float Z);
   /// The piston's (valve's) world place for Pose.
   linkage::TXY Piston(const linkage::TPose& Pose, bool Valve) const;

@@ -62,27 +62,28 @@ const std::array<TPartName, kPartCount>& PartNames() {
 }
 
 void PlaceParts(const gear::TDesign& D, const gear::TJoints& J, double CrankDeg, TPartPlaces& Out) {
-  Out.PieceCount = 0;
+  Out.Pieces.clear();
+  Out.Anchors.assign(kPartCount, gear::TXY{});
+  Out.Names.resize(kPartCount);
+  for (std::size_t i = 0; i < kPartCount; ++i) Out.Names[i] = PartNames()[i].Name;
   auto bar = [&Out](TPart Part, const gear::TXY& A, const gear::TXY& B, double Reach) {
-    if (Out.PieceCount >= TPartPlaces::kMaxPieces) return;
-    TPiece& p = Out.Pieces[Out.PieceCount++];
-    p = TPiece{};
-    p.Part = Part;
+    TPiece p;
+    p.Part = static_cast<int>(Part);
     p.A = A;
     p.B = B;
     p.Reach = Reach;
+    Out.Pieces.push_back(p);
   };
   auto ring = [&Out](TPart Part, const gear::TXY& Centre, double Inner, double Outer, double Start, double End) {
-    if (Out.PieceCount >= TPartPlaces::kMaxPieces) return;
-    TPiece& p = Out.Pieces[Out.PieceCount++];
-    p = TPiece{};
-    p.Part = Part;
+    TPiece p;
+    p.Part = static_cast<int>(Part);
     p.A = p.B = Centre;
     p.Ring = true;
     p.Inner = Inner;
     p.Reach = Outer;
     p.StartDeg = Start;
     p.EndDeg = End;
+    Out.Pieces.push_back(p);
   };
   auto anchor = [&Out](TPart Part, const gear::TXY& At) { Out.Anchors[static_cast<std::size_t>(Part)] = At; };
 
@@ -184,8 +185,7 @@ int PartAt(const TPartPlaces& Places, double X, double Y) {
   int best = -1;
   double bestWidth = 0;
   const gear::TXY p{X, Y};
-  for (std::size_t i = 0; i < Places.PieceCount; ++i) {
-    const TPiece& piece = Places.Pieces[i];
+  for (const TPiece& piece : Places.Pieces) {
     double width = piece.Reach;
     bool inside = false;
     if (piece.Ring) {
@@ -200,7 +200,7 @@ int PartAt(const TPartPlaces& Places, double X, double Y) {
       if (piece.A.X == piece.B.X && piece.A.Y == piece.B.Y) width = piece.Reach / 4;
     }
     if (inside && (best < 0 || width <= bestWidth)) {  // of equals, the one drawn later
-      best = static_cast<int>(piece.Part);
+      best = piece.Part;
       bestWidth = width;
     }
   }

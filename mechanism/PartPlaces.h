@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <vector>
 
 #include "Design.h"
 #include "Joints.h"
@@ -34,9 +35,10 @@ inline const char* NameOf(TPart Part) { return PartNames()[static_cast<std::size
 /// One piece of a part's place, millimetres. A bar from A to B of half
 /// width Reach (A = B: a disc of radius Reach), or, with Ring, the band
 /// between the radii Inner and Reach about A from StartDeg to EndDeg
-/// (degrees anticlockwise from +x, StartDeg < EndDeg).
+/// (degrees anticlockwise from +x, StartDeg < EndDeg). A disc's Inner is
+/// the radius its name keeps outside (a wheel's rim, a bearing's hole).
 struct TPiece {
-  TPart Part = TPart::DrivingWheel;
+  int Part = 0;  ///< index into TPartPlaces::Names
   gear::TXY A, B;
   double Reach = 0;
   bool Ring = false;
@@ -45,22 +47,27 @@ struct TPiece {
 
 /// Where every part lies in one pose: its pieces (a part drawn more than
 /// once, as the wheels and the coupling rods, has several), and for each part
-/// the point its name is put beside, on the part itself.
+/// its name and the point its name is put beside, on the part itself. The
+/// built-in gear's parts are those of the table (TPart's order); a linkage's
+/// its bodies that are drawn, then its drawn rods (TLinkageDrawing::Place).
+/// The lists keep their room from pose to pose: placing the same gear again
+/// allocates nothing.
 struct TPartPlaces {
-  static constexpr std::size_t kMaxPieces = 32;
-  std::array<TPiece, kMaxPieces> Pieces{};
-  std::size_t PieceCount = 0;
-  std::array<gear::TXY, kPartCount> Anchors{};
+  std::vector<TPiece> Pieces;
+  std::vector<gear::TXY> Anchors;  ///< one per part
+  std::vector<const char*> Names;  ///< one per part: the table's, or the linkage plan's
+  std::size_t PartCount() const { return Names.size(); }
 };
 
-/// The places of the parts of Design's drawing in the pose Joints, at
-/// CrankDeg (the slot outlines rock with it). Allocates nothing.
+/// The places of the parts of the built-in gear's drawing of Design in the
+/// pose Joints, at CrankDeg (the slot outlines rock with it). Allocates
+/// nothing once Out has held them.
 void PlaceParts(const gear::TDesign& Design, const gear::TJoints& Joints, double CrankDeg,
                 TPartPlaces& Out);
 
 /// The part under the point (X, Y) mm: of the pieces that hold it, the
 /// narrowest (the parts drawn over others are the thin ones), of equals the
-/// later in the table. -1 for none.
+/// later one. -1 for none.
 int PartAt(const TPartPlaces& Places, double X, double Y);
 
 }  // namespace parts

@@ -51,11 +51,14 @@ void LayOutLabels(const parts::TPartPlaces& Places, int Width, int Height, const
   // sideways), at growing distances.
   static constexpr int kDirections[8][2] = {{0, -1}, {0, 1}, {1, -1}, {-1, -1}, {1, 1}, {-1, 1}, {1, 0}, {-1, 0}};
   static constexpr double kDistances[] = {0.6, 1.4, 2.4, 3.6, 5.0, 7.0};
-  for (std::size_t part = 0; part < parts::kPartCount; ++part) {
+  const std::size_t parts = Places.PartCount();
+  if (Out.Boxes.size() < parts) Out.Boxes.resize(parts);
+  for (std::size_t part = 0; part < parts; ++part) {
     const gear::TXY& at = Places.Anchors[part];
     const TPixel anchor = ToPixel(at.X, at.Y, Width, Height, View);
     if (!(anchor.X >= 0 && anchor.X < Width && anchor.Y >= 0 && anchor.Y < Height)) continue;
-    const int w = Text.Width(parts::PartNames()[part].Name) + 2 * pad;
+    const char* name = Places.Names[part];
+    const int w = Text.Width(name) + 2 * pad;
     TLabelBox best;
     int bestOverlap = -1;
     for (double distance : kDistances) {
@@ -66,6 +69,7 @@ void LayOutLabels(const parts::TPartPlaces& Places, int Width, int Height, const
         double top = anchor.Y - h / 2.0 + d[1] * (gap + h / 2.0);
         TLabelBox box;
         box.Part = static_cast<int>(part);
+        box.Name = name;
         box.Anchor = anchor;
         box.Left = static_cast<int>(std::lround(left));
         box.Top = static_cast<int>(std::lround(top));
@@ -80,7 +84,7 @@ void LayOutLabels(const parts::TPartPlaces& Places, int Width, int Height, const
         }
         if (Avoid) overlap += 1000 * OverlapArea(box, *Avoid);
         // Nor over the points the other names point at, where it can be helped.
-        for (std::size_t other = 0; other < parts::kPartCount; ++other) {
+        for (std::size_t other = 0; other < parts; ++other) {
           const TPixel p = ToPixel(Places.Anchors[other].X, Places.Anchors[other].Y, Width, Height, View);
           TLabelBox spot;
           spot.Left = static_cast<int>(p.X) - 4, spot.Top = static_cast<int>(p.Y) - 4;
@@ -186,7 +190,7 @@ void TViewOverlay::DrawLabels(const TLabelLayout& Layout, int Width, int Height)
   glColor4f(1, 1, 1, 1);
   for (std::size_t i = 0; i < Layout.Count; ++i) {
     const TLabelBox& b = Layout.Boxes[i];
-    FText->Draw(parts::PartNames()[static_cast<std::size_t>(b.Part)].Name, b.Left + pad, b.Top + pad);
+    FText->Draw(b.Name, b.Left + pad, b.Top + pad);
   }
   End();
 }

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "PartPlaces.h"
 #include "TextAtlas.h"
@@ -34,11 +35,14 @@ int TextPixels(int Height);
 /// and the anchor on the part that its leader line starts from.
 struct TLabelBox {
   int Part = -1;
+  const char* Name = "";  ///< the part's name: the places' own, valid while their gear is drawn
   TPixel Anchor;
   int Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
+/// The boxes laid out, the first Count of Boxes (which keeps its room from
+/// frame to frame).
 struct TLabelLayout {
-  std::array<TLabelBox, parts::kPartCount> Boxes{};
+  std::vector<TLabelBox> Boxes;
   std::size_t Count = 0;
 };
 /// Whether two label boxes overlap (touching edges do not).
@@ -47,7 +51,7 @@ bool Overlap(const TLabelBox& A, const TLabelBox& B);
 /// Puts every part's name whose anchor lies in the view beside its anchor:
 /// the first of a set of places around it, nearest first, that lies inside
 /// the view and clear of the names placed before; where none is clear, the
-/// one that overlaps least. Allocates nothing.
+/// one that overlaps least. Allocates nothing once Out has held as many.
 /// Avoid, where given, is a box kept clear as well (the readout panel's).
 void LayOutLabels(const parts::TPartPlaces& Places, int Width, int Height, const gear::TViewState& View,
                   const TTextAtlas& Text, TLabelLayout& Out, const TLabelBox* Avoid = nullptr);

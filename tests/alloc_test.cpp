@@ -22,6 +22,7 @@
 #include "Forms.h"
 #include "GearScene.h"
 #include "OffscreenRenderer.h"
+#include "ViewOverlay.h"
 
 namespace {
 
@@ -207,18 +208,24 @@ TEST_F(DrawingAllocTest, FramesThatFindTheirFootprintFirstAllocateNothing) {
 }
 
 // A gear of another kind, drawn by its linkage's styles from the general
-// solver's pose: its frames and their footprints allocate nothing either.
+// solver's pose: its frames and their footprints allocate nothing either,
+// nor do its parts' places and their names' layout.
 TEST_F(DrawingAllocTest, FramesOfALinkageAllocateNothing) {
   ASSERT_TRUE(Context.Valid());
   const gear::TDesign design = gear::LoadDesignFile(std::string(VALVEGEAR_SOURCE_DIR) + "/data/gears/built-in.json");
   ASSERT_TRUE(design.Linkage);
   TGearScene scene(design, gear::TKinematics::Exact);
   tk::TCoverage coverage;
+  parts::TPartPlaces places;
+  overlay::TLabelLayout labels;
+  const overlay::TTextAtlas text(overlay::TextPixels(128));
   auto cover = [](void* C, double L, double T, double R, double B) { static_cast<tk::TCoverage*>(C)->Add(L, T, R, B); };
   auto frame = [&](float Angle, float Position) {
     coverage.Reset(256, 128);
     Frame(scene, Angle, Position);
     scene.Footprint(cover, &coverage);
+    scene.PlaceParts(Angle, places);
+    overlay::LayOutLabels(places, 256, 128, gear::TViewState{}, text, labels);
   };
   frame(0, 0);
   constexpr int kFrames = 600;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "AnalysisPicture.h"
 #include "AnalysisView.h"
@@ -313,37 +314,91 @@ TEST(AnalysisViewTest, PictureDrawsTheCardDotsWhereTheCardIs) {
   cairo_surface_destroy(surface);
 }
 
-// At the window's first size, the size it takes on a 1280 × 720 screen and a
-// large one, for positions across the range: no two of the ellipse's event
-// labels overlap, each lies in the ellipse's plot, the table's text and the
-// charts' smallest text are at least the least size.
+bool Overlap(const charts::TTextBox& A, const charts::TTextBox& B) {
+  return A.Left < B.Left + B.Width && B.Left < A.Left + A.Width && A.Top < B.Top + B.Height && B.Top < A.Top + A.Height;
+}
+charts::TTextBox BoxOf(const charts::TDotLabel& L) { return {L.Left, L.Top, L.Width, L.Height, false}; }
+std::string Describe(const charts::TTextBox& B) {
+  return std::to_string(int(B.Left)) + "," + std::to_string(int(B.Top)) + " " + std::to_string(int(B.Width)) + "x" +
+         std::to_string(int(B.Height));
+}
+
+// At the window's first size (the picture of a 1469 × 350 window), the sizes
+// it takes on a 1280 × 720 screen beside the main window (1278 × 350, and the
+// least height it is given) and on larger screens, for positions across the range, as
+// the layout code placed them: no two of the ellipse's event labels overlap,
+// nor any of them the chart's own texts or tick marks, and each lies on the
+// ellipse's chart; no text is below the desktop's size (the headings
+// included), none is cut short but the long lines, none stands over another
+// or beyond the room it was given.
 TEST(AnalysisViewTest, EventLabelsStandApartAndNoTextIsBelowTheLeast) {
-  TAnalysisView view(gear::BuiltInDesign(), TKinematics::Approximate, analysis::PortsOf(gear::BuiltInDesign()));
-  const std::pair<int, int> sizes[] = {{880, 350}, {775, 443}, {1600, 900}};
-  for (const auto& [w, h] : sizes) {
+  constexpr double kLeast = 13.33;  // 10 pt at 96 dpi
+  std::vector<std::tuple<TKinematics, int, int>> cases;
+  for (const TKinematics kinematics : {TKinematics::Exact, TKinematics::Approximate})
+    for (const auto& [w, h] : {std::pair{880, 350}, {854, 350}, {774, 340}, {775, 443}, {1600, 900}})
+      cases.emplace_back(kinematics, w, h);
+  for (const auto& [kinematics, w, h] : cases) {
+    TAnalysisView view(gear::BuiltInDesign(), kinematics, analysis::PortsOf(gear::BuiltInDesign()));
     for (const double position : {-300.0, -150.0, 0.0, 150.0, 300.0}) {
-      SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " at " + std::to_string(position));
+      SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " at " + std::to_string(position) + ", " +
+                   gear::KinematicsName(kinematics));
       view.SetPosition(position);
       charts::TAnalysisPicture picture;
-      picture.SetLeastText(13.33);
+      picture.SetLeastText(kLeast);
       cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
       cairo_t* cr = cairo_create(surface);
       picture.Paint(cr, w, h, view, view.Live(45), "");
+      // The picture, for the eye (VALVEGEAR_KEEP_PICTURES names a folder).
+      if (const char* keep = std::getenv("VALVEGEAR_KEEP_PICTURES"))
+        cairo_surface_write_to_png(
+            surface, (std::string(keep) + "/analysis-" + std::to_string(w) + "x" + std::to_string(h) + "-" +
+                      std::to_string(int(position)) + "-" + gear::KinematicsName(kinematics) + ".png")
+                         .c_str());
       const auto& labels = picture.EventLabels();
       EXPECT_EQ(labels.size(), view.Marks().size());
+      const charts::TTextBox slot = BoxOf(picture.EllipseSlot());
       for (std::size_t i = 0; i < labels.size(); ++i) {
-        EXPECT_GT(labels[i].Width, 0);
+        const char* name = analysis::EventName(view.Marks()[i].Kind);
+        const charts::TTextBox box = BoxOf(labels[i]);
+        EXPECT_GT(box.Width, 0);
+        EXPECT_TRUE(box.Left >= slot.Left && box.Top >= slot.Top && box.Left + box.Width <= slot.Left + slot.Width &&
+                    box.Top + box.Height <= slot.Top + slot.Height)
+            << name << " " << Describe(box) << " beyond the ellipse's chart " << Describe(slot);
         for (std::size_t k = 0; k < i; ++k)
           EXPECT_FALSE(charts::Overlap(labels[i], labels[k]))
-              << analysis::EventName(view.Marks()[i].Kind) << " over " << analysis::EventName(view.Marks()[k].Kind);
+              << name << " over " << analysis::EventName(view.Marks()[k].Kind);
+        for (const charts::TTextBox& text : picture.EllipseTexts())
+          EXPECT_FALSE(Overlap(box, text))
+              << name << " " << Describe(box) << " over the chart's text or ticks " << Describe(text);
       }
-      EXPECT_GE(picture.Layout().TextSize, 13.33);
+      EXPECT_GE(picture.Layout().TextSize, kLeast);
+      EXPECT_GE(picture.Layout().HeadingSize, kLeast);
       for (const charts::TChart& chart : {charts::AnalysisEllipseChart(view), charts::AnalysisNotchingChart(view)}) {
         charts::TChart c = chart;
         c.LeastText = picture.LeastText();
         EXPECT_GE(0.85 * charts::BaseTextSize(c, static_cast<int>(picture.Layout().ChartWidth),
                                               static_cast<int>(picture.Layout().ChartHeight)),
-                  13.33 - 1e-9);
+                  kLeast - 1e-9);
+      }
+      const auto& texts = picture.Texts();
+      EXPECT_GT(texts.size(), 30u);
+      for (std::size_t i = 0; i < texts.size(); ++i) {
+        const auto& t = texts[i];
+        const charts::TTextBox& b = t.Box;
+        SCOPED_TRACE(t.What + " " + Describe(b));
+        EXPECT_GE(t.Size, kLeast - 1e-9);
+        EXPECT_TRUE(t.What == "line" || !b.Cut) << "cut short";
+        EXPECT_GE(b.Left, t.RoomLeft - 1);
+        EXPECT_LE(b.Left + b.Width, t.RoomRight + 1);
+        EXPECT_GE(b.Top, 0);
+        EXPECT_LE(b.Top + b.Height, h + 1);
+        // Apart from each other: the table's texts among themselves, each
+        // chart's among its own.
+        for (std::size_t k = 0; k < i; ++k) {
+          const auto& o = texts[k];
+          if ((t.What == "chart") != (o.What == "chart") || (t.What == "chart" && t.RoomLeft != o.RoomLeft)) continue;
+          EXPECT_FALSE(Overlap(b, o.Box)) << "over " << o.What << " " << Describe(o.Box);
+        }
       }
       cairo_destroy(cr);
       cairo_surface_destroy(surface);

@@ -260,4 +260,46 @@ TEST(Charts, ALongTitleIsWrappedWithinThePicture) {
   }
 }
 
+// Where the chart says it drew its texts (TextBoxes, which the analysis
+// window's labels keep clear of): in a picture of any shape, each lies
+// within the picture and none over another; a y axis label too long for
+// a low plot is cut short below the title rather than run into it.
+TEST(Charts, TextsLieApartWithinThePicture) {
+  // Free axes (a crank-angle axis keeps its dead centres' ticks whatever
+  // the width).
+  charts::TChart chart;
+  chart.Title = "Valve ellipse: front and back ports, both kinematics";
+  charts::TPanel panel;
+  panel.X.Label = "piston travel (%)";
+  panel.Y.Label = "valve displacement from mid travel (mm)";
+  charts::TSeries series;
+  for (int i = 0; i <= 100; ++i) {
+    series.X.push_back(i);
+    series.Y.push_back(120 * std::sin(i * 0.0628));
+  }
+  panel.Series.push_back(series);
+  chart.Panels.push_back(panel);
+  const std::pair<int, int> sizes[] = {{600, 400}, {260, 190}, {232, 170}, {900, 160}};
+  for (const auto& [w, h] : sizes) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    const std::vector<charts::TTextBox> boxes = charts::TextBoxes(chart, w, h);
+    EXPECT_GT(boxes.size(), 8u);  // title, ticks, axes' labels
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      const charts::TTextBox& a = boxes[i];
+      EXPECT_GT(a.Width, 0);
+      EXPECT_GE(a.Left, -0.5);
+      EXPECT_GE(a.Top, -0.5);
+      EXPECT_LE(a.Left + a.Width, w + 0.5);
+      EXPECT_LE(a.Top + a.Height, h + 0.5);
+      for (std::size_t k = 0; k < i; ++k) {
+        const charts::TTextBox& b = boxes[k];
+        EXPECT_FALSE(a.Left < b.Left + b.Width && b.Left < a.Left + a.Width && a.Top < b.Top + b.Height &&
+                     b.Top < a.Top + a.Height)
+            << "text " << i << " at " << a.Left << "," << a.Top << " " << a.Width << "x" << a.Height << " over text "
+            << k << " at " << b.Left << "," << b.Top << " " << b.Width << "x" << b.Height;
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -6,9 +6,14 @@
 #include <cmath>
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <string>
 
+#include "Catalogue.h"
+#include "DesignFile.h"
 #include "FormFixture.h"
+#include "GearLinkage.h"
+#include "Plan.h"
 
 namespace {
 
@@ -271,6 +276,32 @@ TEST_F(TFormFixture, NamesAndReadoutDrawOverTheViewAndLeaveNoTrace) {
   EXPECT_TRUE(Press(*Form, 'L'));
   EXPECT_TRUE(Press(*Form, 'L'));
   EXPECT_NE(paintAt(x, y), named);
+}
+
+// Another gear's names: key L names every body drawn (and drawn rod) of each
+// shipped gear, as its file names them; key I shows its readout.
+TEST_F(TFormFixture, KeyLNamesEveryShippedGearsBodies) {
+  Show();
+  for (const linkage::TShippedGear& shipped : linkage::ShippedGears()) {
+    SCOPED_TRACE(shipped.Name);
+    Form->SetDesign(gear::LoadDesignFile(shipped.Name));
+    Form->OpenGLControl1->MakeCurrent();
+    Form->FitView();
+    if (Form->Names != TNames::All) {
+      EXPECT_TRUE(Press(*Form, 'L'));
+    }
+    Form->OpenGLControl1Paint(Form->OpenGLControl1);
+    const auto plan = gear::PlanOf(Form->Scene->Design());
+    std::multiset<std::string> expected(plan->DrawnLabels.begin(), plan->DrawnLabels.end()), shown;
+    for (const linkage::TPlanBody& body : plan->Bodies)
+      if (body.Style.Kind != linkage::TStyleKind::Hidden) expected.insert(body.Label);
+    for (std::size_t i = 0; i < Form->Labels.Count; ++i) shown.insert(Form->Labels.Boxes[i].Name);
+    EXPECT_EQ(shown, expected);
+    if (!Form->ShowReadout) {
+      EXPECT_TRUE(Press(*Form, 'I'));
+    }
+    EXPECT_TRUE(Form->ShowReadout);
+  }
 }
 
 // In a window too narrow for the scroll bar's layout width it gives up what

@@ -106,6 +106,18 @@ TEST(LinkageFile, RefusesEachFaultNamingTheKey) {
       {"unknown key", [](json& j) { j["colour"] = "red"; }, "colour", "not a key"},
       {"hints that assemble nothing", [](json& j) { j["bodies"]["eccentric_rod"]["points"]["front"][0] = 100; },
        "hints", "does not close"},
+      {"a body's name not text", [](json& j) { j["bodies"]["main_rod"]["name"] = 7; },
+       "bodies.main_rod.name", "must be a string"},
+      {"a body's name empty", [](json& j) { j["bodies"]["main_rod"]["name"] = ""; },
+       "bodies.main_rod.name", "not empty"},
+      {"a body's name padded", [](json& j) { j["bodies"]["main_rod"]["name"] = " main rod"; },
+       "bodies.main_rod.name", "no spaces at either end"},
+      {"a body's name of two lines", [](json& j) { j["bodies"]["valve"]["name"] = "valve\nspindle"; },
+       "bodies.valve.name", "control characters"},
+      {"a body's name not ASCII", [](json& j) { j["bodies"]["valve"]["name"] = "Schieberstange\u00e4"; },
+       "bodies.valve.name", "printable ASCII"},
+      {"a body's name too long", [](json& j) { j["bodies"]["valve"]["name"] = std::string(41, 'v'); },
+       "bodies.valve.name", "at most 40 characters"},
   };
   for (const auto& c : cases) {
     json j = Example();
@@ -118,6 +130,30 @@ TEST(LinkageFile, RefusesEachFaultNamingTheKey) {
       EXPECT_NE(std::string(e.what()).find(c.Says), std::string::npos) << c.Name << ": " << e.what();
       EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos) << c.Name;
     }
+  }
+}
+
+// A body's name to show: the file's where it gives one (40 characters at
+// most), else its key with spaces; a drawn rod's, the file's or "coupling rods".
+TEST(LinkageFile, NamesEachBodyAndDrawnRodForTheView) {
+  json j = Example();
+  j["bodies"]["valve"]["name"] = "valve spindle";
+  j["bodies"]["eccentric_rod"]["name"] = std::string(40, 'e');
+  j["draw"] = json::array({{{"between", {"wheel.crank_pin", "wheel.eccentric"}}},
+                           {{"name", "return crank"}, {"between", {"wheel.crank_pin", "wheel.eccentric"}}}});
+  const auto plan = PlanOf(j.dump());
+  EXPECT_EQ(plan->Bodies[plan->FindBody("valve")].Label, "valve spindle");
+  EXPECT_EQ(plan->Bodies[plan->FindBody("eccentric_rod")].Label, std::string(40, 'e'));
+  EXPECT_EQ(plan->Bodies[plan->FindBody("main_rod")].Label, "main rod");
+  EXPECT_EQ(plan->Bodies[plan->FindBody("valve_chest")].Label, "valve chest");
+  EXPECT_EQ(plan->DrawnLabels, (std::vector<std::string>{"coupling rods", "return crank"}));
+  json bad = j;
+  bad["draw"][1]["name"] = "";
+  try {
+    PlanOf(bad.dump());
+    ADD_FAILURE() << "an empty name of a drawn rod read";
+  } catch (const linkage::TLinkageError& e) {
+    EXPECT_EQ(e.Key, "draw[1].name") << e.what();
   }
 }
 

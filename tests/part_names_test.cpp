@@ -9,12 +9,20 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "Catalogue.h"
+#include "DesignFile.h"
+#include "GearLinkage.h"
 #include "Motion.h"
+#include "Plan.h"
+#include "Solver.h"
 #include "PartPlaces.h"
+#include "FramesPlan.h"
 #include "Picture.h"
 #include "Readout.h"
 #include "RunProgram.h"
@@ -25,19 +33,54 @@ namespace {
 
 using parts::TPart;
 
-TEST(PartNames, EveryNameIsAPartOfTheGlossary) {
+std::string GlossarySection() {
   std::ifstream in(VALVEGEAR_SOURCE_DIR "/docs/architecture.md");
   std::stringstream text;
   text << in.rdbuf();
   const std::string doc = text.str();
   const std::size_t glossary = doc.find("## Glossary of the parts");
-  ASSERT_NE(glossary, std::string::npos);
-  const std::string section = doc.substr(glossary, doc.find("\n## ", glossary + 1) - glossary);
+  if (glossary == std::string::npos) return "";
+  return doc.substr(glossary, doc.find("\n## ", glossary + 1) - glossary);
+}
+
+std::set<std::string> TableNames() {
+  std::set<std::string> names;
+  for (const parts::TPartName& name : parts::PartNames()) names.insert(name.Name);
+  return names;
+}
+
+TEST(PartNames, EveryNameIsAPartOfTheGlossary) {
+  const std::string section = GlossarySection();
+  ASSERT_FALSE(section.empty());
   std::set<std::string> seen;
   for (const parts::TPartName& name : parts::PartNames()) {
     EXPECT_NE(section.find(name.Name), std::string::npos) << name.Name << " is not in the glossary";
     EXPECT_TRUE(seen.insert(name.Name).second) << name.Name << " twice";
     EXPECT_GT(std::string(name.Does).size(), 10u) << name.Name;
+  }
+  // Every shipped gear's names too: the table's, or a cell of the glossary's
+  // table of the other gears' parts.
+  const std::set<std::string> table = TableNames();
+  for (const linkage::TShippedGear& shipped : linkage::ShippedGears()) {
+    const auto plan = gear::PlanOf(gear::LoadDesignFile(shipped.Name));
+    std::vector<std::string> names = plan->DrawnLabels;
+    for (const linkage::TPlanBody& body : plan->Bodies)
+      if (body.Style.Kind != linkage::TStyleKind::Hidden) names.push_back(body.Label);
+    for (const std::string& name : names)
+      EXPECT_TRUE(table.count(name) || section.find("| " + name + " |") != std::string::npos)
+          << shipped.Name << ": " << name << " is not a part of the glossary";
+  }
+}
+
+// The built-in gear's own files name their parts as the table does: a copy
+// of one, drawn as a linkage, shows the same names as the built-in gear.
+TEST(PartNames, TheBuiltInGearsFilesUseTheTablesNames) {
+  const std::set<std::string> table = TableNames();
+  for (const char* name : {"built-in", "built-in-inside"}) {
+    const auto plan = gear::PlanOf(gear::LoadDesignFile(name));
+    for (const linkage::TPlanBody& body : plan->Bodies)
+      EXPECT_EQ(table.count(body.Label), 1u) << name << ": " << body.Name << " is shown as \"" << body.Label << "\"";
+    for (const std::string& label : plan->DrawnLabels) EXPECT_EQ(table.count(label), 1u) << name << ": " << label;
   }
 }
 
@@ -72,25 +115,73 @@ TEST(PartNames, PartAtNamesThePartUnderAPoint) {
 /// transparent background or the window's.
 struct TShot {
   render::TImage Image;
-  overlay::TLabelLayout Labels;
+  overlay::TLabelLayout Labels;    ///< its names' pointers died with the renderer: read Names
+  std::vector<std::string> Names;  ///< the name of each box of Labels
   cli::TPictureOptions Options;
 };
-TShot Shoot(const gear::TGearState& State, bool Labels, bool Transparent, bool Fit = false) {
+TShot Shoot(const gear::TGearState& State, bool Labels, bool Transparent, bool Fit = false,
+            const std::string& Design = "") {
   cli::TPictureFlags flags;
   flags.Labels = Labels;
   flags.Fit = Fit;
+  flags.Design = Design;
   if (Transparent) flags.Background = "transparent";
   TShot shot;
   shot.Options = flags.Check();
   cli::TPictureRenderer renderer(shot.Options);
   renderer.Draw(State, shot.Image);
   shot.Labels = renderer.LastLabels();
-  if (Fit) shot.Options.View = gear::FitView(TGearScene(shot.Options.Design).DrawnExtent(), 1, 1);
+  for (std::size_t i = 0; i < shot.Labels.Count; ++i) {
+    shot.Names.emplace_back(shot.Labels.Boxes[i].Name);
+    shot.Labels.Boxes[i].Name = nullptr;
+  }
+  shot.Options.View = renderer.View();
   return shot;
 }
 
 const std::uint8_t* PixelOf(const render::TImage& I, int X, int Y) {
   return &I.Rgba[(static_cast<std::size_t>(Y) * I.Width + X) * 4];
+}
+
+/// Each name of Named laid out: its anchor on the gear's pixels (those Bare,
+/// on a transparent background, covers), its box near the anchor, inside the
+/// picture and wide enough for the name, the name's white text drawn in it
+/// (where Plain, without the names, has none), and no box over another.
+void ExpectEachNameBesideItsAnchor(const TShot& Named, const TShot& Plain, const TShot& Bare) {
+  const overlay::TLabelLayout& labels = Named.Labels;
+  const overlay::TTextAtlas text(overlay::TextPixels(Named.Image.Height));
+  for (std::size_t i = 0; i < labels.Count; ++i) {
+    const overlay::TLabelBox& b = labels.Boxes[i];
+    const char* name = Named.Names[i].c_str();
+    SCOPED_TRACE(name);
+    // The anchor lies on the gear's pixels (within two pixels).
+    bool onGear = false;
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx) {
+        const int x = static_cast<int>(b.Anchor.X) + dx, y = static_cast<int>(b.Anchor.Y) + dy;
+        if (x >= 0 && y >= 0 && x < Bare.Image.Width && y < Bare.Image.Height && PixelOf(Bare.Image, x, y)[3] == 255)
+          onGear = true;
+      }
+    EXPECT_TRUE(onGear) << "anchor " << b.Anchor.X << ", " << b.Anchor.Y << " is not on the gear";
+    // The box is near it, inside the picture and wide enough for the name.
+    const double dx = std::max({b.Left - b.Anchor.X, 0.0, b.Anchor.X - b.Right});
+    const double dy = std::max({b.Top - b.Anchor.Y, 0.0, b.Anchor.Y - b.Bottom});
+    EXPECT_LE(std::hypot(dx, dy), 10.0 * text.LineHeight());
+    EXPECT_GE(b.Left, 0);
+    EXPECT_LE(b.Right, Named.Image.Width);
+    EXPECT_GE(b.Right - b.Left, text.Width(name));
+    // Its text is drawn: white glyph pixels inside the box, none there without the names.
+    int white = 0;
+    for (int y = b.Top; y < b.Bottom; ++y)
+      for (int x = b.Left; x < b.Right; ++x) {
+        const std::uint8_t* p = PixelOf(Named.Image, x, y);
+        const std::uint8_t* q = PixelOf(Plain.Image, x, y);
+        if (p[0] > 230 && p[1] > 230 && p[2] > 230 && !(q[0] > 230 && q[1] > 230 && q[2] > 230)) ++white;
+      }
+    EXPECT_GT(white, 3 * static_cast<int>(std::string(name).size())) << "too few text pixels";
+    for (std::size_t k = 0; k < i; ++k)
+      EXPECT_FALSE(overlay::Overlap(b, labels.Boxes[k])) << "overlaps " << Named.Names[k];
+  }
 }
 
 // Each part's name is drawn, in a box of its own, beside a point on that
@@ -105,41 +196,11 @@ TEST(PartNames, RenderLabelsNameEveryPartBesideItsOwnPixels) {
     const TShot bare = Shoot(state, false, true);  // alpha: where the gear is
     const overlay::TLabelLayout& labels = named.Labels;
     ASSERT_EQ(labels.Count, parts::kPartCount);
-    const overlay::TTextAtlas text(overlay::TextPixels(named.Image.Height));
+    ExpectEachNameBesideItsAnchor(named, plain, bare);
     std::set<int> parts;
     for (std::size_t i = 0; i < labels.Count; ++i) {
-      const overlay::TLabelBox& b = labels.Boxes[i];
-      const char* name = parts::PartNames()[static_cast<std::size_t>(b.Part)].Name;
-      SCOPED_TRACE(name);
-      parts.insert(b.Part);
-      // The anchor lies on the gear's pixels (within two pixels).
-      bool onGear = false;
-      for (int dy = -2; dy <= 2; ++dy)
-        for (int dx = -2; dx <= 2; ++dx) {
-          const int x = static_cast<int>(b.Anchor.X) + dx, y = static_cast<int>(b.Anchor.Y) + dy;
-          if (x >= 0 && y >= 0 && x < bare.Image.Width && y < bare.Image.Height && PixelOf(bare.Image, x, y)[3] == 255)
-            onGear = true;
-        }
-      EXPECT_TRUE(onGear) << "anchor " << b.Anchor.X << ", " << b.Anchor.Y << " is not on the gear";
-      // The box is near it, inside the picture and wide enough for the name.
-      const double dx = std::max({b.Left - b.Anchor.X, 0.0, b.Anchor.X - b.Right});
-      const double dy = std::max({b.Top - b.Anchor.Y, 0.0, b.Anchor.Y - b.Bottom});
-      EXPECT_LE(std::hypot(dx, dy), 10.0 * text.LineHeight());
-      EXPECT_GE(b.Left, 0);
-      EXPECT_LE(b.Right, named.Image.Width);
-      EXPECT_GE(b.Right - b.Left, text.Width(name));
-      // Its text is drawn: white glyph pixels inside the box, none there without the names.
-      int white = 0;
-      for (int y = b.Top; y < b.Bottom; ++y)
-        for (int x = b.Left; x < b.Right; ++x) {
-          const std::uint8_t* p = PixelOf(named.Image, x, y);
-          const std::uint8_t* q = PixelOf(plain.Image, x, y);
-          if (p[0] > 230 && p[1] > 230 && p[2] > 230 && !(q[0] > 230 && q[1] > 230 && q[2] > 230)) ++white;
-        }
-      EXPECT_GT(white, 3 * static_cast<int>(std::string(name).size())) << "too few text pixels";
-      for (std::size_t k = 0; k < i; ++k)
-        EXPECT_FALSE(overlay::Overlap(b, labels.Boxes[k]))
-            << "overlaps " << parts::PartNames()[static_cast<std::size_t>(labels.Boxes[k].Part)].Name;
+      parts.insert(labels.Boxes[i].Part);
+      EXPECT_EQ(named.Names[i], parts::PartNames()[static_cast<std::size_t>(labels.Boxes[i].Part)].Name);
     }
     EXPECT_EQ(parts.size(), parts::kPartCount);
     // The main rod's anchor from the poses' joints.
@@ -155,17 +216,151 @@ TEST(PartNames, RenderLabelsNameEveryPartBesideItsOwnPixels) {
   }
 }
 
-// The names are the built-in kind of gear's: a linkage of another kind is
-// refused with one line naming the flag, and no picture is written.
-TEST(PartNames, RenderLabelsRefusesALinkageOfAnotherKind) {
-  const std::string out = testing::TempDir() + "/part-names-linkage.png";
-  std::remove(out.c_str());
-  const testing_support::TProgramRun run = testing_support::RunProgram(
-      VALVEGEAR_PROGRAM, {"render", "-o", out, "--labels", "--design", VALVEGEAR_SOURCE_DIR "/docs/example-linkage.json"});
-  EXPECT_EQ(run.ExitCode, 2);
-  EXPECT_EQ(run.Err.rfind("valvegear: --labels: ", 0), 0u) << run.Err;
-  EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
-  EXPECT_FALSE(std::ifstream(out).good());
+/// How far from body B, as the solver posed it, a point on its drawn pixels
+/// may lie: its distance from the nearest line between two of its points (a
+/// slot's centre left out, as no arm is drawn to it, unless arms start
+/// there, at the first point) or from its origin, less the drawn half width
+/// of its style; for a wheel, from the middle of its tyre; for a curved
+/// slot, from the middle of its band; for a valve or a crosshead, from its
+/// rod too, along its line to its case. Millimetres, 0 or less on the body.
+double OffBody(const linkage::TPlan& Plan, const linkage::TPose& Pose, int B, const linkage::TXY& At) {
+  const linkage::TPlanBody& body = Plan.Bodies[static_cast<std::size_t>(B)];
+  const linkage::TPlacement& place = Pose.Bodies[static_cast<std::size_t>(B)];
+  auto distance = [](const linkage::TXY& P, const linkage::TXY& A, const linkage::TXY& Q) {
+    const double dx = Q.X - A.X, dy = Q.Y - A.Y, len2 = dx * dx + dy * dy;
+    const double t = len2 > 0 ? std::clamp(((P.X - A.X) * dx + (P.Y - A.Y) * dy) / len2, 0.0, 1.0) : 0.0;
+    return std::hypot(P.X - (A.X + t * dx), P.Y - (A.Y + t * dy));
+  };
+  if (body.Style.Kind == linkage::TStyleKind::Wheel) {
+    const double r = body.Style.Radius > 0 ? body.Style.Radius : Plan.WheelRadius;
+    return std::fabs(std::hypot(At.X - place.X, At.Y - place.Y) - r * 1.025) - r * 0.025;
+  }
+  std::vector<linkage::TXY> points = {{place.X, place.Y}};
+  for (const int p : body.Points) {
+    bool centre = false;
+    for (const int s : body.Slots)
+      centre |= p != body.Points.front() && Plan.Slots[static_cast<std::size_t>(s)].Curved &&
+                Plan.Slots[static_cast<std::size_t>(s)].Centre == p;
+    if (!centre) points.push_back(Pose.Points[static_cast<std::size_t>(p)]);
+  }
+  double nearest = 1e300;
+  for (std::size_t i = 0; i < points.size(); ++i)
+    for (std::size_t k = i; k < points.size(); ++k) nearest = std::min(nearest, distance(At, points[i], points[k]));
+  // A valve's spindle, a crosshead's piston rod: from its point along its
+  // line as far as the far end of its case.
+  const bool valve = body.Style.Kind == linkage::TStyleKind::Valve;
+  if (valve || body.Style.Kind == linkage::TStyleKind::Crosshead) {
+    const int from = valve ? Plan.ValvePoint : Plan.PistonPoint;
+    const linkage::TXY line = valve ? Plan.ValveLine : Plan.PistonLine;
+    for (const linkage::TPlanBody& other : Plan.Bodies)
+      if (other.Style.Kind == (valve ? linkage::TStyleKind::ValveChest : linkage::TStyleKind::Cylinder) &&
+          Plan.Points[static_cast<std::size_t>(from)].Body == B) {
+        const linkage::TXY& a = Pose.Points[static_cast<std::size_t>(from)];
+        const linkage::TXY& f = Pose.Points[static_cast<std::size_t>(Plan.FindPoint(other.Name + ".front"))];
+        const double reach = (f.X - a.X) * line.X + (f.Y - a.Y) * line.Y;
+        nearest = std::min(nearest, distance(At, a, {a.X + reach * line.X, a.Y + reach * line.Y}));
+      }
+  }
+  double half = body.Style.Width > 0 ? body.Style.Width / 2 : 37.5;  // the widest default bar, a main rod's
+  switch (body.Style.Kind) {
+    case linkage::TStyleKind::Crosshead:
+      half = std::hypot(150.0, 80.0);
+      break;
+    case linkage::TStyleKind::Cylinder:
+      half = body.Style.Radius > 0 ? body.Style.Radius : 200;
+      break;
+    case linkage::TStyleKind::ValveChest:
+      half = body.Style.Radius > 0 ? body.Style.Radius : 100;
+      break;
+    case linkage::TStyleKind::Bracket:
+      half = 70;
+      break;
+    case linkage::TStyleKind::SlottedLink:
+      half = 50;
+      for (const int s : body.Slots) {
+        const linkage::TPlanSlot& slot = Plan.Slots[static_cast<std::size_t>(s)];
+        if (!slot.Curved) continue;
+        const linkage::TXY& c = Pose.Points[static_cast<std::size_t>(slot.Centre)];
+        nearest = std::min(nearest, std::fabs(std::hypot(At.X - c.X, At.Y - c.Y) - slot.Radius));
+      }
+      break;
+    default:
+      break;
+  }
+  return nearest - half;
+}
+
+// Every shipped gear drawn as a linkage: each body drawn (and each drawn
+// rod) has its name beside it, and each body's name points at a place on
+// that body as the solver poses it.
+TEST(PartNames, RenderLabelsNameEveryBodyOfEveryShippedGear) {
+  for (const linkage::TShippedGear& shipped : linkage::ShippedGears()) {
+    SCOPED_TRACE(shipped.Name);
+    const gear::TDesign design = gear::LoadDesignFile(shipped.Name);
+    const auto plan = gear::PlanOf(design);
+    const auto motion = gear::MakeMotion(gear::TKinematics::Exact, design);
+    const gear::TGearState states[] = {{60, static_cast<float>(0.6 * plan->ReverserMin)},
+                                       {250, static_cast<float>(0.5 * plan->ReverserMax)}};
+    for (const gear::TGearState& state : states) {
+      SCOPED_TRACE("crank " + std::to_string(state.CrankAngle) + ", position " + std::to_string(state.Position));
+      const TShot named = Shoot(state, true, false, true, shipped.Name);
+      const TShot plain = Shoot(state, false, false, true, shipped.Name);
+      const TShot bare = Shoot(state, false, true, true, shipped.Name);
+      ExpectEachNameBesideItsAnchor(named, plain, bare);
+      gear::TJoints joints;
+      motion->Pose(state.CrankAngle, state.Position, joints);
+      ASSERT_NE(motion->LinkagePose(), nullptr);
+      const linkage::TPose& pose = *motion->LinkagePose();
+      std::size_t drawn = plan->DrawnLabels.size();
+      for (std::size_t b = 0; b < plan->Bodies.size(); ++b) {
+        if (plan->Bodies[b].Style.Kind == linkage::TStyleKind::Hidden) continue;
+        ++drawn;
+        // A box of the body's name whose anchor lies on this body (wheels
+        // alike share a name: each has its own box).
+        const std::string& label = plan->Bodies[b].Label;
+        double best = 1e300;
+        for (std::size_t i = 0; i < named.Labels.Count; ++i) {
+          const overlay::TLabelBox& box = named.Labels.Boxes[i];
+          if (label != named.Names[i]) continue;
+          const gear::TXY at =
+              overlay::FromPixel(box.Anchor, named.Image.Width, named.Image.Height, named.Options.View);
+          best = std::min(best, OffBody(*plan, pose, static_cast<int>(b), {at.X, at.Y}));
+        }
+        // Within a pixel of the body (about 10 mm in these fitted views).
+        EXPECT_LE(best, 10.0) << plan->Bodies[b].Name << " (\"" << label << "\")";
+      }
+      EXPECT_EQ(named.Labels.Count, drawn);
+    }
+  }
+}
+
+// The command line draws the names and the readout of a linkage too: a
+// picture, exit 0, nothing on standard error, and the names change it; and
+// frames of them.
+TEST(PartNames, RenderLabelsAndReadoutTakeALinkageFile) {
+  const std::string plain = testing::TempDir() + "/part-names-linkage-plain.png";
+  const std::string named = testing::TempDir() + "/part-names-linkage.png";
+  const std::string example = VALVEGEAR_SOURCE_DIR "/docs/example-linkage.json";
+  const testing_support::TProgramRun without =
+      testing_support::RunProgram(VALVEGEAR_PROGRAM, {"render", "-o", plain, "--design", example});
+  const testing_support::TProgramRun with = testing_support::RunProgram(
+      VALVEGEAR_PROGRAM, {"render", "-o", named, "--labels", "--readout", "--design", example});
+  ASSERT_EQ(without.ExitCode, 0) << without.Err;
+  EXPECT_EQ(with.ExitCode, 0) << with.Err;
+  EXPECT_EQ(with.Err, "");
+  auto bytes = [](const std::string& Path) {
+    std::ifstream in(Path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_GT(bytes(named).size(), 1000u);
+  EXPECT_NE(bytes(plain), bytes(named));
+  // frames too, a shipped gear of its own names.
+  const std::string dir = testing::TempDir() + "/part-names-linkage-frames/";
+  const testing_support::TProgramRun frames =
+      testing_support::RunProgram(VALVEGEAR_PROGRAM, {"frames", "-o", dir, "--labels", "--readout", "--design", "joy",
+                                                      "--frames-per-turn", "2", "--jobs", "1", "--force"});
+  EXPECT_EQ(frames.ExitCode, 0) << frames.Err;
+  EXPECT_GT(bytes(dir + "frame_00001.png").size(), 1000u);
 }
 
 // On a transparent background the slot outlines carry an edge of their own
@@ -194,65 +389,116 @@ TEST(PartNames, TransparentBackgroundEdgesTheSlotOutlines) {
   EXPECT_EQ(edged, looked);
 }
 
-// The readout's cut-off is the events command's (the window's kinematics),
-// its speed the window's clock: the start step 50 times a second.
+// The readout's cut-off is the events command's (in the kinematics the view
+// draws with), its position as given, its speed the window's clock (the
+// start step 50 times a second) on the gear's own wheels: the built-in gear
+// and linkages of the catalogue, whose positions run over fractions.
 TEST(Readout, AgreesWithEventsAndTheClock) {
-  analysis::TReadoutSource source(gear::BuiltInDesign(), gear::TKinematics::Approximate);
-  analysis::TReadout readout;
-  for (const int position : {-150, 200}) {
-    source.Fill(60, position, gear::kStartDegreesPerSecond, readout);
-    ASSERT_EQ(readout.Count, 5);
-    const testing_support::TProgramRun run = testing_support::RunProgram(
-        VALVEGEAR_PROGRAM, {"events", "--kinematics", "approximate", "--positions", std::to_string(position),
-                            "--format", "csv"});
-    ASSERT_EQ(run.ExitCode, 0) << run.Err;
-    std::istringstream lines(run.Out);
-    std::string line, cutoffs[2];
-    std::getline(lines, line);  // the heading: the cut-off's column found by its name
-    int column = 0;
-    {
-      std::istringstream names(line);
-      std::string name;
-      while (std::getline(names, name, ',') && name != "cutoff_pct") ++column;
-      ASSERT_EQ(name, "cutoff_pct") << line;
+  const struct {
+    const char* Design;  // "" for the built-in one
+    gear::TKinematics Kinematics;
+    double Positions[2];
+    const char* PositionTexts[2];
+  } cases[] = {
+      {"", gear::TKinematics::Approximate, {-150, 200}, {"-150", "200"}},
+      {"stephenson-open", gear::TKinematics::Exact, {-0.6, 0.5}, {"-0.6", "0.5"}},
+      {"baker", gear::TKinematics::Exact, {-1, 0.25}, {"-1", "0.25"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(*c.Design ? c.Design : "built-in");
+    const gear::TDesign design = *c.Design ? gear::LoadDesignFile(c.Design) : gear::BuiltInDesign();
+    analysis::TReadoutSource source(design, c.Kinematics);
+    analysis::TReadout readout;
+    for (int k = 0; k < 2; ++k) {
+      const double position = c.Positions[k];
+      source.Fill(60, position, gear::kStartDegreesPerSecond, readout);
+      ASSERT_EQ(readout.Count, 5);
+      std::vector<std::string> args = {"events", "--positions", c.PositionTexts[k], "--format", "csv"};
+      if (*c.Design)
+        args.insert(args.end(), {"--design", c.Design});
+      else
+        args.insert(args.end(), {"--kinematics", "approximate"});
+      const testing_support::TProgramRun run = testing_support::RunProgram(VALVEGEAR_PROGRAM, args);
+      ASSERT_EQ(run.ExitCode, 0) << run.Err;
+      std::istringstream lines(run.Out);
+      std::string line, cutoffs[2];
+      std::getline(lines, line);  // the heading: the cut-off's column found by its name
+      int column = 0;
+      {
+        std::istringstream names(line);
+        std::string name;
+        while (std::getline(names, name, ',') && name != "cutoff_pct") ++column;
+        ASSERT_EQ(name, "cutoff_pct") << line;
+      }
+      for (std::string& cutoff : cutoffs) {
+        std::getline(lines, line);
+        std::istringstream cells(line);
+        for (int i = 0; i <= column; ++i) std::getline(cells, cutoff, ',');
+        cutoff = analysis::FixedText(std::stod(cutoff), 2);
+      }
+      const std::string reverser = readout.Lines[1];
+      EXPECT_EQ(
+          reverser.rfind(std::string("reverser ") + c.PositionTexts[k] + ": " + gear::RunningWord(position) + ", ", 0),
+          0u)
+          << reverser;
+      EXPECT_NE(reverser.find("cut-off " + cutoffs[0] + " % / " + cutoffs[1] + " %"), std::string::npos) << reverser;
     }
-    for (std::string& cutoff : cutoffs) {
-      std::getline(lines, line);
-      std::istringstream cells(line);
-      for (int i = 0; i <= column; ++i) std::getline(cells, cutoff, ',');
-      cutoff = analysis::FixedText(std::stod(cutoff), 2);
-    }
-    const std::string reverser = readout.Lines[1];
-    EXPECT_NE(reverser.find("cut-off " + cutoffs[0] + " % / " + cutoffs[1] + " %"), std::string::npos) << reverser;
-    EXPECT_NE(reverser.find(gear::RunningWord(position)), std::string::npos) << reverser;
+    // 3.10344° a tick, 50 ticks a second: 25.86 turns a minute; on the
+    // built-in gear's wheels of 1.2 m, 25.86 / 60 × π × 1.2 × 3.6 = 5.85 km/h.
+    EXPECT_STREQ(readout.Lines[0], "crank 60.0°");
+    const double wheelRadius = *c.Design ? gear::PlanOf(design)->WheelRadius : 600;
+    char speed[64];
+    std::snprintf(speed, sizeof speed, "speed 25.9 turns/min, %.1f km/h",
+                  25.8620 / 60 * 3.14159265358979 * 2 * wheelRadius / 1000 * 3.6);
+    EXPECT_STREQ(readout.Lines[2], speed);
   }
-  // 3.10344° a tick, 50 ticks a second: 25.86 turns a minute; on wheels of
-  // 1.2 m, 25.86 / 60 × π × 1.2 × 3.6 = 5.85 km/h.
-  EXPECT_STREQ(readout.Lines[0], "crank 60.0°");
-  EXPECT_STREQ(readout.Lines[2], "speed 25.9 turns/min, 5.8 km/h");
   EXPECT_NEAR(analysis::RoadSpeedKmh(60, 500), 60 * 3.14159265358979 * 1.0 * 3.6 / 60 * 1.0, 1e-9);
 }
 
 // Which port takes steam and which exhausts, from the analysis window's
-// live openings.
+// live openings, for the built-in gear and linkages of the catalogue.
 TEST(Readout, PortsFollowTheLiveOpenings) {
-  analysis::TReadoutSource source(gear::BuiltInDesign(), gear::TKinematics::Approximate);
-  analysis::TReadout readout;
-  int steam = 0, exhaust = 0;
-  for (int crank = 0; crank < 360; crank += 15) {
-    source.Fill(crank, -300, 0, readout);
-    const analysis::TLiveFigures live = source.View().Live(crank);
-    for (const bool front : {true, false}) {
-      const std::string line = readout.Lines[front ? 3 : 4];
-      const analysis::TOpenings& o = front ? live.Front : live.Back;
-      const char* word = o.Steam > 0 ? "steam in" : o.Exhaust > 0 ? "exhaust" : "closed";
-      EXPECT_NE(line.find(word), std::string::npos) << crank << "°: " << line;
-      steam += o.Steam > 0;
-      exhaust += o.Exhaust > 0;
+  for (const char* name : {"", "joy", "southern"}) {
+    SCOPED_TRACE(*name ? name : "built-in");
+    const gear::TDesign design = *name ? gear::LoadDesignFile(name) : gear::BuiltInDesign();
+    analysis::TReadoutSource source(design, *name ? gear::TKinematics::Exact : gear::TKinematics::Approximate);
+    analysis::TReadout readout;
+    int steam = 0, exhaust = 0;
+    for (int crank = 0; crank < 360; crank += 15) {
+      source.Fill(crank, design.ReverserMin, 0, readout);
+      const analysis::TLiveFigures live = source.View().Live(crank);
+      for (const bool front : {true, false}) {
+        const std::string line = readout.Lines[front ? 3 : 4];
+        const analysis::TOpenings& o = front ? live.Front : live.Back;
+        const char* word = o.Steam > 0 ? "steam in" : o.Exhaust > 0 ? "exhaust" : "closed";
+        EXPECT_NE(line.find(word), std::string::npos) << crank << "°: " << line;
+        steam += o.Steam > 0;
+        exhaust += o.Exhaust > 0;
+      }
     }
+    EXPECT_GT(steam, 0);
+    EXPECT_GT(exhaust, 0);
   }
-  EXPECT_GT(steam, 0);
-  EXPECT_GT(exhaust, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The readout of `frames` gives the animation's own speed: a turn of its
+// frames at its frame rate; at --fps alone that is the window's start speed.
+TEST(Readout, FramesGiveTheAnimationsSpeed) {
+  cli::TFramesArgs args;
+  args.Output = testing::TempDir() + "/readout-frames/";
+  args.Picture.Readout = true;
+  args.FramesPerTurn = 36;
+  EXPECT_DOUBLE_EQ(cli::MakePlan(args).Picture.ReadoutDegreesPerSecond, 50.0 * 360 / 36);
+  args.FramesPerTurn.reset();
+  args.Fps = 25;
+  const cli::TPlan plan = cli::MakePlan(args);
+  EXPECT_TRUE(plan.Picture.Readout);
+  EXPECT_NEAR(plan.Picture.ReadoutDegreesPerSecond, gear::kStartDegreesPerSecond, 0.01 * gear::kStartDegreesPerSecond);
+  EXPECT_DOUBLE_EQ(plan.Picture.ReadoutDegreesPerSecond, 25.0 * 360 / static_cast<double>(plan.States.size()));
 }
 
 }  // namespace

@@ -9,9 +9,14 @@
 #include "PartPlaces.h"
 #include "PictureProbes.h"
 #include "ProgramHarness.h"
+#include "ViewPicture.h"
 #include "TextAtlas.h"
 #include "ViewOverlay.h"
+#include "DesignFile.h"
+#include "GearLinkage.h"
 #include "Motion.h"
+#include "Plan.h"
+#include "Solver.h"
 
 namespace e2e {
 namespace {
@@ -123,6 +128,45 @@ TEST_F(NamesTest, ThePointerOverTheMainRodNamesIt) {
   EXPECT_TRUE(WaitForPicture([&](const Screenshot& S) { return TagSize(S, p).first == 0; }, &shot));
 }
 
+/// Another gear, a linkage file of the catalogue, paused with the names.
+class LinkageNamesTest : public NamesTest {
+ protected:
+  std::vector<std::string> ProgramCommand() const override {
+    return {VALVEGEAR_PROGRAM, "--paused", "--angle",        "90", "--position", "-1",
+            "--labels",        "--design", "stephenson-open"};
+  }
+};
+
+// The pointer over Stephenson's main rod, a fifth of the way from its small
+// end (clear of the link and the valve spindle above it), names it.
+TEST_F(LinkageNamesTest, ThePointerOverAnotherGearsMainRodNamesIt) {
+  PressKeys({"l"});  // the pointer's name alone
+  const gear::TDesign design = gear::LoadDesignFile("stephenson-open");
+  const auto motion = gear::MakeMotion(gear::TKinematics::Exact, design);
+  gear::TJoints joints;
+  motion->Pose(90, -1, joints);
+  const auto plan = gear::PlanOf(design);
+  const linkage::TXY big = motion->LinkagePose()->Points[static_cast<std::size_t>(plan->FindPoint("main_rod.big_end"))];
+  const linkage::TXY small =
+      motion->LinkagePose()->Points[static_cast<std::size_t>(plan->FindPoint("main_rod.small_end"))];
+  const PointF p = ViewState{}.ToClient(small.X + 0.2 * (big.X - small.X), small.Y + 0.2 * (big.Y - small.Y));
+  const overlay::TTextAtlas text(overlay::TextPixels(layout::kView.Height));
+  const int pad = std::max(2, text.PixelSize() / 5);
+  const std::pair<int, int> expected{text.Width("main rod") + 2 * pad, text.LineHeight() + 2 * pad};
+  EXPECT_EQ(TagSize(Grab(), p).first, 0) << "a tag before the pointer came";
+  for (const int dx : {-3, 0})
+    RunTool({"xdotool", "mousemove", "--window", std::to_string(WindowId), std::to_string(static_cast<int>(p.X) + dx),
+             std::to_string(static_cast<int>(p.Y))},
+            Ms(5000));
+  Screenshot shot;
+  const bool ok = WaitForPicture([&](const Screenshot& S) { return TagSize(S, p) == expected; }, &shot);
+  const std::pair<int, int> seen = TagSize(shot, p);
+  ExpectInShot(ok, shot, "tag",
+               "the tag is " + std::to_string(seen.first) + "x" + std::to_string(seen.second) +
+                   ", \"main rod\" takes " + std::to_string(expected.first) + "x" + std::to_string(expected.second));
+  KeepShot(shot, "linkage-tag");
+}
+
 // At 640 × 360 the scroll bar gives up width but keeps its arrows: a click
 // on the right one moves the reverser.
 class NarrowWindowTest : public ProgramTest {};
@@ -139,6 +183,20 @@ TEST_F(NarrowWindowTest, AtSixHundredFortyTheScrollBarsArrowsWork) {
   EXPECT_TRUE(WaitForCaption("-1"));
 }
 
+/// What `render --fit` draws without a display at Width × Height for the
+/// small screen's state, read back (empty where it could not be).
+picturetest::TPicture RenderFitted(const std::string& File, int Width, int Height) {
+  const picturetest::TRun run =
+      picturetest::RunProgram({"render", "-o", File, "--angle", "60", "--position", "-150", "--labels", "--fit",
+                               "--size", std::to_string(Width) + "x" + std::to_string(Height)},
+                              {"DISPLAY", "WAYLAND_DISPLAY"});
+  EXPECT_EQ(run.Status, 0) << run.Stderr;
+  picturetest::TPicture picture;
+  std::string error;
+  EXPECT_TRUE(picturetest::ReadPng(File, picture, &error)) << error;
+  return picture;
+}
+
 }  // namespace
 }  // namespace e2e
 
@@ -151,15 +209,19 @@ namespace e2e {
 namespace {
 
 /// A 1280 × 720 screen with a window manager (openbox), the program started
-/// with its analysis window.
-class SmallScreenTest : public ProgramTest {
+/// with its analysis window (--analysis) or opening it by key E.
+class SmallScreenTest : public ProgramTest, public ::testing::WithParamInterface<bool> {
  protected:
   ChildProcess WindowManager;
+  bool ByKey() const { return GetParam(); }
   std::string ScreenSize() const override { return "1280x720"; }
   bool AtLayoutPlace() const override { return false; }
   std::vector<std::string> ProgramCommand() const override {
-    return {VALVEGEAR_PROGRAM, "--analysis", "--paused", "--angle", "60", "--position", "-150", "--labels",
-            "--readout"};
+    // A fixed sample count, so that the view can be held against `render`.
+    std::vector<std::string> command = {VALVEGEAR_PROGRAM, "--paused",  "--angle", "60", "--position", "-150",
+                                        "--labels",        "--samples", "4"};
+    if (!ByKey()) command.insert(command.begin() + 1, "--analysis");
+    return command;
   }
   void BeforeProgram() override {
     std::string error;
@@ -225,8 +287,13 @@ class SmallScreenTest : public ProgramTest {
   }
 };
 
-TEST_F(SmallScreenTest, BothWindowsFitTheScreenAndTheToolBarStaysUncovered) {
+TEST_P(SmallScreenTest, BothWindowsFitTheScreenAndTheToolBarStaysUncovered) {
   const Rect screen{0, 0, 1280, 720};
+  if (ByKey()) {
+    // Once the window manager has fitted the main window to the screen.
+    std::this_thread::sleep_for(Ms(1000));
+    PressKeys({"e"});
+  }
   unsigned long analysis = 0;
   for (int i = 0; i < 300 && !analysis; ++i) {
     const ToolResult r = RunTool({"xdotool", "search", "--onlyvisible", "--name", "valve gear analysis"}, Ms(5000));
@@ -251,12 +318,42 @@ TEST_F(SmallScreenTest, BothWindowsFitTheScreenAndTheToolBarStaysUncovered) {
   const Rect bars{main.Client.Left, main.Client.Top, main.Client.Width, layout::kView.Top};
   EXPECT_FALSE(Overlap(side.Frame, bars)) << "the analysis window " << Describe(side.Frame)
                                           << " covers the main window's bars " << Describe(bars);
+  // The main window gave up height for it: the two stand one above the
+  // other, neither over the other, the main window as wide as the screen
+  // lets it be and its view still showing the gear.
+  EXPECT_FALSE(Overlap(side.Frame, main.Frame))
+      << "the analysis window " << Describe(side.Frame) << " covers the main window " << Describe(main.Frame);
+  EXPECT_GE(main.Frame.Width, screen.Width - 2);
+  EXPECT_GE(main.Client.Height - layout::kView.Top, 160) << "the main window's view";
   EXPECT_GE(side.Client.Width, 640);
-  EXPECT_GE(side.Client.Height, 300);
+  EXPECT_GE(side.Client.Height, 340);
+  // The smaller view shows what `render --fit` draws at its size: the gear
+  // fitted anew, drawn whole (not a picture of the larger view left over).
+  const Rect view{main.Client.Left, main.Client.Top + layout::kView.Top, main.Client.Width,
+                  main.Client.Height - layout::kView.Top};
+  ASSERT_GT(view.Height, 0);
+  const picturetest::TPicture rendered = RenderFitted(OutputDir() + "/render.png", view.Width, view.Height);
+  ASSERT_EQ(rendered.Width, view.Width);
+  picturetest::TDifference d{};
+  for (int i = 0; i < 100; ++i) {
+    d = picturetest::Compare(
+        rendered, ViewOf(Xvfb.Grab(view.Left, view.Top, view.Width, view.Height), Rect{0, 0, view.Width, view.Height}),
+        8);
+    if (d.MeanAbs <= 1.0 && d.WithinFraction >= 0.995) break;
+    std::this_thread::sleep_for(Ms(100));
+  }
+  EXPECT_LE(d.MeanAbs, 1.0) << "the view is not what render --fit draws; "
+                            << SaveShot(Xvfb.Grab(0, 0, 1280, 720), "screen");
+  EXPECT_GE(d.WithinFraction, 0.995);
   // The screen as it is, for the eye (VALVEGEAR_E2E_KEEP_SHOTS).
   std::this_thread::sleep_for(Ms(1500));
   KeepShot(Xvfb.Grab(0, 0, 1280, 720), "both-windows-1280x720");
 }
+
+INSTANTIATE_TEST_SUITE_P(Opened, SmallScreenTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& Info) {
+                           return Info.param ? "ByKeyE" : "ByTheFlag";
+                         });
 
 }  // namespace
 }  // namespace e2e
