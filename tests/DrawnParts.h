@@ -137,7 +137,7 @@ inline TDrawnRod ReadRod(const std::vector<TPrimitive>& Primitives, std::size_t 
 /// pair of vertices it began with (closed all round); a Quad is two triangles
 /// in a row that share an edge; any other strip is Open (an arc's sector, a
 /// half ring).
-struct TPiece {
+struct TDrawnPiece {
   enum TKind { Ring, Quad, Open } Kind = Open;
   std::vector<TPrimitive> Triangles;
   std::vector<TVertex> Vertices;  ///< a strip's vertex sequence; a quad's four corners
@@ -151,29 +151,29 @@ inline bool SamePlace(const TVertex& A, const TVertex& B, float Tol = 1e-3f) {
 /// feedback lists a strip's triangles (gltest::StripsFromTriangles), then
 /// two one-triangle strips in a row that share two corners joined into a
 /// quad. Adds a failure for a primitive that is not a triangle.
-inline std::vector<TPiece> Pieces(const std::vector<TPrimitive>& Primitives) {
+inline std::vector<TDrawnPiece> Pieces(const std::vector<TPrimitive>& Primitives) {
   for (const auto& p : Primitives)
     if (p.Kind != TPrimitive::Polygon || p.Vertices.size() != 3) {
       ADD_FAILURE() << "a primitive that is not a triangle (" << p.Vertices.size() << " vertices)";
       return {};
     }
-  std::vector<TPiece> pieces;
+  std::vector<TDrawnPiece> pieces;
   std::size_t at = 0;
   for (auto& strip : gltest::StripsFromTriangles(Primitives)) {
-    TPiece piece;
+    TDrawnPiece piece;
     const std::size_t n = strip.size();
     piece.Triangles = Slice(Primitives, at, n - 2);
     at += n - 2;
     const bool closed = n >= 6 && n % 2 == 0 && SamePlace(strip[0], strip[n - 2]) && SamePlace(strip[1], strip[n - 1]);
-    piece.Kind = closed ? TPiece::Ring : TPiece::Open;
+    piece.Kind = closed ? TDrawnPiece::Ring : TDrawnPiece::Open;
     piece.Vertices = std::move(strip);
-    if (n == 3 && !pieces.empty() && pieces.back().Kind == TPiece::Open && pieces.back().Vertices.size() == 3) {
-      TPiece& last = pieces.back();
+    if (n == 3 && !pieces.empty() && pieces.back().Kind == TDrawnPiece::Open && pieces.back().Vertices.size() == 3) {
+      TDrawnPiece& last = pieces.back();
       int shared = 0;
       for (const auto& v : piece.Vertices)
         for (const auto& w : last.Vertices) shared += SamePlace(v, w) ? 1 : 0;
       if (shared == 2) {
-        last.Kind = TPiece::Quad;
+        last.Kind = TDrawnPiece::Quad;
         last.Triangles.push_back(piece.Triangles[0]);
         last.Vertices = gltest::DistinctPositions(gltest::AllVertices(last.Triangles));
         continue;
@@ -185,10 +185,10 @@ inline std::vector<TPiece> Pieces(const std::vector<TPrimitive>& Primitives) {
 }
 
 /// A ring read back from its piece.
-inline TDrawnRing ReadRing(const TPiece& Piece) { return ReadRing(Piece.Triangles); }
+inline TDrawnRing ReadRing(const TDrawnPiece& Piece) { return ReadRing(Piece.Triangles); }
 
 /// Whether every vertex of Piece lies at radius R1 or R2 (within Tol) from Centre.
-inline bool AtRadii(const TPiece& Piece, TXY Centre, double R1, double R2, double Tol = 0.01) {
+inline bool AtRadii(const TDrawnPiece& Piece, TXY Centre, double R1, double R2, double Tol = 0.01) {
   for (const auto& v : Piece.Vertices) {
     const double r = Dist(Centre, v);
     if (std::fabs(r - R1) > Tol && std::fabs(r - R2) > Tol) return false;
@@ -203,9 +203,9 @@ struct TDrawnBar {
   TXY End[2]{{0, 0}, {0, 0}};
   double Width = 0;
 };
-inline TDrawnBar ReadBar(const TPiece& Quad) {
+inline TDrawnBar ReadBar(const TDrawnPiece& Quad) {
   TDrawnBar b;
-  if (Quad.Kind != TPiece::Quad || Quad.Vertices.size() != 4) return b;
+  if (Quad.Kind != TDrawnPiece::Quad || Quad.Vertices.size() != 4) return b;
   // The corners in turn round their centre.
   TXY c{0, 0};
   for (const auto& v : Quad.Vertices) c = TXY{c.X + v.X / 4.0, c.Y + v.Y / 4.0};
@@ -231,10 +231,10 @@ inline TDrawnBar ReadBar(const TPiece& Quad) {
 /// its end (the bar's ends lie under the eyes).
 struct TRodsAndRest {
   std::vector<TDrawnRod> Rods;
-  std::vector<TPiece> Rest;
+  std::vector<TDrawnPiece> Rest;
 };
 inline TRodsAndRest FindRods(const std::vector<TPrimitive>& Primitives, double Tol = 0.05) {
-  std::vector<TPiece> pieces = Pieces(Primitives);
+  std::vector<TDrawnPiece> pieces = Pieces(Primitives);
   std::vector<bool> used(pieces.size(), false);
   TRodsAndRest out;
   for (std::size_t q = 0; q < pieces.size(); ++q) {
@@ -249,7 +249,7 @@ inline TRodsAndRest FindRods(const std::vector<TPrimitive>& Primitives, double T
     std::size_t eye[2] = {pieces.size(), pieces.size()};
     for (int e = 0; e < 2; ++e)
       for (std::size_t r = 0; r < pieces.size() && eye[e] == pieces.size(); ++r) {
-        if (used[r] || pieces[r].Kind != TPiece::Ring || (e == 1 && r == eye[0])) continue;
+        if (used[r] || pieces[r].Kind != TDrawnPiece::Ring || (e == 1 && r == eye[0])) continue;
         const TDrawnRing ring = ReadRing(pieces[r]);
         if (Dist(ring.Centre, eyeAt[e]) < Tol && std::fabs(ring.Outer - bar.Width) < Tol) eye[e] = r;
       }

@@ -52,8 +52,8 @@ TXY ReturnCrankPin(double CrankAngle) { return parts::Polar(TXY{0, 0}, CrankAngl
 /// the pieces of the slotted arc (whatever is left).
 struct TLink {
   parts::TDrawnRod EccentricRod, LinkArm;
-  parts::TPiece CentreRing;
-  std::vector<parts::TPiece> Slot;
+  parts::TDrawnPiece CentreRing;
+  std::vector<parts::TDrawnPiece> Slot;
 };
 
 TLink ReadLink(const std::vector<TPrimitive>& P, TXY CrankPin) {
@@ -65,11 +65,11 @@ TLink ReadLink(const std::vector<TPrimitive>& P, TXY CrankPin) {
   EXPECT_EQ(rods.Left(), 0u) << "rods besides the eccentric rod and the link arm";
   int rings = 0;
   for (auto& piece : found.Rest) {
-    if (piece.Kind == parts::TPiece::Ring) {
+    if (piece.Kind == parts::TDrawnPiece::Ring) {
       ++rings;
       l.CentreRing = piece;
     } else {
-      EXPECT_EQ(piece.Kind, parts::TPiece::Open) << "a quad that is not a rod's bar";
+      EXPECT_EQ(piece.Kind, parts::TDrawnPiece::Open) << "a quad that is not a rod's bar";
       l.Slot.push_back(piece);
     }
   }
@@ -222,13 +222,13 @@ TEST_P(LinkCentreRingTest, TheRingAloneStandsAtTheSlotsCentreOfCurvature) {
   const auto prims = Cap.Record([&] { Link.Draw(GetParam()); });
   const TXY centre = parts::Polar(kLinkPivot, Link.GetLinkAngle() + 90, 1400);
 
-  std::vector<parts::TPiece> nearCentre;
+  std::vector<parts::TDrawnPiece> nearCentre;
   for (const auto& p : parts::Pieces(prims))
     if (std::any_of(p.Vertices.begin(), p.Vertices.end(),
                     [&](const TVertex& V) { return parts::Dist(centre, V) < 100; }))
       nearCentre.push_back(p);
   ASSERT_EQ(nearCentre.size(), 1u) << "pieces within 100 mm of (" << centre.X << ", " << centre.Y << ")";
-  EXPECT_EQ(nearCentre[0].Kind, parts::TPiece::Ring) << "closed all round";
+  EXPECT_EQ(nearCentre[0].Kind, parts::TDrawnPiece::Ring) << "closed all round";
   for (const auto& v : nearCentre[0].Vertices) {
     const double r = parts::Dist(centre, v);
     EXPECT_TRUE(std::fabs(r - 10) < 0.01 || std::fabs(r - 20) < 0.01) << "vertex at radius " << r;
