@@ -210,7 +210,8 @@ TEST(FramesLossyWebP, EachFrameIsNearTheLosslessOne) {
     // Lossy coding blurs the thin rods' edges most; the flat parts and the
     // background stay within a few levels.
     const auto explain = [&] {
-      return picturetest::ExplainDifference(exact[i], lossy[i], 24, picturetest::FailureStem("frame-" + std::to_string(i)));
+      return picturetest::ExplainDifference(exact[i], lossy[i], 24,
+                                            picturetest::FailureStem("frame-" + std::to_string(i)));
     };
     EXPECT_LT(d.MeanAbs, 5.0) << "frame " << i << ": " << explain();
     EXPECT_GT(d.WithinFraction, 0.9) << "frame " << i << ": " << explain();

@@ -31,8 +31,8 @@ class HostileInput : public testing_support::TDirectoryTest {
 
   /// Runs Script with sh in the test's directory: "$VG" is the program.
   testing_support::TProgramRun Shell(const std::string& Script) const {
-    return testing_support::RunProgram("/bin/sh",
-                                       {"-c", "cd \"$1\" || exit 99; VG=\"$2\"; " + Script, "sh", FDir, VALVEGEAR_PROGRAM});
+    return testing_support::RunProgram(
+        "/bin/sh", {"-c", "cd \"$1\" || exit 99; VG=\"$2\"; " + Script, "sh", FDir, VALVEGEAR_PROGRAM});
   }
 
   /// Every name under the directory, recursively, that a write left half done.
@@ -42,7 +42,6 @@ class HostileInput : public testing_support::TDirectoryTest {
       if (entry.path().filename().string().find(".tmp-") != std::string::npos) left.push_back(entry.path());
     return left;
   }
-
 };
 
 struct TCase {
@@ -130,7 +129,8 @@ TEST_F(HostileInput, EachCaseEndsWithOneLineOrQuietlyAndLeavesNoTemporaryFile) {
     EXPECT_EQ(run.ExitCode, c.Status) << run.Err;
     // What the command was to write is not there either.
     if (c.Status != 0) {
-      for (const char* output : {"/r.png", "/fr", "/p.csv"}) EXPECT_FALSE(std::filesystem::exists(FDir + output)) << output;
+      for (const char* output : {"/r.png", "/fr", "/p.csv"})
+        EXPECT_FALSE(std::filesystem::exists(FDir + output)) << output;
     }
     if (c.Says) {
       EXPECT_EQ(run.Err.rfind("valvegear: ", 0), 0u) << run.Err;

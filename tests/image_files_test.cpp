@@ -195,9 +195,9 @@ TEST(PictureChecks, AFailureCountsTheDifferingPixelsAndWritesTheDifference) {
     std::uint8_t* p = &actual.Rgba[(static_cast<std::size_t>(Y) * 20 + X) * 4];
     p[1] = static_cast<std::uint8_t>(p[1] - By);
   };
-  shade(3, 4, 9);   // beyond 8 levels
+  shade(3, 4, 9);  // beyond 8 levels
   shade(17, 0, 40);
-  shade(5, 5, 8);   // within them
+  shade(5, 5, 8);  // within them
   const std::string stem = picturetest::FailureStem("two-pixels");
   for (const char* suffix : {"-expected.png", "-actual.png", "-diff.png"}) std::filesystem::remove(stem + suffix);
 

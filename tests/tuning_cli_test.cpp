@@ -281,8 +281,8 @@ TEST_F(TuningCommands, TheSheetIsThreeNumberedA4PagesWithEveryHeading) {
 // and which fields, freed as well, would let it in (each one checked on the
 // nearest design the search found), and writes nothing.
 TEST_F(TuningCommands, InSlotThatCannotBeMetNamesTheFieldsThatWouldFreeIt) {
-  const TProgramRun run = Valvegear({"tune", "--free", "radius_rod", "--goal", "equal-leads,in-slot",
-                                     "--positions", "300", "-o", Path("none.json")});
+  const TProgramRun run = Valvegear(
+      {"tune", "--free", "radius_rod", "--goal", "equal-leads,in-slot", "--positions", "300", "-o", Path("none.json")});
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(run.Out, "");
   EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
@@ -457,7 +457,8 @@ TEST_F(TuningCommands, BadInputIsOneLineTheRightStatusAndNoFile) {
       {with({"--free", "advance", "--goal", "equal-leads,in-slot", "--design", "EXAMPLE"}), 2,
        "--goal in-slot: the gear 'Eccentric valve drive' has no die block"},
       {{"sensitivity", "--fields", "advance,advance", "--design", "EXAMPLE"}, 2, "'advance' is named twice"},
-      {{"sensitivity", "--fields", "eccentric_rod,slot_radius", "--design", "EXAMPLE"}, 2,
+      {{"sensitivity", "--fields", "eccentric_rod,slot_radius", "--design", "EXAMPLE"},
+       2,
        "'slot_radius' is not a parameter of the gear"},
   };
   ASSERT_EQ(mkdir(Path("DIR").c_str(), 0755), 0);

@@ -176,11 +176,10 @@ TEST_P(LinkArcTest, SlotIsAnArcAboutACentreSquareToTheLinkArmThroughThePivot) {
     TXY Centre;
     double R1, R2;
     bool Rail;
-  } const pieces[] = {
-      {"inner rail", ring.Centre, 1350, 1350 + 100.0 / 3, true},
-      {"outer rail", ring.Centre, 1450 - 100.0 / 3, 1450, true},
-      {"start cap", parts::Polar(ring.Centre, toPivot - 10, 1400), 50.0 / 3, 50, false},
-      {"end cap", parts::Polar(ring.Centre, toPivot + 10, 1400), 50.0 / 3, 50, false}};
+  } const pieces[] = {{"inner rail", ring.Centre, 1350, 1350 + 100.0 / 3, true},
+                      {"outer rail", ring.Centre, 1450 - 100.0 / 3, 1450, true},
+                      {"start cap", parts::Polar(ring.Centre, toPivot - 10, 1400), 50.0 / 3, 50, false},
+                      {"end cap", parts::Polar(ring.Centre, toPivot + 10, 1400), 50.0 / 3, 50, false}};
   std::vector<bool> matched(l.Slot.size(), false);
   for (const auto& want : pieces) {
     SCOPED_TRACE(want.Name);
@@ -203,8 +202,8 @@ TEST_P(LinkArcTest, SlotIsAnArcAboutACentreSquareToTheLinkArmThroughThePivot) {
   for (std::size_t k = 0; k < l.Slot.size(); ++k) {
     if (matched[k]) continue;
     const parts::TDrawnRing r = parts::ReadRing(l.Slot[k]);
-    ADD_FAILURE() << "a piece of the slot that is neither rail nor cap, "
-                  << parts::Dist(ring.Centre, r.Centre) << " from the centre";
+    ADD_FAILURE() << "a piece of the slot that is neither rail nor cap, " << parts::Dist(ring.Centre, r.Centre)
+                  << " from the centre";
   }
 }
 
@@ -461,8 +460,7 @@ TEST_F(ValveRodsTest, TheMembersAreDrawnWithTheDesignsLengths) {
     EXPECT_NEAR(m.Rod->Length(), m.Length, kEyeTol);
   }
   EXPECT_POINT_NEAR(3290, d.ValveAxisY, r.Lever.Eye[0].Centre.X, r.Lever.Eye[0].Centre.Y, kEyeTol);
-  EXPECT_POINT_NEAR(3190, -d.CrossheadArm, r.CrossheadArm.Eye[1].Centre.X, r.CrossheadArm.Eye[1].Centre.Y,
-                    kEyeTol);
+  EXPECT_POINT_NEAR(3190, -d.CrossheadArm, r.CrossheadArm.Eye[1].Centre.X, r.CrossheadArm.Eye[1].Centre.Y, kEyeTol);
 }
 
 TEST_F(ValveRodsTest, MembersLieAtDepthZeroAndTheIdentityIsLoadedAfterwards) {

@@ -35,8 +35,8 @@ std::string DesignFile() {
 class WindowEqualsRenderTest : public ProgramTest {
  protected:
   static std::vector<std::string> Command(const std::string& Design, int Angle, int Position) {
-    return {VALVEGEAR_PROGRAM, "--design", Design, "--angle", std::to_string(Angle),
-            "--position", std::to_string(Position), "--paused", "--samples", "4"};
+    return {VALVEGEAR_PROGRAM,        "--design", Design,      "--angle", std::to_string(Angle), "--position",
+            std::to_string(Position), "--paused", "--samples", "4"};
   }
 
   /// The window shows the picture that `render --design Design` draws of
@@ -51,9 +51,9 @@ class WindowEqualsRenderTest : public ProgramTest {
 
     const std::string file = OutputDir() + "/render.png";
     std::remove(file.c_str());
-    const picturetest::TRun run = picturetest::RunProgram(
-        {"render", "--design", Design, "-o", file, "--angle", angle, "--position", position},
-        {"DISPLAY", "WAYLAND_DISPLAY"});
+    const picturetest::TRun run =
+        picturetest::RunProgram({"render", "--design", Design, "-o", file, "--angle", angle, "--position", position},
+                                {"DISPLAY", "WAYLAND_DISPLAY"});
     ASSERT_EQ(run.Status, 0) << run.Stderr;
     picturetest::TPicture picture;
     std::string error;

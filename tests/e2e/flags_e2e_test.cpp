@@ -149,8 +149,8 @@ class KinematicsPictureTest : public ProgramTest {
 class StartWithKinematicsTest : public KinematicsPictureTest, public ::testing::WithParamInterface<const char*> {
  protected:
   std::vector<std::string> ProgramCommand() const override {
-    return {VALVEGEAR_PROGRAM, "--kinematics", GetParam(), "--paused", "--angle", "200", "--position", "-300",
-            "--samples", "4"};
+    return {VALVEGEAR_PROGRAM, "--kinematics", GetParam(),  "--paused", "--angle", "200",
+            "--position",      "-300",         "--samples", "4"};
   }
 };
 
@@ -186,15 +186,18 @@ TEST_F(KinematicsKeyTest, KSwitchesTheViewBetweenTheQuickSchemeAndRigidRods) {
   EXPECT_LT(DifferingPixels(shot, quick) * 10, DifferingPixels(shot, exact))
       << Against(shot, exact, quick, "kinematics-start");
   PressKeys({"k"});
-  ASSERT_TRUE(WaitForPicture([&](const Screenshot& S) { return DifferingPixels(S, exact) * 10 < DifferingPixels(S, quick); },
-                             &shot, Ms(10000)))
+  ASSERT_TRUE(
+      WaitForPicture([&](const Screenshot& S) { return DifferingPixels(S, exact) * 10 < DifferingPixels(S, quick); },
+                     &shot, Ms(10000)))
       << Against(shot, exact, quick, "kinematics-k");
   ASSERT_TRUE(WaitUntilViewIsStill(&shot, Ms(800)));
   const long offExact = DifferingPixels(shot, exact), offQuick = DifferingPixels(shot, quick);
-  EXPECT_TRUE(offQuick > 1000 && offExact * 10 < offQuick) << "after K" << Against(shot, exact, quick, "kinematics-key");
+  EXPECT_TRUE(offQuick > 1000 && offExact * 10 < offQuick)
+      << "after K" << Against(shot, exact, quick, "kinematics-key");
   PressKeys({"k"});
-  ASSERT_TRUE(WaitForPicture([&](const Screenshot& S) { return DifferingPixels(S, quick) * 10 < DifferingPixels(S, exact); },
-                             &shot, Ms(10000)))
+  ASSERT_TRUE(
+      WaitForPicture([&](const Screenshot& S) { return DifferingPixels(S, quick) * 10 < DifferingPixels(S, exact); },
+                     &shot, Ms(10000)))
       << Against(shot, exact, quick, "kinematics-k-again");
 }
 
@@ -205,7 +208,8 @@ class OwnDisplayTest : public ::testing::Test {
   VirtualDisplay Xvfb;
   std::string Dir;
   void SetUp() override {
-    Dir = std::string(E2E_OUTPUT_DIR) + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name();
+    Dir =
+        std::string(E2E_OUTPUT_DIR) + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name();
     ASSERT_EQ(RunTool({"mkdir", "-p", Dir}, Ms(5000)).ExitCode, 0);
     std::string error;
     ASSERT_TRUE(Xvfb.Start(Dir + "/xvfb.log", &error)) << error;
@@ -213,7 +217,8 @@ class OwnDisplayTest : public ::testing::Test {
   }
   /// Program's visible window, or 0 while it shows none.
   static unsigned long VisibleWindowOf(const ChildProcess& Program) {
-    const ToolResult r = RunTool({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(Program.Pid())}, Ms(5000));
+    const ToolResult r =
+        RunTool({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(Program.Pid())}, Ms(5000));
     return r.Ok() ? std::strtoul(r.Output.c_str(), nullptr, 10) : 0;
   }
 };
@@ -261,8 +266,8 @@ TEST_F(StartWithSamplesTest, ACountTheDriverLacksIsRefusedAndOneItOffersOpens) {
   const auto run = [&](int Count, int& WaitStatus) {
     const std::string base = Dir + "/samples-" + std::to_string(Count);
     ChildProcess program;
-    EXPECT_TRUE(program.Start({VALVEGEAR_PROGRAM, "--samples", std::to_string(Count)},
-                              {"DISPLAY=" + Xvfb.Name()}, base + ".stdout", base + ".stderr", -1, &error))
+    EXPECT_TRUE(program.Start({VALVEGEAR_PROGRAM, "--samples", std::to_string(Count)}, {"DISPLAY=" + Xvfb.Name()},
+                              base + ".stdout", base + ".stderr", -1, &error))
         << error;
     for (int i = 0; i < 300 && program.Running(); ++i) {
       if (const unsigned long window = VisibleWindowOf(program)) {
