@@ -14,6 +14,7 @@
 #include "LinkageDrawing.h"
 #include "Mesh.h"
 #include "Motion.h"
+#include "PartShapes.h"
 #include "PartPlaces.h"
 #include "Rad.h"
 #include "SchieberStangen.h"
@@ -30,7 +31,8 @@ using gear::TViewState;
 /// design of another gear they are made from the design's fields and not
 /// drawn: TGearScene draws its linkage).
 struct TGearParts {
-  explicit TGearParts(const gear::TDesign& Design);
+  /// The parts of Design, their widths, bands and rings as Sizes says.
+  TGearParts(const gear::TDesign& Design, const shape::TSizes& Sizes);
 
   std::unique_ptr<TTreibRad> Wheel;  ///< one wheel drawn at all three axles
   float AxleSpacing = 0;
@@ -76,9 +78,10 @@ class TGearScene {
   /// Throws gear::TAssemblyError from exact kinematics where the gear cannot
   /// be assembled; nothing is drawn then.
   void DrawMechanism(const TGearState& State);
-  /// DrawMechanism in its two steps: the pose for State (throws as
-  /// DrawMechanism does, before anything is drawn), then its drawing.
-  void Pose(const TGearState& State);
+  /// DrawMechanism in its two steps: moving the parts to State (their pose
+  /// is computed and kept; throws as DrawMechanism does, before anything is
+  /// drawn), then drawing them where they were moved to.
+  void MoveTo(const TGearState& State);
   void DrawSolvedMechanism();
   /// Receives the box of one primitive: Left, Top, Right, Bottom.
   using TBoxSink = void (*)(void* Context, double Left, double Top, double Right, double Bottom);
@@ -132,6 +135,9 @@ class TGearScene {
   /// The linkage's pose of the last DrawMechanism, else null.
   const linkage::TPose* LastLinkagePose() const { return FLinkagePose; }
   const gear::TDesign& Design() const { return FDesign; }
+  /// The sizes the parts are drawn with (shape::SizesOf the design): for
+  /// whatever has to agree with the picture, as the parts' places.
+  const shape::TSizes& Sizes() const { return FSizes; }
   gear::TKinematics Kinematics() const { return FKinematics; }
   /// The pose of the last DrawMechanism, and the scheme's steps (approximate
   /// kinematics only), kept for inspection; the built-in gear's only (a
@@ -142,6 +148,7 @@ class TGearScene {
  private:
   gear::TDesign FDesign;
   gear::TKinematics FKinematics;
+  shape::TSizes FSizes;
   TGearParts FParts;
   std::unique_ptr<gear::TMotion> FExact;  // exact kinematics only
   std::unique_ptr<TLinkageDrawing> FLinkage;   // a design of another gear
@@ -154,9 +161,9 @@ class TGearScene {
   bool FSlotEdges = false;
   std::vector<float> FFeedback;  // the feedback of Footprint, kept for the next frame
 
-  /// The pose of State into FJoints, FPose and FFrame; Exact is the exact
-  /// motion to solve with (exact kinematics only).
-  void Solve(const TGearState& State, gear::TMotion* Exact);
+  /// Moves the parts to State: its pose into FJoints, FPose and FFrame;
+  /// Exact is the exact motion to pose them with (exact kinematics only).
+  void MoveTo(const TGearState& State, gear::TMotion* Exact);
   void DrawDriveSide();
   void DrawValveGear();
 };

@@ -202,7 +202,7 @@ TEST(GearSceneTest, TheFootprintCoversEveryPixelTheFrameDraws) {
             auto cover = [](void* C, double L, double T, double R, double B) {
               static_cast<tk::TCoverage*>(C)->Add(L, T, R, B);
             };
-            scene.Pose(state);
+            scene.MoveTo(state);
             ASSERT_TRUE((scene.*kinds[k].Footprint)(cover, &coverage));
             TGearScene::DrawBackdrop();
             scene.DrawSolvedMechanism();
@@ -237,7 +237,7 @@ TEST(GearSceneTest, AFootprintLeavesTheDrawingAsItWas) {
     TGearScene drawn(gear::BuiltInDesign(), kinematics), footprinted(gear::BuiltInDesign(), kinematics);
     for (const TGearState& state : {TGearState{10, 0}, TGearState{13.1f, 0}, TGearState{200, -120}}) {
       const auto a = cap.Record([&] { drawn.DrawMechanism(state); });
-      footprinted.Pose(state);
+      footprinted.MoveTo(state);
       EXPECT_TRUE(footprinted.ExtentFootprint([](void*, double, double, double, double) {}, nullptr));
       EXPECT_TRUE(footprinted.Footprint([](void*, double, double, double, double) {}, nullptr));
       const auto b = cap.Record([&] { footprinted.DrawSolvedMechanism(); });

@@ -20,6 +20,7 @@
 #include "Motion.h"
 #include "OffscreenRenderer.h"
 #include "PictureFiles.h"
+#include "ScaledDesign.h"
 
 namespace {
 
@@ -119,10 +120,7 @@ TEST_P(RenderEqualsWindow, AtTheSameState) {
   ASSERT_EQ(picture.Height, 439);
   ASSERT_EQ(window.Width, 1469);
   ASSERT_EQ(window.Height, 439);
-  const auto d = Compare(picture, window, 8);
-  const bool same = d.MeanAbs <= 1.0 && d.WithinFraction >= 0.995;
-  EXPECT_TRUE(same) << "mean difference per channel " << d.MeanAbs << ", within 8 levels " << d.WithinFraction
-                    << "; " << ExplainDifference(picture, window, 8, FailureStem("render-window"));
+  EXPECT_TRUE(picturetest::SamePicture(picture, window, picturetest::kSameDrawing, FailureStem("render-window")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -270,6 +268,72 @@ TEST(RenderProbe, TheCrankPinIsWhereThePoseSays) {
   }
 }
 
+// --- A gear of any size ------------------------------------------------------------
+
+/// The box of a picture's drawn (not transparent) pixels and their share of it.
+struct TDrawn {
+  int Left = 1 << 30, Top = 1 << 30, Right = -1, Bottom = -1;
+  double Coverage = 0;
+};
+TDrawn Drawn(const TPicture& P) {
+  TDrawn d;
+  std::size_t count = 0;
+  for (int y = 0; y < P.Height; ++y)
+    for (int x = 0; x < P.Width; ++x)
+      if (P.At(x, y)[3] > 0) {
+        ++count;
+        d.Left = std::min(d.Left, x);
+        d.Right = std::max(d.Right, x);
+        d.Top = std::min(d.Top, y);
+        d.Bottom = std::max(d.Bottom, y);
+      }
+  d.Coverage = static_cast<double>(count) / (static_cast<double>(P.Width) * P.Height);
+  return d;
+}
+
+// Fitted to the picture, a gear a thousandth, a hundredth or 160 times its
+// default size (every length of the built-in design, or of a linkage whose
+// lengths are all parameters) looks as the gear at its own size: the drawn
+// pixels fill the same box, as many of them. With widths fixed in mm the
+// smallest was one blob of eyes, the largest hairlines.
+TEST(RenderFit, AGearOfAnySizeLooksAsAtItsDefaultSize) {
+  const std::string dir = FreshDirectory("render-sizes");
+  const std::string linkage = dir + "/scalable.json";
+  std::ofstream(linkage) << testing_support::kScalableLinkage;
+  auto designFile = [&](bool BuiltIn, double K) {
+    const std::string path = dir + "/" + (BuiltIn ? "built-in-" : "linkage-") + std::to_string(K) + ".json";
+    std::ofstream(path) << (BuiltIn ? gear::DesignToJson(testing_support::ScaledBuiltIn(K))
+                                    : testing_support::ScaledLinkageDesign(linkage, K));
+    return path;
+  };
+  auto render = [&](const std::string& Design, TDrawn& Out) {
+    const std::string png = Design + ".png";
+    const auto run = RunProgram({"render", "-o", png, "--design", Design, "--kinematics", "exact", "--fit",
+                                 "--angle", "30", "--background", "transparent",
+                                 "--size", "800x300"});
+    ASSERT_EQ(run.Status, 0) << run.Stderr;
+    TPicture picture;
+    ASSERT_TRUE(ReadPng(png, picture));
+    Out = Drawn(picture);
+  };
+  for (const bool builtIn : {true, false}) {
+    TDrawn reference;
+    render(designFile(builtIn, 1), reference);
+    ASSERT_GT(reference.Coverage, 0.1);
+    for (const double k : {0.001, 0.01, 160.0}) {
+      SCOPED_TRACE(std::string(builtIn ? "built-in" : "linkage") + " ×" + std::to_string(k));
+      TDrawn scaled;
+      render(designFile(builtIn, k), scaled);
+      EXPECT_NEAR(scaled.Left, reference.Left, 2);
+      EXPECT_NEAR(scaled.Right, reference.Right, 2);
+      EXPECT_NEAR(scaled.Top, reference.Top, 2);
+      EXPECT_NEAR(scaled.Bottom, reference.Bottom, 2);
+      EXPECT_NEAR(scaled.Coverage, reference.Coverage, 0.02 * reference.Coverage);
+    }
+  }
+  if (!HasFailure()) fs::remove_all(dir);  // kept to be looked at when it fails
+}
+
 // --- Sequences ---------------------------------------------------------------------
 
 TEST(Frames, DirectoryHoldsEveryFrameAndThePoseOfEach) {
@@ -366,7 +430,8 @@ TEST(Frames, AnyNumberOfJobsGivesTheSameBytes) {
     for (std::size_t i = 0; i < frames.size(); ++i) {
       TPicture png;
       ASSERT_TRUE(ReadPng(dir + "/png1/" + names[i], png));
-      EXPECT_TRUE(frames[i].Rgba == png.Rgba) << "frame " << i;
+      EXPECT_TRUE(frames[i].Rgba == png.Rgba)
+          << "frame " << i << ": " << ExplainDifference(png, frames[i], 0, FailureStem("frame-" + std::to_string(i)));
     }
   }
 }
@@ -453,9 +518,10 @@ TEST(Frames, AStoppedRunLeavesOnlyWholeFrames) {
 // while pieces are being encoded and joined.
 TEST(Frames, AStoppedAnimationIsNotWritten) {
   for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
-    // Long enough for the first pieces to come in; a slower build (the
-    // thread sanitizer's) is given longer when none had.
-    for (const int waitMs : {2500, 10000, 30000}) {
+    // Long enough for the first pieces to come in (half a second brings
+    // some ten here); a slower build (a sanitizer's, a loaded machine) is
+    // given longer when none had.
+    for (const int waitMs : {500, 2500, 10000, 30000}) {
       const std::string dir = FreshDirectory("frames-stop-webp");
       const std::string log = dir + ".log";
       const pid_t pid = picturetest::StartProgram(
