@@ -5,9 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "ApproximateGear.h"
+#include "DesignFile.h"
 #include "GearLinkage.h"
 #include "PartShapes.h"
 #include "Style.h"
@@ -252,10 +256,61 @@ TFeedbackMap MeasureFeedbackMap(std::vector<GLfloat>& Buffer, double CX, double 
   return map;
 }
 
+/// The extents measured in this process, the one used last at the back:
+/// the box is the same for the same design in the same kinematics, and
+/// measuring it again costs Mesa's feedback another 5-30 MB that it never
+/// gives back. Only designs of the built-in gear are kept, keyed by every
+/// field (DesignToJson): a linkage's design names its file, whose contents
+/// may have changed when it is opened again.
+constexpr std::size_t kKeptExtents = 16;
+std::mutex gExtentsMutex;
+std::vector<std::pair<std::string, gear::TExtent>>& KeptExtents() {
+  static std::vector<std::pair<std::string, gear::TExtent>> kept;
+  return kept;
+}
+
+std::string ExtentKey(const gear::TDesign& Design, gear::TKinematics Kinematics, bool SlotEdges) {
+  if (Design.Linkage) return {};
+  return std::string(Kinematics == gear::TKinematics::Exact ? "exact" : "approximate") +
+         (SlotEdges ? " edges\n" : "\n") + gear::DesignToJson(Design);
+}
+
+bool FindKeptExtent(const std::string& Key, gear::TExtent& Out) {
+  if (Key.empty()) return false;
+  std::lock_guard<std::mutex> lock(gExtentsMutex);
+  auto& kept = KeptExtents();
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    if (kept[i].first != Key) continue;
+    Out = kept[i].second;
+    std::rotate(kept.begin() + static_cast<std::ptrdiff_t>(i), kept.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                kept.end());
+    return true;
+  }
+  return false;
+}
+
+void KeepExtent(std::string Key, const gear::TExtent& Extent) {
+  if (Key.empty()) return;
+  std::lock_guard<std::mutex> lock(gExtentsMutex);
+  auto& kept = KeptExtents();
+  if (kept.size() >= kKeptExtents) kept.erase(kept.begin());
+  kept.emplace_back(std::move(Key), Extent);
+}
+
 }  // namespace
+
+void TGearScene::ForgetExtents() {
+  std::lock_guard<std::mutex> lock(gExtentsMutex);
+  KeptExtents().clear();
+}
 
 const gear::TExtent& TGearScene::DrawnExtent() {
   if (FExtentKnown) return FExtent;
+  const std::string key = ExtentKey(FDesign, FKinematics, FSlotEdges);
+  if (FindKeptExtent(key, FExtent)) {
+    FExtentKnown = true;
+    return FExtent;
+  }
   // The parts keep what they last solved only for inspection; the window's
   // next frame solves again. The exact solver's warm start is its own.
   const gear::TJoints joints = FJoints;
@@ -317,6 +372,7 @@ const gear::TExtent& TGearScene::DrawnExtent() {
   FFrame = frame;
   FLinkagePose = FLinkage && FExact ? FExact->LinkagePose() : nullptr;
   FExtentKnown = true;
+  KeepExtent(key, FExtent);
   return FExtent;
 }
 
