@@ -338,7 +338,7 @@ TEST_F(TFormFixture, AFractionalRangeMovesInFineSteps) {
   Form->ScrollBar1->SetPosition(-120);
   EXPECT_TRUE(Press(*Form, 'I'));
   Form->OpenGLControl1Paint(Form->OpenGLControl1);
-  EXPECT_EQ(std::string(Form->Readout.Text[1]).rfind("reverser -0.6: ", 0), 0u) << Form->Readout.Text[1];
+  EXPECT_EQ(std::string(Form->Readout.Text[1]).rfind("reverser -0.600: ", 0), 0u) << Form->Readout.Text[1];
   // Another design keeps the position as far as its range reaches; back in
   // the built-in gear the keys step it by whole numbers again.
   Form->SetDesign(gear::LoadDesignFile("joy"));
