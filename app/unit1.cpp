@@ -13,6 +13,21 @@
 
 TForm1* Form1 = nullptr;
 
+namespace {
+
+/// The scroll bar's hint for Design: its keys with the steps they move by.
+std::string ReverserHint(const gear::TDesign& Design) {
+  const gear::TReverserSteps steps = gear::ReverserSteps(Design.ReverserMin, Design.ReverserMax);
+  char one[32], fifty[32];
+  steps.Format(steps.PositionAt(1), one, sizeof one);
+  steps.Format(steps.PositionAt(50), fifty, sizeof fifty);
+  return std::string("Reversing position: Left/Right by ") + one + ", Page Up/Page Down by " + fifty +
+         ", Home/End " + gear::FullGearName(Design.ReverserMin) + " / " + gear::FullGearName(Design.ReverserMax) +
+         ", 0 mid gear";
+}
+
+}  // namespace
+
 // The window as data: every control with its placement and settings, and for
 // each event the name of the handler that serves it.
 const tk::TLayout& Form1Layout() {
@@ -58,9 +73,7 @@ const tk::TLayout& Form1Layout() {
       {"TScrollBar", "ScrollBar1", "Panel1",
        {{"Left", "320"}, {"Top", "10"}, {"Width", "353"}, {"Height", "14"}, {"PageSize", "0"},
         {"SmallChange", "1"}, {"LargeChange", "1"}, {"TabOrder", "3"},
-        {"Hint", "Reversing position: Left/Right by 1, Page Up/Page Down by 50, Home/End " +
-                     gear::FullGearName(gear::BuiltInDesign().ReverserMin) + " / " +
-                     gear::FullGearName(gear::BuiltInDesign().ReverserMax) + ", 0 mid gear"},
+        {"Hint", ReverserHint(gear::BuiltInDesign())},
         {"OnChange", "ScrollBar1Change"}}},
       {"TOpenGLControl", "OpenGLControl1", "Form1",
        {{"Align", "alClient"}, {"Top", "74"}, {"Width", "1469"}, {"Height", "439"},
@@ -171,6 +184,7 @@ void TForm1::AdoptReverserRange() {
   ReverserSteps = gear::ReverserSteps(Design.ReverserMin, Design.ReverserMax);
   ScrollBar1->SetMin(ReverserSteps.First);
   ScrollBar1->SetMax(ReverserSteps.Last);
+  ScrollBar1->SetHint(ReverserHint(Design));
 }
 
 void TForm1::SetReverserPosition(double NewPosition) {

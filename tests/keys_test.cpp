@@ -313,6 +313,8 @@ TEST_F(TFormFixture, AFractionalRangeMovesInFineSteps) {
   ASSERT_EQ(Form->ReverserSteps.Step(), 0.005);
   EXPECT_EQ(Form->ScrollBar1->GetMin(), -200);
   EXPECT_EQ(Form->ScrollBar1->GetMax(), 200);
+  EXPECT_NE(Form->ScrollBar1->Hint.find("Left/Right by 0.005, Page Up/Page Down by 0.250"), std::string::npos)
+      << Form->ScrollBar1->Hint;
   const struct {
     int Key;
     double From, To;
@@ -346,6 +348,8 @@ TEST_F(TFormFixture, AFractionalRangeMovesInFineSteps) {
   EXPECT_EQ(Form->Caption, "-0.600");
   Form->SetDesign(gear::BuiltInDesign());
   EXPECT_EQ(Form->ReverserSteps.Step(), 1);
+  EXPECT_NE(Form->ScrollBar1->Hint.find("Left/Right by 1, Page Up/Page Down by 50,"), std::string::npos)
+      << Form->ScrollBar1->Hint;
   EXPECT_EQ(Form->Position, -0.6);
   EXPECT_TRUE(Press(*Form, tk::VK_LEFT));  // the next whole step down
   EXPECT_EQ(Form->Position, -1);

@@ -97,6 +97,7 @@ struct TLinkageState {
   const char* File;  ///< within the source tree
   int Angle;
   int Position;
+  const char* Caption;  ///< the position with the digits of the gear's steps
 };
 
 void PrintTo(const TLinkageState& S, std::ostream* Os) {
@@ -114,7 +115,7 @@ class LinkageWindowEqualsRenderTest : public ProgramTest, public ::testing::With
 
 TEST_P(LinkageWindowEqualsRenderTest, SameStateSamePicture) {
   const TLinkageState state = GetParam();
-  EXPECT_EQ(Caption(), std::to_string(state.Position));
+  EXPECT_EQ(Caption(), state.Caption);
   Screenshot shot;
   ASSERT_TRUE(WaitUntilViewIsStill(&shot, Ms(600))) << "the view moves although started paused";
   const picturetest::TPicture window = ViewOf(shot);
@@ -150,8 +151,9 @@ TEST_P(LinkageWindowEqualsRenderTest, SameStateSamePicture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, LinkageWindowEqualsRenderTest,
-                         ::testing::Values(TLinkageState{"example", "docs/example-linkage.json", 200, 0},
-                                           TLinkageState{"built_in_file", "data/gears/built-in.json", 77, 150}),
+                         ::testing::Values(TLinkageState{"example", "docs/example-linkage.json", 200, 0, "0.000"},
+                                           TLinkageState{"built_in_file", "data/gears/built-in.json", 77, 150,
+                                                         "150"}),
                          [](const ::testing::TestParamInfo<TLinkageState>& I) { return std::string(I.param.Name); });
 
 class DesignRangeTest : public ProgramTest {
