@@ -267,6 +267,21 @@ void TAnalysisPicture::Text(cairo_t* Cr, const char* Text, double X, double Y, d
   pango_cairo_show_layout(Cr, FText);
 }
 
+void TAnalysisPicture::HaloText(cairo_t* Cr, const char* Text, double X, double Y, double Size) {
+  SetText(Text, Size, false);
+  cairo_move_to(Cr, X, Y);
+  pango_cairo_update_layout(Cr, FText);
+  cairo_save(Cr);
+  pango_cairo_layout_path(Cr, FText);
+  cairo_set_source_rgb(Cr, 1, 1, 1);
+  cairo_set_line_width(Cr, 3);
+  cairo_set_line_join(Cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_stroke(Cr);
+  cairo_restore(Cr);
+  cairo_move_to(Cr, X, Y);
+  pango_cairo_show_layout(Cr, FText);
+}
+
 void TAnalysisPicture::NotedText(cairo_t* Cr, const char* What, const std::string& Text, double X, double Y,
                                  double Size, bool Bold, double Width, int Lines, double Room) {
   this->Text(Cr, Text.c_str(), X, Y, Size, Bold, Width, Lines);
@@ -570,7 +585,7 @@ void TAnalysisPicture::DrawStatic(int Width, int Height, const analysis::TAnalys
         cairo_stroke(cr);
       }
     }
-    Text(cr, analysis::EventName(mark.Kind), label.Left, label.Top, labelSize);
+    HaloText(cr, analysis::EventName(mark.Kind), label.Left, label.Top, labelSize);
   }
   cairo_restore(cr);
   cairo_destroy(cr);

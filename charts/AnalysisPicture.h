@@ -177,6 +177,9 @@ class TAnalysisPicture {
   /// that wide, the last cut short with an ellipsis.
   void Text(cairo_t* Cr, const char* Text, double X, double Y, double Size, bool Bold = false, double Width = 0,
             int Lines = 1);
+  /// One line at (X, Y) in the source's colour on a white halo, so that it
+  /// stays legible where it stands over a curve or a grid line.
+  void HaloText(cairo_t* Cr, const char* Text, double X, double Y, double Size);
   /// The same, noted in Texts() as What with the room from X to X + Room.
   void NotedText(cairo_t* Cr, const char* What, const std::string& Text, double X, double Y, double Size, bool Bold,
                  double Width, int Lines, double Room);

@@ -123,6 +123,8 @@ TDesignDrawing LinkageDrawing(const TDesign& D, TFigures Figures) {
   TJoints joints;
   motion->Pose(0, 0, joints);
   const linkage::TPlan& plan = *motion->LinkagePlan();
+  // The wheels' and the cases' sizes as the picture draws them.
+  const shape::TSizes sizes = shape::SizesOf(D);
   const linkage::TPose& pose = *motion->LinkagePose();
   const linkage::TLinkageFile& file = *D.Linkage;
   const std::vector<TXY>& at = pose.Points;
@@ -152,7 +154,7 @@ TDesignDrawing LinkageDrawing(const TDesign& D, TFigures Figures) {
         continue;
       case linkage::TStyleKind::Wheel: {
         s.WheelCentres.push_back(origin(b));
-        s.WheelRadii.push_back(style.Radius > 0 ? style.Radius : D.WheelRadius);
+        s.WheelRadii.push_back(sizes.Radius(style, D.WheelRadius));
         s.SpokeCount = style.Spokes > 0 ? style.Spokes : shape::kDefaultSpokes;
         // The wheel's cranks: from the axle to each pin.
         for (const TXY& p : points)
@@ -162,9 +164,8 @@ TDesignDrawing LinkageDrawing(const TDesign& D, TFigures Figures) {
       case linkage::TStyleKind::Cylinder:
       case linkage::TStyleKind::ValveChest:
         if (points.size() >= 2) {
-          const double r = style.Radius > 0 ? style.Radius
-                           : style.Kind == linkage::TStyleKind::Cylinder ? shape::kDefaultCylinderRadius
-                                                                         : shape::kDefaultChestRadius;
+          const double r = sizes.Radius(style, style.Kind == linkage::TStyleKind::Cylinder ? sizes.CylinderRadius
+                                                                                          : sizes.ChestRadius);
           s.Boxes.push_back({std::min(points[0].X, points[1].X), std::min(points[0].Y, points[1].Y) - r,
                              std::max(points[0].X, points[1].X), std::max(points[0].Y, points[1].Y) + r});
           continue;

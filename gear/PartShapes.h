@@ -4,6 +4,10 @@
 // piston and a valve chest's valve stand in their cases. The window's parts
 // (mechanism/), the drawing of any linkage and the solid model (model/) all
 // read them here, so that a picture and a model of one gear agree.
+//
+// Every size below in millimetres, and the widths of gear/Style.h, are
+// those of a gear of its default size; a gear much smaller or larger is
+// drawn with them scaled (DrawnScale), all alike through TSizes.
 #pragma once
 
 #include <algorithm>
@@ -13,6 +17,7 @@
 #include "Design.h"
 #include "Plan.h"
 #include "Solver.h"
+#include "Style.h"
 
 namespace shape {
 
@@ -69,6 +74,110 @@ constexpr float kBracketRadius = 70;
 // A slotted link: the band the slot is cut in, mm across (its rails a
 // third of it each, the slot the middle third).
 constexpr float kSlotBand = 100;
+/// The built-in link's mark at its slot's centre of curvature: a ring, mm.
+constexpr float kSlotCentreHole = 10;
+constexpr float kSlotCentreRadius = 20;
+
+// --- The drawn sizes of a gear of any size ----------------------------------
+//
+// A gear's size is its plan's largest coordinate or length
+// (linkage::TPlan::Largest); Ratio is that over the same of its default
+// design (the built-in design for the built-in gear, a linkage file's own
+// parameter values for the file's gear). The drawn widths are scaled by
+//
+//   1            for Ratio within [1/2, 2]: the picture is as ever;
+//   Ratio        for Ratio at most 1/4 or at least 4: the picture is the
+//                default gear's, shrunk or grown whole;
+//   (2 Ratio)²   for Ratio within [1/4, 1/2], and (Ratio / 2)² within
+//                [2, 4]: between the two, continuous and growing with Ratio.
+
+/// Half and twice the default size: the band where widths keep their mm.
+constexpr double kKeepWidthsBelow = 2;
+/// A quarter and four times the default size: beyond, widths scale with the gear.
+constexpr double kScaleWidthsFrom = 4;
+
+/// The scale of the drawn widths for a gear Ratio times its default size
+/// (1 for a Ratio that is not a positive finite number).
+inline double DrawnScale(double Ratio) {
+  if (!(Ratio > 0) || !std::isfinite(Ratio)) return 1;
+  // Symmetric about 1 in the logarithm: a gear 1/k the size as one k times it.
+  const bool small = Ratio < 1;
+  const double r = small ? 1 / Ratio : Ratio;
+  double scale = 1;
+  if (r >= kScaleWidthsFrom)
+    scale = r;
+  else if (r > kKeepWidthsBelow)
+    scale = (r / kKeepWidthsBelow) * (r / kKeepWidthsBelow);
+  return small ? 1 / scale : scale;
+}
+
+/// Every size a gear's parts are drawn with that is not a length of the
+/// gear itself, mm, at one drawn scale: the rods' widths (Style.h), the
+/// slotted link's band, the crosshead's block, the brackets' bearings and
+/// the cases' default radii. The default is the default gear's (scale 1).
+struct TSizes {
+  double Scale = 1;
+  float MainDriveWidth = style::kMainDriveWidth;
+  float RodWidth = style::kRodWidth;
+  float LinkArmWidth = style::kLinkArmWidth;
+  float SlotBand = kSlotBand;
+  float SlotCentreHole = kSlotCentreHole;
+  float SlotCentreRadius = kSlotCentreRadius;
+  double CrossheadHalfLength = kCrossheadHalfLength;
+  double CrossheadHalfHeight = kCrossheadHalfHeight;
+  float BracketHole = kBracketHole;
+  float BracketRadius = kBracketRadius;
+  double CylinderRadius = kDefaultCylinderRadius;  ///< a cylinder's whose style gives none
+  double ChestRadius = kDefaultChestRadius;        ///< a valve chest's whose style gives none
+
+  /// A width or radius a linkage file's style gives (0: none given) as
+  /// drawn: as it is where its expression names a parameter (OfParameters:
+  /// a length of the gear), else scaled (a size of the drawing, mm at the
+  /// file's own values); Default (one of the above, or a length of the
+  /// gear) where none is given.
+  double Given(double Value, bool OfParameters, double Default) const {
+    return Value > 0 ? (OfParameters ? Value : Scale * Value) : Default;
+  }
+  double Width(const linkage::TStyle& Style, double Default) const {
+    return Given(Style.Width, Style.WidthOfParameters, Default);
+  }
+  double Radius(const linkage::TStyle& Style, double Default) const {
+    return Given(Style.Radius, Style.RadiusOfParameters, Default);
+  }
+  /// A length of the drawing's own, mm at the default size, as drawn.
+  double Of(double Millimetres) const { return Scale * Millimetres; }
+};
+
+/// The sizes at Scale (at 1, exactly the constants).
+inline TSizes Sizes(double Scale) {
+  auto f = [Scale](float Mm) { return static_cast<float>(Scale * Mm); };
+  TSizes s;
+  s.Scale = Scale;
+  s.MainDriveWidth = f(style::kMainDriveWidth);
+  s.RodWidth = f(style::kRodWidth);
+  s.LinkArmWidth = f(style::kLinkArmWidth);
+  s.SlotBand = f(kSlotBand);
+  s.SlotCentreHole = f(kSlotCentreHole);
+  s.SlotCentreRadius = f(kSlotCentreRadius);
+  s.CrossheadHalfLength = Scale * kCrossheadHalfLength;
+  s.CrossheadHalfHeight = Scale * kCrossheadHalfHeight;
+  s.BracketHole = f(kBracketHole);
+  s.BracketRadius = f(kBracketRadius);
+  s.CylinderRadius = Scale * kDefaultCylinderRadius;
+  s.ChestRadius = Scale * kDefaultChestRadius;
+  return s;
+}
+
+/// The drawn scale of Design's gear: DrawnScale of its plan's size over its
+/// default design's (exactly 1 for the built-in design, and for any design
+/// whose plan is as large as its default's). Compiles both plans: call it
+/// once when the parts are made, not for each frame. Throws
+/// linkage::TLinkageError where Design's plan does not compile; a linkage
+/// file whose own values do not compile is drawn at scale 1.
+double DrawingScale(const gear::TDesign& Design);
+
+/// Sizes(DrawingScale(Design)).
+inline TSizes SizesOf(const gear::TDesign& Design) { return Sizes(DrawingScale(Design)); }
 
 /// Each point of another body that body B of Plan is pinned to: by a pin
 /// joint on one of its points or, for a rod between two pins, at its ends.

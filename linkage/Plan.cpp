@@ -5,6 +5,7 @@
 #include "Plan.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -152,12 +153,34 @@ struct TBuilder {
   int BodyPoint(int B, const std::string& Name, const std::string& Key) {
     return Point(Plan.Bodies[B].Name + "." + Name, Key);
   }
+  /// Whether E names one of the file's parameters: a name (letters, digits,
+  /// `_` and `.`, from a letter or `_`) that is a parameter's, not a
+  /// function's or a constant's.
+  bool NamesParameter(const TExpression& E) const {
+    auto starts = [](char C) { return std::isalpha(static_cast<unsigned char>(C)) || C == '_'; };
+    auto within = [&](char C) { return starts(C) || std::isdigit(static_cast<unsigned char>(C)) || C == '.'; };
+    for (std::size_t i = 0; i < E.size();) {
+      if (!starts(E[i]) || (i > 0 && within(E[i - 1]))) {
+        ++i;
+        continue;
+      }
+      std::size_t end = i;
+      while (end < E.size() && within(E[end])) ++end;
+      const std::string name = E.substr(i, end - i);
+      for (const auto& p : File.Parameters)
+        if (p.Name == name) return true;
+      i = end;
+    }
+    return false;
+  }
   TStyle Style(const TStyleDef& S, const std::string& Key) {
     TStyle s;
     s.Kind = S.Kind;
     s.Spokes = S.Spokes;
     if (!S.Width.empty()) s.Width = Num(S.Width, Key + ".width");
     if (!S.Radius.empty()) s.Radius = Num(S.Radius, Key + ".radius");
+    s.WidthOfParameters = NamesParameter(S.Width);
+    s.RadiusOfParameters = NamesParameter(S.Radius);
     if (s.Width < 0 || s.Radius < 0) Fail(Key, "must not have a negative width or radius");
     return s;
   }
@@ -629,7 +652,7 @@ void Roles(TBuilder& B) {
 }
 
 void MeasureSize(TPlan& Plan) {
-  double size = 1;
+  double size = 0;
   auto grow = [&](const TXY& p) { size = std::max({size, std::fabs(p.X), std::fabs(p.Y)}); };
   for (const auto& b : Plan.Bodies) {
     grow(b.Pivot);
@@ -641,7 +664,8 @@ void MeasureSize(TPlan& Plan) {
     size = std::max(size, e.Length);
   }
   for (const auto& s : Plan.Slots) size = std::max(size, s.Radius);
-  Plan.Size = size;
+  Plan.Largest = size;
+  Plan.Size = std::max(1.0, size);
 }
 
 }  // namespace

@@ -55,6 +55,11 @@ struct TStyle {
   double Width = 0;   ///< mm, 0: the style's own
   double Radius = 0;  ///< mm
   int Spokes = 0;
+  /// Whether the width's (the radius's) expression names a parameter: a
+  /// length of the gear, drawn as it is; else a size of the drawing, mm at
+  /// the file's own values (gear/PartShapes.h scales it with the gear).
+  bool WidthOfParameters = false;
+  bool RadiusOfParameters = false;
 };
 
 struct TPlanBody {
@@ -145,7 +150,10 @@ struct TPlan {
   /// Rods drawn between points that are not bodies of the motion.
   std::vector<std::pair<std::vector<int>, TStyle>> Drawn;
   std::vector<std::string> DrawnLabels;  ///< the name the view shows beside each drawn rod
-  /// The gear's size: its largest coordinate or length, mm; tolerances are
+  /// The gear's largest coordinate or length, mm (0 for a gear of no size):
+  /// what its drawn widths are scaled by (gear/PartShapes.h).
+  double Largest = 0;
+  /// The gear's size: Largest, and never below 1 mm; tolerances are
   /// relative to it.
   double Size = 1;
 

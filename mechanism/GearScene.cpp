@@ -16,37 +16,37 @@ namespace {
 inline float F(double Value) { return static_cast<float>(Value); }
 }  // namespace
 
-TGearParts::TGearParts(const gear::TDesign& D) {
+TGearParts::TGearParts(const gear::TDesign& D, const shape::TSizes& S) {
   // Drive side.
   Wheel.reset(new TTreibRad(F(D.WheelRadius), F(D.CrankRadius), F(D.ReturnCrankRadius),
                             D.SpokeCount));
   AxleSpacing = F(D.AxleSpacing);
-  MainDrive.reset(new TTreibGestaenge(AxleSpacing, F(D.MainRod), Wheel->GetCrankRadius(), D));
+  MainDrive.reset(new TTreibGestaenge(AxleSpacing, F(D.MainRod), Wheel->GetCrankRadius(), D, S));
   // Valve gear.
   ValveAxisY = F(D.ValveAxisY);
   ValveChestX = static_cast<float>(shape::kValveChestNearEndCranks) * Wheel->GetCrankRadius() +
                 MainDrive->GetMainRodLength();
-  Reverser.reset(new THaengeGestaenge(MakePoint(F(D.LiftingShaft.X), F(D.LiftingShaft.Y)), D));
-  RadiusRod.reset(new TStange(style::kRodWidth, F(D.RadiusRod), style::kRod));
+  Reverser.reset(new THaengeGestaenge(MakePoint(F(D.LiftingShaft.X), F(D.LiftingShaft.Y)), D, S));
+  RadiusRod.reset(new TStange(S.RodWidth, F(D.RadiusRod), style::kRod));
   Link.reset(new TSchwinge(F(D.SlotRadius), F(D.ReturnCrankAngle), Wheel->GetReturnCrankRadius(),
-                           MakePoint(F(D.LinkPivot.X), F(D.LinkPivot.Y)), D));
-  RadiusRodTail.reset(new TStange(style::kRodWidth, F(D.RadiusRodTail), style::kRod));
-  ValveRods.reset(new TSchieberstangen(ValveAxisY, F(D.LeverUpperArm), style::kRod, D));
+                           MakePoint(F(D.LinkPivot.X), F(D.LinkPivot.Y)), D, S));
+  RadiusRodTail.reset(new TStange(S.RodWidth, F(D.RadiusRodTail), style::kRod));
+  ValveRods.reset(new TSchieberstangen(ValveAxisY, F(D.LeverUpperArm), style::kRod, D, S));
   ValveRodsProbe.reset(
-      new TSchieberstangen(ValveAxisY, F(D.LeverUpperArm), style::kProbe, D));
+      new TSchieberstangen(ValveAxisY, F(D.LeverUpperArm), style::kProbe, D, S));
   ValveCylinder.reset(
       new TKolben(2 * Wheel->GetReturnCrankRadius(), F(D.ValveCylinderRadius)));
-  ValveSpindle.reset(new TStange(style::kRodWidth, 2 * Wheel->GetReturnCrankRadius(), style::kRod));
+  ValveSpindle.reset(new TStange(S.RodWidth, 2 * Wheel->GetReturnCrankRadius(), style::kRod));
   Mesh.reset(new TMesh());
 }
 
 TGearScene::TGearScene(const gear::TDesign& Design, gear::TKinematics Kinematics)
-    : FDesign(Design), FKinematics(Kinematics), FParts(Design) {
+    : FDesign(Design), FKinematics(Kinematics), FSizes(shape::SizesOf(Design)), FParts(Design, FSizes) {
   gear::CheckKinematicsFits(Kinematics, Design);
   if (Kinematics == gear::TKinematics::Exact) FExact = gear::MakeMotion(Kinematics, Design);
   if (Design.Linkage) {
     const auto plan = gear::PlanOf(Design);
-    FLinkage.reset(new TLinkageDrawing(plan, shape::Cases(plan)));
+    FLinkage.reset(new TLinkageDrawing(plan, shape::Cases(plan), FSizes));
   }
 }
 
@@ -136,7 +136,7 @@ void TGearScene::PlaceParts(double CrankDeg, parts::TPartPlaces& Out) const {
   }
   gear::TJoints joints;
   LastJoints(joints);
-  parts::PlaceParts(FDesign, joints, CrankDeg, Out);
+  parts::PlaceParts(FDesign, FSizes, joints, CrankDeg, Out);
 }
 
 void TGearScene::DrawMechanism(const TGearState& State) {
@@ -159,9 +159,14 @@ namespace {
 
 // The feedback's view spans ±kFeedbackReach mm on kFeedbackSide pixels:
 // beyond any design file's coordinates (at most 1e6 mm) with the rods on
-// them, and still within half a millimetre.
+// them, and still within a few hundredths of a millimetre.
 constexpr double kFeedbackReach = 4e6;
 constexpr int kFeedbackSide = 2048;
+/// A gear drawn smaller than this, mm each way, has its extent measured
+/// again in a view about it alone: the first view's hundredths of a
+/// millimetre would be a visible part of it (11 pixels of a fitted picture
+/// of the built-in gear scaled by 0.001).
+constexpr double kRefineBelow = 400;
 /// The extent's frames: every 10° of a turn at this many steps across the
 /// reverser's range, both ends included.
 constexpr int kExtentPositions = 12;
@@ -218,13 +223,14 @@ GLint Feedback(std::vector<GLfloat>& Buffer, TDraw Draw) {
   }
 }
 
-/// The map from the feedback of the points (0, 0) and (Reach/2, Reach/2).
-TFeedbackMap MeasureFeedbackMap(std::vector<GLfloat>& Buffer) {
-  const double at = kFeedbackReach / 2;
-  const GLint count = Feedback(Buffer, [at] {
+/// The map from the feedback of the points (CX, CY) and (CX, CY) + Reach/2,
+/// as millimetres from (CX, CY).
+TFeedbackMap MeasureFeedbackMap(std::vector<GLfloat>& Buffer, double CX, double CY, double Reach) {
+  const double at = Reach / 2;
+  const GLint count = Feedback(Buffer, [=] {
     glBegin(GL_POINTS);
-    glVertex2d(0, 0);
-    glVertex2d(at, at);
+    glVertex2d(CX, CY);
+    glVertex2d(CX + at, CY + at);
     glEnd();
   });
   double x[2] = {0, at}, y[2] = {0, at};
@@ -257,29 +263,44 @@ const gear::TExtent& TGearScene::DrawnExtent() {
   glViewport(0, 0, kFeedbackSide, kFeedbackSide);
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
-  glLoadIdentity();
-  glScaled(1 / kFeedbackReach, 1 / kFeedbackReach, 1);
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   glLoadIdentity();
   std::vector<GLfloat> buffer(1 << 16);
-  const TFeedbackMap map = MeasureFeedbackMap(buffer);
-  // Positions every 1/12 of the range: the arms of the reversing shaft
-  // stand highest between its ends.
-  for (int step = 0; step <= kExtentPositions; ++step) {
-    const double position =
-        FDesign.ReverserMin + (FDesign.ReverserMax - FDesign.ReverserMin) * step / kExtentPositions;
-    for (int angle = 0; angle < 360; angle += 10) {
-      try {
-        Solve(TGearState{static_cast<float>(angle), static_cast<float>(position)}, exact.get());
-      } catch (const gear::TAssemblyError&) {
-        continue;
+  // The extent of every frame drawn in a view of ±Reach mm about (CX, CY).
+  auto measure = [&](double CX, double CY, double Reach) {
+    gear::TExtent extent;
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glScaled(1 / Reach, 1 / Reach, 1);
+    glTranslated(-CX, -CY, 0);
+    glMatrixMode(GL_MODELVIEW);
+    const TFeedbackMap map = MeasureFeedbackMap(buffer, CX, CY, Reach);
+    // Positions every 1/12 of the range: the arms of the reversing shaft
+    // stand highest between its ends.
+    for (int step = 0; step <= kExtentPositions; ++step) {
+      const double position =
+          FDesign.ReverserMin + (FDesign.ReverserMax - FDesign.ReverserMin) * step / kExtentPositions;
+      for (int angle = 0; angle < 360; angle += 10) {
+        try {
+          Solve(TGearState{static_cast<float>(angle), static_cast<float>(position)}, exact.get());
+        } catch (const gear::TAssemblyError&) {
+          continue;
+        }
+        const GLint count = Feedback(buffer, [this] { DrawSolvedMechanism(); });
+        ForEachVertex(buffer, count, [&](double X, double Y) {
+          extent.Add(CX + (X - map.X0) / map.PerMmX, CY + (Y - map.Y0) / map.PerMmY);
+        });
       }
-      const GLint count = Feedback(buffer, [this] { DrawSolvedMechanism(); });
-      ForEachVertex(buffer, count, [&](double X, double Y) {
-        FExtent.Add((X - map.X0) / map.PerMmX, (Y - map.Y0) / map.PerMmY);
-      });
     }
+    return extent;
+  };
+  FExtent = measure(0, 0, kFeedbackReach);
+  const double side = std::max(FExtent.Right - FExtent.Left, FExtent.Top - FExtent.Bottom);
+  if (!FExtent.Empty() && side < kRefineBelow) {
+    // Again about the gear alone, with room for the first view's error.
+    if (FExact) exact = gear::MakeMotion(FKinematics, FDesign);
+    FExtent = measure((FExtent.Left + FExtent.Right) / 2, (FExtent.Bottom + FExtent.Top) / 2, side + 1);
   }
   glMatrixMode(GL_MODELVIEW);
   glPopMatrix();

@@ -14,6 +14,7 @@
 #include "LinkageDrawing.h"
 #include "Mesh.h"
 #include "Motion.h"
+#include "PartShapes.h"
 #include "PartPlaces.h"
 #include "Rad.h"
 #include "SchieberStangen.h"
@@ -30,7 +31,8 @@ using gear::TViewState;
 /// design of another gear they are made from the design's fields and not
 /// drawn: TGearScene draws its linkage).
 struct TGearParts {
-  explicit TGearParts(const gear::TDesign& Design);
+  /// The parts of Design, their widths, bands and rings as Sizes says.
+  TGearParts(const gear::TDesign& Design, const shape::TSizes& Sizes);
 
   std::unique_ptr<TTreibRad> Wheel;  ///< one wheel drawn at all three axles
   float AxleSpacing = 0;
@@ -121,6 +123,9 @@ class TGearScene {
   /// The linkage's pose of the last DrawMechanism, else null.
   const linkage::TPose* LastLinkagePose() const { return FLinkagePose; }
   const gear::TDesign& Design() const { return FDesign; }
+  /// The sizes the parts are drawn with (shape::SizesOf the design): for
+  /// whatever has to agree with the picture, as the parts' places.
+  const shape::TSizes& Sizes() const { return FSizes; }
   gear::TKinematics Kinematics() const { return FKinematics; }
   /// The pose of the last DrawMechanism, and the scheme's steps (approximate
   /// kinematics only), kept for inspection; the built-in gear's only (a
@@ -131,6 +136,7 @@ class TGearScene {
  private:
   gear::TDesign FDesign;
   gear::TKinematics FKinematics;
+  shape::TSizes FSizes;
   TGearParts FParts;
   std::unique_ptr<gear::TMotion> FExact;  // exact kinematics only
   std::unique_ptr<TLinkageDrawing> FLinkage;   // a design of another gear

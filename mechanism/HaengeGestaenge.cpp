@@ -5,13 +5,13 @@
 
 #include "Style.h"
 
-THaengeGestaenge::THaengeGestaenge(TPointF Pivot, const gear::TDesign& Design)
+THaengeGestaenge::THaengeGestaenge(TPointF Pivot, const gear::TDesign& Design, const shape::TSizes& Sizes)
     : Pivot(Pivot),
       ShaftTurn(static_cast<float>(Design.ShaftTurn)),
       ShaftTurnMax(static_cast<float>(Design.ShaftTurnMax)),
       ArmOffset(static_cast<float>(Design.ArmOffset)) {
   const TRGBColor& red = style::kRod;
-  const float width = style::kRodWidth;
+  const float width = Sizes.RodWidth;
   Hanger.reset(new TStange(width, static_cast<float>(Design.Hanger), red));
   LiftingArm.reset(new TStange(width, static_cast<float>(Design.LiftingArm), red));
   ReverseArm.reset(new TStange(width, static_cast<float>(Design.ReverseArm), red));

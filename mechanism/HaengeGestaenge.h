@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "Design.h"
+#include "PartShapes.h"
 #include "Stange.h"
 
 /// The shaft turns about Pivot by ShaftAngle s = (ShaftTurn / Min) × Position
@@ -18,8 +19,9 @@
 /// expects the modelview matrix at the identity and leaves it there.
 class THaengeGestaenge {
  public:
-  /// The arms' and the hanger's lengths and the shaft's turn come from Design.
-  explicit THaengeGestaenge(TPointF Pivot, const gear::TDesign& Design = gear::BuiltInDesign());
+  /// The arms' and the hanger's lengths and the shaft's turn come from
+  /// Design, their width from Sizes.
+  explicit THaengeGestaenge(TPointF Pivot, const gear::TDesign& Design = gear::BuiltInDesign(), const shape::TSizes& Sizes = shape::TSizes{});
   ~THaengeGestaenge();
   THaengeGestaenge(const THaengeGestaenge&) = delete;
   THaengeGestaenge& operator=(const THaengeGestaenge&) = delete;

@@ -21,8 +21,6 @@ constexpr float kValveGearZ = -0.2f;
 constexpr float kCrossheadZ = 0;
 constexpr float kBracketZ = 0.05f;
 
-float Or(double Given, float Default) { return Given > 0 ? static_cast<float>(Given) : Default; }
-
 TXY Along(const TXY& P, const TXY& Dir, double S) { return {P.X + Dir.X * S, P.Y + Dir.Y * S}; }
 
 /// Translates to From at depth Z and turns +x towards To; the length between.
@@ -33,10 +31,19 @@ float Towards(const TXY& From, const TXY& To, float Z) {
   return static_cast<float>(std::hypot(dx, dy));
 }
 
+/// A style's width (radius) as Sizes draws it, else Default.
+float Width(const shape::TSizes& Sizes, const linkage::TStyle& Style, double Default) {
+  return static_cast<float>(Sizes.Width(Style, Default));
+}
+float Radius(const shape::TSizes& Sizes, const linkage::TStyle& Style, double Default) {
+  return static_cast<float>(Sizes.Radius(Style, Default));
+}
+
 }  // namespace
 
-TLinkageDrawing::TLinkageDrawing(std::shared_ptr<const linkage::TPlan> Plan, const shape::TCases& Cases)
-    : FPlan(std::move(Plan)), FCases(Cases) {
+TLinkageDrawing::TLinkageDrawing(std::shared_ptr<const linkage::TPlan> Plan, const shape::TCases& Cases,
+                                 const shape::TSizes& Sizes)
+    : FPlan(std::move(Plan)), FCases(Cases), FSizes(Sizes) {
   const TPlan& plan = *FPlan;
   // Wheels first, behind the rods on their pins.
   for (std::size_t b = 0; b < plan.Bodies.size(); ++b)
@@ -45,7 +52,7 @@ TLinkageDrawing::TLinkageDrawing(std::shared_ptr<const linkage::TPlan> Plan, con
     const auto& drawn = plan.Drawn[d];
     for (std::size_t k = 0; k + 1 < drawn.first.size(); ++k)
       AddBar(-1 - static_cast<int>(d), drawn.first[k], drawn.first[k + 1],
-             Or(drawn.second.Width, style::kMainDriveWidth), style::kRod, kMainDriveZ);
+             Width(FSizes, drawn.second, FSizes.MainDriveWidth), style::kRod, kMainDriveZ);
   }
   for (std::size_t b = 0; b < plan.Bodies.size(); ++b)
     if (plan.Bodies[b].Style.Kind != TStyleKind::Wheel) AddBody(static_cast<int>(b));
@@ -76,7 +83,7 @@ void TLinkageDrawing::AddBody(int B) {
   item.Body = B;
   switch (body.Style.Kind) {
     case TStyleKind::Wheel: {
-      const float radius = Or(body.Style.Radius, static_cast<float>(plan.WheelRadius));
+      const float radius = Radius(FSizes, body.Style, static_cast<float>(plan.WheelRadius));
       const int spokes = body.Style.Spokes > 0 ? body.Style.Spokes : shape::kDefaultSpokes;
       // Wheels alike share one display list.
       for (std::size_t w = 0; w < FWheels.size(); ++w)
@@ -92,7 +99,7 @@ void TLinkageDrawing::AddBody(int B) {
     }
     case TStyleKind::Rod: {
       const shape::TRodRole role = shape::RodRole(plan, B);
-      const float width = Or(body.Style.Width, style::kRodWidth);
+      const float width = Width(FSizes, body.Style, FSizes.RodWidth);
       const TRGBColor& colour = role.Eccentric ? style::kEccentricRod : style::kRod;
       for (std::size_t k = 0; k + 1 < points.size(); ++k)
         AddBar(B, points[k], points[k + 1], width, colour, role.MainDrive ? kMainDriveZ : kValveGearZ);
@@ -100,7 +107,7 @@ void TLinkageDrawing::AddBody(int B) {
     }
     case TStyleKind::Lever:
       for (std::size_t k = 1; k < points.size(); ++k)
-        AddBar(B, points[0], points[k], Or(body.Style.Width, style::kLinkArmWidth), style::kRod,
+        AddBar(B, points[0], points[k], Width(FSizes, body.Style, FSizes.LinkArmWidth), style::kRod,
                kValveGearZ);
       break;
     case TStyleKind::SlottedLink: {
@@ -108,7 +115,7 @@ void TLinkageDrawing::AddBody(int B) {
       // the built-in link's arm lies over its slot.
       for (std::size_t k = 1; k < points.size(); ++k) {
         if (shape::LinkArm(plan, body, points[k]))
-          AddBar(B, points[0], points[k], Or(body.Style.Width, style::kLinkArmWidth), style::kLink,
+          AddBar(B, points[0], points[k], Width(FSizes, body.Style, FSizes.LinkArmWidth), style::kLink,
                  kValveGearZ);
       }
       for (const int s : body.Slots) {
@@ -155,14 +162,14 @@ void TLinkageDrawing::AddBody(int B) {
           rod.Kind = valve ? TKind::ValveSpindle : TKind::PistonRod;
           rod.A = from;
           rod.Length = static_cast<float>(offset < 0 ? -length : length);
-          rod.Width = valve ? style::kRodWidth : style::kMainDriveWidth;
+          rod.Width = valve ? FSizes.RodWidth : FSizes.MainDriveWidth;
           rod.Colour = style::kRod;
           rod.Z = z;
           FItems.push_back(rod);
         }
       }
       for (const int p : points)
-        if (p != from) AddBar(B, from, p, Or(body.Style.Width, style::kRodWidth), style::kRod, z);
+        if (p != from) AddBar(B, from, p, Width(FSizes, body.Style, FSizes.RodWidth), style::kRod, z);
       break;
     }
     case TStyleKind::Cylinder:
@@ -178,7 +185,7 @@ void TLinkageDrawing::AddBody(int B) {
       const TXY a = plan.Points[back].Local, b = plan.Points[front].Local;
       const float length = static_cast<float>(std::hypot(b.X - a.X, b.Y - a.Y));
       const float radius =
-          Or(body.Style.Radius, static_cast<float>(valve ? shape::kDefaultChestRadius : shape::kDefaultCylinderRadius));
+          Radius(FSizes, body.Style, static_cast<float>(valve ? FSizes.ChestRadius : FSizes.CylinderRadius));
       drawing.Case.reset(new TKolben(length, radius));
       FCaseDrawings.push_back(std::move(drawing));
       item.Kind = TKind::Case;
@@ -233,19 +240,19 @@ void TLinkageDrawing::Draw(const linkage::TPose& Pose) {
         const TXY middle = item.B >= 0 ? P[item.B] : TXY{at.X, at.Y};
         Towards(P[item.A], middle, item.Z);
         const float r = static_cast<float>(slot.Radius), half = static_cast<float>(slot.HalfAngleDeg);
-        FSlotMesh.SlottedArc(r - shape::kSlotBand / 2, r + shape::kSlotBand / 2, -half, half);
+        FSlotMesh.SlottedArc(r - FSizes.SlotBand / 2, r + FSizes.SlotBand / 2, -half, half);
         break;
       }
       case TKind::StraightSlot: {
         const float length = Towards(P[item.A], P[item.B], item.Z);
-        FSlotMesh.SlottedBar(length, shape::kSlotBand);
+        FSlotMesh.SlottedBar(length, FSizes.SlotBand);
         break;
       }
       case TKind::Block: {
         const TXY& at = P[item.A];
         Towards(at, Along(at, plan.PistonLine, 1), item.Z);
-        const float l = static_cast<float>(shape::kCrossheadHalfLength);
-        const float h = static_cast<float>(shape::kCrossheadHalfHeight);
+        const float l = static_cast<float>(FSizes.CrossheadHalfLength);
+        const float h = static_cast<float>(FSizes.CrossheadHalfHeight);
         glBegin(GL_QUADS);
         glColor3fv(&style::kPiston.Near.R);
         glVertex3f(-l, -h, 0);
@@ -283,7 +290,7 @@ void TLinkageDrawing::Draw(const linkage::TPose& Pose) {
       case TKind::Bearing: {
         const TXY& at = P[item.A];
         glTranslatef(static_cast<float>(at.X), static_cast<float>(at.Y), item.Z);
-        FBearingMesh.Ring(shape::kBracketHole, shape::kBracketRadius);
+        FBearingMesh.Ring(FSizes.BracketHole, FSizes.BracketRadius);
         break;
       }
     }

@@ -38,8 +38,13 @@
 class TLinkageDrawing {
  public:
   /// Compiles the wheels' display lists: a GL context must be current, and
-  /// stay current for drawing and the destructor.
-  TLinkageDrawing(std::shared_ptr<const linkage::TPlan> Plan, const shape::TCases& Cases);
+  /// stay current for drawing and the destructor. The widths the plan's
+  /// styles give, the default widths and the sizes of the drawing's own
+  /// (bands, blocks, bearings, cases' default radii) are scaled as Sizes
+  /// says; the lengths of the gear (a wheel's, a case's radius) are drawn
+  /// as the plan has them.
+  TLinkageDrawing(std::shared_ptr<const linkage::TPlan> Plan, const shape::TCases& Cases,
+                  const shape::TSizes& Sizes = shape::TSizes{});
   ~TLinkageDrawing();
   TLinkageDrawing(const TLinkageDrawing&) = delete;
   TLinkageDrawing& operator=(const TLinkageDrawing&) = delete;
@@ -49,6 +54,7 @@ class TLinkageDrawing {
   void Draw(const linkage::TPose& Pose);
 
   const linkage::TPlan& Plan() const { return *FPlan; }
+  const shape::TSizes& Sizes() const { return FSizes; }
 
   /// Where each part of this drawing lies in Pose, for its name and the
   /// pointer (mechanism/PartPlaces): a part for each body drawn, in the
@@ -84,6 +90,7 @@ class TLinkageDrawing {
 
   std::shared_ptr<const linkage::TPlan> FPlan;
   shape::TCases FCases;
+  shape::TSizes FSizes;
   std::vector<std::unique_ptr<TTreibRad>> FWheels;
   std::vector<int> FWheelSpokes;
   std::vector<TCaseDrawing> FCaseDrawings;

@@ -97,8 +97,8 @@ void TLinkageDrawing::Place(const linkage::TPose& Pose, parts::TPartPlaces& Out)
         const double towards = gear::Degrees(std::atan2(middle.Y - centre.Y, middle.X - centre.X));
         piece.A = piece.B = centre;
         piece.Ring = true;
-        piece.Inner = slot.Radius - shape::kSlotBand / 2;
-        piece.Reach = slot.Radius + shape::kSlotBand / 2;
+        piece.Inner = slot.Radius - FSizes.SlotBand / 2;
+        piece.Reach = slot.Radius + FSizes.SlotBand / 2;
         piece.StartDeg = towards - slot.HalfAngleDeg;
         piece.EndDeg = towards + slot.HalfAngleDeg;
         break;
@@ -106,19 +106,19 @@ void TLinkageDrawing::Place(const linkage::TPose& Pose, parts::TPartPlaces& Out)
       case TKind::StraightSlot: {
         // Along one rail: the slot's middle third is open.
         const TXY a = P[item.A], b = P[item.B];
-        const double l = std::hypot(b.X - a.X, b.Y - a.Y), off = l > 0 ? shape::kSlotBand / 3 / l : 0;
+        const double l = std::hypot(b.X - a.X, b.Y - a.Y), off = l > 0 ? FSizes.SlotBand / 3 / l : 0;
         const TXY normal{-(b.Y - a.Y) * off, (b.X - a.X) * off};
         piece.A = {a.X + normal.X, a.Y + normal.Y};
         piece.B = {b.X + normal.X, b.Y + normal.Y};
-        piece.Reach = shape::kSlotBand / 6;
+        piece.Reach = FSizes.SlotBand / 6;
         break;
       }
       case TKind::Block: {
         const TXY& at = P[item.A];
-        const double l = shape::kCrossheadHalfLength;
+        const double l = FSizes.CrossheadHalfLength;
         piece.A = {at.X - plan.PistonLine.X * l, at.Y - plan.PistonLine.Y * l};
         piece.B = {at.X + plan.PistonLine.X * l, at.Y + plan.PistonLine.Y * l};
-        piece.Reach = shape::kCrossheadHalfHeight;
+        piece.Reach = FSizes.CrossheadHalfHeight;
         break;
       }
       case TKind::PistonRod:
@@ -139,8 +139,8 @@ void TLinkageDrawing::Place(const linkage::TPose& Pose, parts::TPartPlaces& Out)
       }
       case TKind::Bearing:
         piece.A = piece.B = P[item.A];
-        piece.Inner = shape::kBracketHole;
-        piece.Reach = shape::kBracketRadius;
+        piece.Inner = FSizes.BracketHole;
+        piece.Reach = FSizes.BracketRadius;
         break;
     }
     if (piece.Part >= 0) Out.Pieces.push_back(piece);

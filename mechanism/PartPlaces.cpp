@@ -5,7 +5,6 @@
 
 #include "Angles.h"
 #include "ApproximateGear.h"
-#include "Style.h"
 
 namespace parts {
 
@@ -61,7 +60,8 @@ const std::array<TPartName, kPartCount>& PartNames() {
   return names;
 }
 
-void PlaceParts(const gear::TDesign& D, const gear::TJoints& J, double CrankDeg, TPartPlaces& Out) {
+void PlaceParts(const gear::TDesign& D, const shape::TSizes& S, const gear::TJoints& J, double CrankDeg,
+                TPartPlaces& Out) {
   Out.Pieces.clear();
   Out.Anchors.assign(kPartCount, gear::TXY{});
   Out.Names.resize(kPartCount);
@@ -93,7 +93,7 @@ void PlaceParts(const gear::TDesign& D, const gear::TJoints& J, double CrankDeg,
   const double cr = static_cast<float>(D.CrankRadius);
   const double rcr = static_cast<float>(D.ReturnCrankRadius);
   const double mainRod = static_cast<float>(D.MainRod);
-  const double mainHalf = style::kMainDriveWidth / 2.0, rodHalf = style::kRodWidth / 2.0;
+  const double mainHalf = S.MainDriveWidth / 2.0, rodHalf = S.RodWidth / 2.0;
   const gear::TXY axle{0, 0};
 
   for (int k = 0; k < 3; ++k) bar(TPart::DrivingWheel, {-k * as, 0}, {-k * as, 0}, D.TyreRadius());
@@ -109,9 +109,9 @@ void PlaceParts(const gear::TDesign& D, const gear::TJoints& J, double CrankDeg,
 
   bar(TPart::MainRod, J.Crosshead, J.CrankPin, mainHalf);
   anchor(TPart::MainRod, Mid(J.Crosshead, J.CrankPin));
-  bar(TPart::Crosshead, J.Crosshead, J.Crosshead, style::kMainDriveWidth);
+  bar(TPart::Crosshead, J.Crosshead, J.Crosshead, S.MainDriveWidth);
   // A joint is drawn as an eye, a ring: the name points at the ring itself.
-  anchor(TPart::Crosshead, Plus(J.Crosshead, 0.75 * style::kMainDriveWidth, 0));
+  anchor(TPart::Crosshead, Plus(J.Crosshead, 0.75 * S.MainDriveWidth, 0));
 
   // The cylinder's near end is one stroke ahead of the crosshead's front dead centre.
   const double cylinderX = 2 * cr + mainRod;
@@ -127,13 +127,13 @@ void PlaceParts(const gear::TDesign& D, const gear::TJoints& J, double CrankDeg,
   anchor(TPart::EccentricRod, Mid(J.ReturnCrankPin, J.LinkFoot));
 
   const gear::TXY pivot{D.LinkPivot.X, D.LinkPivot.Y};
-  bar(TPart::ExpansionLink, pivot, J.LinkFoot, style::kLinkArmWidth / 2.0);
+  bar(TPart::ExpansionLink, pivot, J.LinkFoot, S.LinkArmWidth / 2.0);
   const double toPivot = std::atan2(pivot.Y - J.ArcCentre.Y, pivot.X - J.ArcCentre.X) * 180 / kPi;
-  ring(TPart::ExpansionLink, J.ArcCentre, D.SlotRadius - style::kRodWidth, D.SlotRadius + style::kRodWidth,
+  ring(TPart::ExpansionLink, J.ArcCentre, D.SlotRadius - S.RodWidth, D.SlotRadius + S.RodWidth,
        toPivot - D.SlotHalfAngle, toPivot + D.SlotHalfAngle);
   anchor(TPart::ExpansionLink, Mid(pivot, J.LinkFoot));
 
-  bar(TPart::DieBlock, J.DieBlock, J.DieBlock, style::kRodWidth);
+  bar(TPart::DieBlock, J.DieBlock, J.DieBlock, S.RodWidth);
   anchor(TPart::DieBlock, J.DieBlock);
   bar(TPart::RadiusRod, J.RadiusRodPin, J.DieBlock, rodHalf);
   anchor(TPart::RadiusRod, Mid(J.RadiusRodPin, J.DieBlock));
@@ -141,10 +141,10 @@ void PlaceParts(const gear::TDesign& D, const gear::TJoints& J, double CrankDeg,
   anchor(TPart::RadiusRodTail, Mid(J.DieBlock, J.TailEnd));
 
   const gear::TXY shaft{D.LiftingShaft.X, D.LiftingShaft.Y};
-  bar(TPart::ReversingShaft, shaft, shaft, style::kRodWidth);
+  bar(TPart::ReversingShaft, shaft, shaft, S.RodWidth);
   {
     const double l = std::hypot(J.LiftingArmEnd.X - shaft.X, J.LiftingArmEnd.Y - shaft.Y);
-    const double k = l > 0 ? 0.75 * style::kRodWidth / l : 0;
+    const double k = l > 0 ? 0.75 * S.RodWidth / l : 0;
     anchor(TPart::ReversingShaft, Plus(shaft, k * (J.LiftingArmEnd.X - shaft.X), k * (J.LiftingArmEnd.Y - shaft.Y)));
   }
   bar(TPart::LiftingArm, shaft, J.LiftingArmEnd, rodHalf);

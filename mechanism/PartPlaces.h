@@ -10,6 +10,7 @@
 
 #include "Design.h"
 #include "Joints.h"
+#include "PartShapes.h"
 
 namespace parts {
 
@@ -60,10 +61,11 @@ struct TPartPlaces {
 };
 
 /// The places of the parts of the built-in gear's drawing of Design in the
-/// pose Joints, at CrankDeg (the slot outlines rock with it). Allocates
+/// pose Joints, at CrankDeg (the slot outlines rock with it), the rods as
+/// wide as Sizes draws them (the scene's: TGearScene::Sizes). Allocates
 /// nothing once Out has held them.
-void PlaceParts(const gear::TDesign& Design, const gear::TJoints& Joints, double CrankDeg,
-                TPartPlaces& Out);
+void PlaceParts(const gear::TDesign& Design, const shape::TSizes& Sizes, const gear::TJoints& Joints,
+                double CrankDeg, TPartPlaces& Out);
 
 /// The part under the point (X, Y) mm: of the pieces that hold it, the
 /// narrowest (the parts drawn over others are the thin ones), of equals the

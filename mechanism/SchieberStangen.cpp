@@ -6,14 +6,14 @@
 #include "Style.h"
 
 TSchieberstangen::TSchieberstangen(float SpindleY, float LeverUpperArm, const TRGBColor& Color,
-                                   const gear::TDesign& Design)
+                                   const gear::TDesign& Design, const shape::TSizes& Sizes)
     : CrossheadArmLength(static_cast<float>(Design.CrossheadArm)),
       SpindleY(SpindleY),
       LeverUpperArm(LeverUpperArm),
       Color(Color) {
-  CombinationLever.reset(new TStange(style::kRodWidth, static_cast<float>(Design.Lever), Color));
-  UnionLink.reset(new TStange(style::kRodWidth, static_cast<float>(Design.UnionLink), Color));
-  CrossheadArm.reset(new TStange(style::kRodWidth, CrossheadArmLength, Color));
+  CombinationLever.reset(new TStange(Sizes.RodWidth, static_cast<float>(Design.Lever), Color));
+  UnionLink.reset(new TStange(Sizes.RodWidth, static_cast<float>(Design.UnionLink), Color));
+  CrossheadArm.reset(new TStange(Sizes.RodWidth, CrossheadArmLength, Color));
 }
 
 TSchieberstangen::~TSchieberstangen() {

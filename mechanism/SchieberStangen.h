@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "Design.h"
+#include "PartShapes.h"
 #include "Stange.h"
 
 /// The crosshead arm (the design's `crosshead_arm`, 195 mm in the built-in
@@ -19,9 +20,10 @@
 /// identity and leaves it there.
 class TSchieberstangen {
  public:
-  /// The crosshead arm's, the union link's and the lever's lengths come from Design.
+  /// The crosshead arm's, the union link's and the lever's lengths come from
+  /// Design, their width from Sizes.
   TSchieberstangen(float SpindleY, float LeverUpperArm, const TRGBColor& Color,
-                   const gear::TDesign& Design = gear::BuiltInDesign());
+                   const gear::TDesign& Design = gear::BuiltInDesign(), const shape::TSizes& Sizes = shape::TSizes{});
   ~TSchieberstangen();
   TSchieberstangen(const TSchieberstangen&) = delete;
   TSchieberstangen& operator=(const TSchieberstangen&) = delete;

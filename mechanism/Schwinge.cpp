@@ -7,15 +7,19 @@
 #include "Style.h"
 
 TSchwinge::TSchwinge(float ArcRadius, float ReturnCrankAngle, float ReturnCrankRadius,
-                     TPointF Pivot, const gear::TDesign& Design)
+                     TPointF Pivot, const gear::TDesign& Design,
+                     const shape::TSizes& Sizes)
     : ArcRadius(ArcRadius),
       ReturnCrankAngle(ReturnCrankAngle),
       ReturnCrankRadius(ReturnCrankRadius),
       Pivot(Pivot),
-      SlotHalfAngle(static_cast<float>(Design.SlotHalfAngle)) {
+      SlotHalfAngle(static_cast<float>(Design.SlotHalfAngle)),
+      SlotBand(Sizes.SlotBand),
+      CentreHole(Sizes.SlotCentreHole),
+      CentreRadius(Sizes.SlotCentreRadius) {
   Mesh.reset(new TMesh());
-  EccentricRod.reset(new TStange(style::kRodWidth, static_cast<float>(Design.EccentricRod), style::kEccentricRod));
-  LinkArm.reset(new TStange(style::kLinkArmWidth, static_cast<float>(Design.LinkArm), style::kLink));
+  EccentricRod.reset(new TStange(Sizes.RodWidth, static_cast<float>(Design.EccentricRod), style::kEccentricRod));
+  LinkArm.reset(new TStange(Sizes.LinkArmWidth, static_cast<float>(Design.LinkArm), style::kLink));
 }
 
 TSchwinge::~TSchwinge() {
@@ -45,8 +49,7 @@ void TSchwinge::DrawSolved(const TKurbelSchwinge& Solved) {
   // Move to the arc's centre of curvature; +x then points back to the pivot.
   glRotatef(-90, 0, 0, 1);
   glTranslatef(-ArcRadius, 0, 0);
-  Mesh->SlottedArc(ArcRadius - shape::kSlotBand / 2, ArcRadius + shape::kSlotBand / 2, -SlotHalfAngle,
-                   SlotHalfAngle);
-  Mesh->Ring(10, 20);
+  Mesh->SlottedArc(ArcRadius - SlotBand / 2, ArcRadius + SlotBand / 2, -SlotHalfAngle, SlotHalfAngle);
+  Mesh->Ring(CentreHole, CentreRadius);
   glLoadIdentity();
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "Design.h"
+#include "PartShapes.h"
 #include "Mesh.h"
 #include "Stange.h"
 
@@ -15,7 +16,7 @@
 /// link hangs down. The link's slot is an arc of ArcRadius about its centre of
 /// curvature, which lies ArcRadius forward of the pivot, square to the link arm,
 /// and spans the design's ±SlotHalfAngle about the pivot.
-/// A small ring (radii 10 and 20) is drawn at that centre and joined to
+/// A small ring (radii 10 and 20 mm at the default size, shape::TSizes) is drawn at that centre and joined to
 /// nothing, on purpose: the scene passes the design's slot radius
 /// (`slot_radius`) as ArcRadius, so where the slot radius equals the radius
 /// rod's length (1400 both in the built-in design) the ring marks where the
@@ -25,9 +26,10 @@
 class TSchwinge {
  public:
   /// The eccentric rod's and the link arm's lengths and the slot's
-  /// half-angle come from Design.
+  /// half-angle come from Design, the widths, the slot's band and the ring
+  /// from Sizes.
   TSchwinge(float ArcRadius, float ReturnCrankAngle, float ReturnCrankRadius, TPointF Pivot,
-            const gear::TDesign& Design = gear::BuiltInDesign());
+            const gear::TDesign& Design = gear::BuiltInDesign(), const shape::TSizes& Sizes = shape::TSizes{});
   ~TSchwinge();
   TSchwinge(const TSchwinge&) = delete;
   TSchwinge& operator=(const TSchwinge&) = delete;
@@ -56,4 +58,6 @@ class TSchwinge {
   float ReturnCrankRadius;
   TPointF Pivot;
   float SlotHalfAngle;  // the slot spans ±this about the pivot, seen from the arc's centre
+  float SlotBand;       // the band the slot is cut in, mm across
+  float CentreHole, CentreRadius;  // the ring at the arc's centre
 };

@@ -7,9 +7,9 @@
 #include "Style.h"
 
 TTreibGestaenge::TTreibGestaenge(float CouplingRodLength, float MainRodLength, float CrankRadius,
-                                 const gear::TDesign& Design)
+                                 const gear::TDesign& Design, const shape::TSizes& Sizes)
     : CrankRadius(CrankRadius) {
-  const float RodWidth = style::kMainDriveWidth;
+  const float RodWidth = Sizes.MainDriveWidth;
   const TRGBColor& red = style::kRod;
   CouplingRod.reset(new TStange(RodWidth, CouplingRodLength, red));
   MainRod.reset(new TStange(RodWidth, MainRodLength, red));

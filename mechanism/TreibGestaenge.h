@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "Design.h"
+#include "PartShapes.h"
 #include "Stange.h"
 #include "Zylinder.h"
 
@@ -14,10 +15,11 @@
 class TTreibGestaenge {
  public:
   /// Creates the coupling rod, the main rod, the piston rod (2 × CrankRadius)
-  /// and the cylinder (stroke 2 × CrankRadius, radius 200). MainRodLength must
+  /// and the cylinder (stroke 2 × CrankRadius, the design's cylinder radius),
+  /// the rods as wide as Sizes says. MainRodLength must
   /// exceed CrankRadius for the crosshead to have a solution.
   TTreibGestaenge(float CouplingRodLength, float MainRodLength, float CrankRadius,
-                  const gear::TDesign& Design = gear::BuiltInDesign());
+                  const gear::TDesign& Design = gear::BuiltInDesign(), const shape::TSizes& Sizes = shape::TSizes{});
   ~TTreibGestaenge();
   TTreibGestaenge(const TTreibGestaenge&) = delete;
   TTreibGestaenge& operator=(const TTreibGestaenge&) = delete;

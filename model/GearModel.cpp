@@ -17,12 +17,23 @@ namespace {
 using gear::Degrees;
 using gear::Radians;
 
+/// How far a rod's eyes stand proud of its bar on either face.
+constexpr float kEyeProud = 2;
+
 /// Front-to-back order of the window's drawing, as distances out from the
-/// wheels' plane (mm): what the window draws in front stands further out.
-/// Within one depth of the window the part drawn first is in front.
+/// wheels' plane (mm at the default size; Scaled for the gear's drawn
+/// scale): what the window draws in front stands further out. Within one
+/// depth of the window the part drawn first is in front.
 struct TLayer {
   float Back, Front;
+  float Proud = kEyeProud;  ///< how far a rod's eyes stand out of its bar's faces
 };
+
+/// Layer at the drawn scale K (shape::TSizes::Scale): exactly Layer at 1.
+TLayer Scaled(const TLayer& Layer, double K) {
+  return TLayer{static_cast<float>(K * Layer.Back), static_cast<float>(K * Layer.Front),
+                static_cast<float>(K * Layer.Proud)};
+}
 constexpr TLayer kLever{0, 25};
 constexpr TLayer kUnionLink{30, 55};
 constexpr TLayer kCrossheadArm{60, 85};
@@ -40,8 +51,6 @@ constexpr TLayer kReverseArm{355, 380};
 constexpr TLayer kRadiusRod{385, 410};
 constexpr TLayer kLink{415, 440};      ///< the link and the die block in its slot
 constexpr TLayer kEccentricRod{445, 470};
-/// How far a rod's eyes stand proud of its bar on either face.
-constexpr float kEyeProud = 2;
 /// Steps of a full circle in the round solids.
 constexpr int kCircleSteps = 36;
 
@@ -188,8 +197,8 @@ TSolid Bar(double Length, double Width, TLayer Layer, std::vector<double> Eyes =
   Eyes.push_back(0);
   Eyes.push_back(Length);
   for (double x : Eyes)
-    AddBand(s, x, 0, Width * shape::kEyeHoleOverWidth, Width, 0, 360, Layer.Back - kEyeProud,
-            Layer.Front + kEyeProud, 24);
+    AddBand(s, x, 0, Width * shape::kEyeHoleOverWidth, Width, 0, 360, Layer.Back - Layer.Proud,
+            Layer.Front + Layer.Proud, 24);
   return s;
 }
 
@@ -207,8 +216,9 @@ TPart Part(const char* Name, TMotionKind Motion, const char* Material, TSolid So
 }
 
 /// The driving wheel of rim radius R with the axle at the origin and the
-/// crank pin on +x.
-TPart Wheel(const std::string& Name, double R, int Spokes) {
+/// crank pin on +x, its layers at the drawn scale K.
+TPart Wheel(const std::string& Name, double R, int Spokes, double K) {
+  const TLayer spokeLayer = Scaled(kSpokes, K), rimLayer = Scaled(kRim, K), nutLayer = Scaled(kNut, K);
   TPart wheel;
   wheel.Name = Name;
   wheel.Motion = kTurns;
@@ -220,19 +230,19 @@ TPart Wheel(const std::string& Name, double R, int Spokes) {
     const double c = std::cos(a), s = std::sin(a);
     auto turned = [&](double X, double Y) { return TXYf{X * c - Y * s, X * s + Y * c}; };
     AddPrism(spokes, {turned(-t, 0), turned(t, 0), turned(t, R - t), turned(-t, R - t)},
-             kSpokes.Back, kSpokes.Front);
+             spokeLayer.Back, spokeLayer.Front);
   }
-  AddBand(rim, 0, 0, R / static_cast<double>(shape::kRimInnerDivisor), R, 0, 360, kRim.Back, kRim.Front, 72);
-  AddBand(rim, 0, 0, 0, R * shape::kHubOverRadius, 0, 360, kRim.Back, kRim.Front);
-  AddBand(tyre, 0, 0, R, R * shape::kTyreOverRim, 0, 360, kRim.Back, kRim.Front, 72);
-  AddBand(nut, 0, 0, 0, R / shape::kAxleNutDivisor, 0, 360, kNut.Back, kNut.Front, shape::kAxleNutSides);
+  AddBand(rim, 0, 0, R / static_cast<double>(shape::kRimInnerDivisor), R, 0, 360, rimLayer.Back, rimLayer.Front, 72);
+  AddBand(rim, 0, 0, 0, R * shape::kHubOverRadius, 0, 360, rimLayer.Back, rimLayer.Front);
+  AddBand(tyre, 0, 0, R, R * shape::kTyreOverRim, 0, 360, rimLayer.Back, rimLayer.Front, 72);
+  AddBand(nut, 0, 0, 0, R / shape::kAxleNutDivisor, 0, 360, nutLayer.Back, nutLayer.Front, shape::kAxleNutSides);
   // The counterweight: the segment of a circle opposite the crank pin.
   std::vector<TXYf> segment;
   const double weight_r = R / static_cast<double>(shape::kCounterweightDivisor);
   const int first = static_cast<int>(shape::kCounterweightStartDeg);
   for (int a = first; a <= first + static_cast<int>(shape::kCounterweightSpanDeg); a += 10)
     segment.push_back({weight_r * std::cos(Radians(a)), weight_r * std::sin(Radians(a))});
-  AddPrism(weight, segment, kNut.Back, kNut.Front);
+  AddPrism(weight, segment, nutLayer.Back, nutLayer.Front);
   wheel.Pieces = {{"wheel spokes", spokes}, {"wheel rim", rim}, {"tyre", tyre},
                   {"axle nut", nut},        {"counterweight", weight}};
   return wheel;
@@ -240,15 +250,16 @@ TPart Wheel(const std::string& Name, double R, int Spokes) {
 
 /// The link with its arm from the pivot (the origin) along +x to the foot,
 /// and the slotted arc about its centre at (0, SlotRadius).
-TPart LinkPart(const gear::TDesign& D) {
-  TSolid s = Bar(D.LinkArm, style::kLinkArmWidth, kLink);
-  const double a = D.SlotRadius, band = shape::kSlotBand, rail = band / 3;
+TPart LinkPart(const gear::TDesign& D, const shape::TSizes& Sizes) {
+  const TLayer link = Scaled(kLink, Sizes.Scale);
+  TSolid s = Bar(D.LinkArm, Sizes.LinkArmWidth, link);
+  const double a = D.SlotRadius, band = Sizes.SlotBand, rail = band / 3;
   const double a0 = -90 - D.SlotHalfAngle, a1 = -90 + D.SlotHalfAngle;
   const double endAngle = Degrees(band / 2 / a);
-  AddBand(s, 0, a, a - band / 2, a - band / 2 + rail, a0, a1, kLink.Back, kLink.Front);
-  AddBand(s, 0, a, a + band / 2 - rail, a + band / 2, a0, a1, kLink.Back, kLink.Front);
-  AddBand(s, 0, a, a - band / 2, a + band / 2, a0 - endAngle, a0, kLink.Back, kLink.Front, 360);
-  AddBand(s, 0, a, a - band / 2, a + band / 2, a1, a1 + endAngle, kLink.Back, kLink.Front, 360);
+  AddBand(s, 0, a, a - band / 2, a - band / 2 + rail, a0, a1, link.Back, link.Front);
+  AddBand(s, 0, a, a + band / 2 - rail, a + band / 2, a0, a1, link.Back, link.Front);
+  AddBand(s, 0, a, a - band / 2, a + band / 2, a0 - endAngle, a0, link.Back, link.Front, 360);
+  AddBand(s, 0, a, a - band / 2, a + band / 2, a1, a1 + endAngle, link.Back, link.Front, 360);
   return Part("link", kTurns, "link", std::move(s));
 }
 
@@ -286,64 +297,69 @@ const std::vector<TMaterial>& Materials() {
 }
 
 std::vector<TPart> BuiltInParts(const gear::TDesign& D) {
-  const double r = D.CrankRadius, w = style::kRodWidth, mw = style::kMainDriveWidth;
+  // Widths, depths and the fixed parts' own sizes at the gear's drawn scale.
+  const shape::TSizes sizes = shape::SizesOf(D);
+  const double k = sizes.Scale;
+  auto L = [k](const TLayer& Layer) { return Scaled(Layer, k); };
+  const TLayer pistonRod = L(kPistonRod), valveSpindle = L(kValveSpindle), link = L(kLink);
+  const double r = D.CrankRadius, w = sizes.RodWidth, mw = sizes.MainDriveWidth;
   std::vector<TPart> parts;
-  parts.push_back(Wheel("driving wheel", D.WheelRadius, D.SpokeCount));
-  parts.push_back(Wheel("middle wheel", D.WheelRadius, D.SpokeCount));
-  parts.push_back(Wheel("rear wheel", D.WheelRadius, D.SpokeCount));
-  parts.push_back(Part("front coupling rod", kMoves, "rod", Bar(D.AxleSpacing, mw, kCouplingRod)));
-  parts.push_back(Part("rear coupling rod", kMoves, "rod", Bar(D.AxleSpacing, mw, kCouplingRod)));
-  parts.push_back(Part("main rod", kMovesAndTurns, "rod", Bar(D.MainRod, mw, kMainRod)));
+  parts.push_back(Wheel("driving wheel", D.WheelRadius, D.SpokeCount, k));
+  parts.push_back(Wheel("middle wheel", D.WheelRadius, D.SpokeCount, k));
+  parts.push_back(Wheel("rear wheel", D.WheelRadius, D.SpokeCount, k));
+  parts.push_back(Part("front coupling rod", kMoves, "rod", Bar(D.AxleSpacing, mw, L(kCouplingRod))));
+  parts.push_back(Part("rear coupling rod", kMoves, "rod", Bar(D.AxleSpacing, mw, L(kCouplingRod))));
+  parts.push_back(Part("main rod", kMovesAndTurns, "rod", Bar(D.MainRod, mw, L(kMainRod))));
   {
     TSolid s;
-    AddBox(s, -shape::kCrossheadHalfLength, -shape::kCrossheadHalfHeight, shape::kCrossheadHalfLength,
-           shape::kCrossheadHalfHeight, kPistonRod.Back, kPistonRod.Front);
+    AddBox(s, -sizes.CrossheadHalfLength, -sizes.CrossheadHalfHeight, sizes.CrossheadHalfLength,
+           sizes.CrossheadHalfHeight, pistonRod.Back, pistonRod.Front);
     parts.push_back(Part("crosshead", kMoves, "piston", std::move(s)));
   }
   {
     TSolid s;
-    AddBox(s, 0, -mw * 0.3, CrossheadToPiston(D), mw * 0.3, kPistonRod.Back, kPistonRod.Front);
+    AddBox(s, 0, -mw * 0.3, CrossheadToPiston(D), mw * 0.3, pistonRod.Back, pistonRod.Front);
     parts.push_back(Part("piston rod", kMoves, "piston", std::move(s)));
   }
-  const double cylinderAxisZ = (kPistonRod.Back + kPistonRod.Front) / 2;
+  const double cylinderAxisZ = (pistonRod.Back + pistonRod.Front) / 2;
   {
     // As thick as the window draws it, as high as the cylinder's bore, and
     // reaching from the cylinder's back half out to the piston rod's face.
     TSolid s;
     const double t = 2 * r / shape::kPistonHalfThicknessDivisor;
     AddBox(s, -t, -D.CylinderRadius, t, D.CylinderRadius, cylinderAxisZ - D.CylinderRadius,
-           kPistonRod.Front);
+           pistonRod.Front);
     parts.push_back(Part("piston", kMoves, "piston", std::move(s)));
   }
   parts.push_back(
-      Part("return crank", kMovesAndTurns, "rod", Bar(ReturnCrankLength(D), w, kReturnCrank)));
+      Part("return crank", kMovesAndTurns, "rod", Bar(ReturnCrankLength(D), w, L(kReturnCrank))));
   parts.push_back(Part("eccentric rod", kMovesAndTurns, "eccentric rod",
-                       Bar(D.EccentricRod, w, kEccentricRod)));
-  parts.push_back(LinkPart(D));
+                       Bar(D.EccentricRod, w, L(kEccentricRod))));
+  parts.push_back(LinkPart(D, sizes));
   {
     // Across the slot's middle third, along the slot.
     TSolid s;
-    AddBox(s, -15, -50, 15, 50, kLink.Back, kLink.Front);
+    AddBox(s, -sizes.Of(15), -sizes.Of(50), sizes.Of(15), sizes.Of(50), link.Back, link.Front);
     parts.push_back(Part("die block", kMovesAndTurns, "piston", std::move(s)));
   }
   parts.push_back(Part("radius rod", kMovesAndTurns, "rod",
-                       Bar(D.RadiusRodTotal(), w, kRadiusRod, {D.RadiusRod})));
-  parts.push_back(Part("lifting arm", kTurns, "rod", Bar(D.LiftingArm, w, kLiftingArm)));
-  parts.push_back(Part("reverse arm", kTurns, "rod", Bar(D.ReverseArm, w, kReverseArm)));
-  parts.push_back(Part("hanger", kMovesAndTurns, "rod", Bar(D.Hanger, w, kHanger)));
-  parts.push_back(Part("crosshead arm", kMoves, "rod", Bar(D.CrossheadArm, w, kCrossheadArm)));
-  parts.push_back(Part("union link", kMovesAndTurns, "rod", Bar(D.UnionLink, w, kUnionLink)));
+                       Bar(D.RadiusRodTotal(), w, L(kRadiusRod), {D.RadiusRod})));
+  parts.push_back(Part("lifting arm", kTurns, "rod", Bar(D.LiftingArm, w, L(kLiftingArm))));
+  parts.push_back(Part("reverse arm", kTurns, "rod", Bar(D.ReverseArm, w, L(kReverseArm))));
+  parts.push_back(Part("hanger", kMovesAndTurns, "rod", Bar(D.Hanger, w, L(kHanger))));
+  parts.push_back(Part("crosshead arm", kMoves, "rod", Bar(D.CrossheadArm, w, L(kCrossheadArm))));
+  parts.push_back(Part("union link", kMovesAndTurns, "rod", Bar(D.UnionLink, w, L(kUnionLink))));
   parts.push_back(Part("combination lever", kMovesAndTurns, "rod",
-                       Bar(D.Lever, w, kLever, {D.LeverUpperArm})));
+                       Bar(D.Lever, w, L(kLever), {D.LeverUpperArm})));
   const double toValve = LeverTopToValve(D);
   parts.push_back(Part("valve spindle", kMoves, "rod",
-                       Bar(toValve > w ? toValve : 2 * D.ReturnCrankRadius, w, kValveSpindle)));
-  const double valveAxisZ = (kValveSpindle.Back + kValveSpindle.Front) / 2;
+                       Bar(toValve > w ? toValve : 2 * D.ReturnCrankRadius, w, L(kValveSpindle))));
+  const double valveAxisZ = (valveSpindle.Back + valveSpindle.Front) / 2;
   {
     TSolid s;
     const double t = 2 * D.ReturnCrankRadius / shape::kPistonHalfThicknessDivisor;
     AddBox(s, -t, -D.ValveCylinderRadius, t, D.ValveCylinderRadius,
-           valveAxisZ - D.ValveCylinderRadius, kValveSpindle.Front);
+           valveAxisZ - D.ValveCylinderRadius, valveSpindle.Front);
     parts.push_back(Part("valve", kMoves, "piston", std::move(s)));
   }
 
@@ -354,10 +370,10 @@ std::vector<TPart> BuiltInParts(const gear::TDesign& D) {
     TSolid s;
     const double nearEnd = shape::kCylinderNearEndCranks * r + D.MainRod;
     AddBox(s, nearEnd, -D.CylinderRadius, nearEnd + 2 * r, D.CylinderRadius,
-           cylinderAxisZ - D.CylinderRadius - 10, cylinderAxisZ - D.CylinderRadius);
-    AddBox(s, nearEnd, D.CylinderRadius, nearEnd + 2 * r, D.CylinderRadius + 20,
+           cylinderAxisZ - D.CylinderRadius - sizes.Of(10), cylinderAxisZ - D.CylinderRadius);
+    AddBox(s, nearEnd, D.CylinderRadius, nearEnd + 2 * r, D.CylinderRadius + sizes.Of(20),
            cylinderAxisZ - D.CylinderRadius, cylinderAxisZ);
-    AddBox(s, nearEnd, -D.CylinderRadius - 20, nearEnd + 2 * r, -D.CylinderRadius,
+    AddBox(s, nearEnd, -D.CylinderRadius - sizes.Of(20), nearEnd + 2 * r, -D.CylinderRadius,
            cylinderAxisZ - D.CylinderRadius, cylinderAxisZ);
     parts.push_back(Part("cylinder", kFixed, "cylinder", std::move(s)));
   }
@@ -365,22 +381,25 @@ std::vector<TPart> BuiltInParts(const gear::TDesign& D) {
     TSolid s;
     const double nearEnd = shape::kValveChestNearEndCranks * r + D.MainRod, length = 2 * D.ReturnCrankRadius;
     const double y = D.ValveAxisY, rv = D.ValveCylinderRadius;
-    AddBox(s, nearEnd, y - rv, nearEnd + length, y + rv, valveAxisZ - rv - 10, valveAxisZ - rv);
-    AddBox(s, nearEnd, y + rv, nearEnd + length, y + rv + 15, valveAxisZ - rv, valveAxisZ);
-    AddBox(s, nearEnd, y - rv - 15, nearEnd + length, y - rv, valveAxisZ - rv, valveAxisZ);
+    const double back = sizes.Of(10), wall = sizes.Of(15);
+    AddBox(s, nearEnd, y - rv, nearEnd + length, y + rv, valveAxisZ - rv - back, valveAxisZ - rv);
+    AddBox(s, nearEnd, y + rv, nearEnd + length, y + rv + wall, valveAxisZ - rv, valveAxisZ);
+    AddBox(s, nearEnd, y - rv - wall, nearEnd + length, y - rv, valveAxisZ - rv, valveAxisZ);
     parts.push_back(Part("valve chest", kFixed, "cylinder", std::move(s)));
   }
   {
     // Plates behind the pivots, reaching up to the frame.
     TSolid s;
-    AddBox(s, D.LinkPivot.X - 60, D.LinkPivot.Y - 60, D.LinkPivot.X + 60, D.LinkPivot.Y + 200,
-           kReverseArm.Back, kReverseArm.Front);
+    const TLayer layer = L(kReverseArm);
+    AddBox(s, D.LinkPivot.X - sizes.Of(60), D.LinkPivot.Y - sizes.Of(60), D.LinkPivot.X + sizes.Of(60),
+           D.LinkPivot.Y + sizes.Of(200), layer.Back, layer.Front);
     parts.push_back(Part("link bracket", kFixed, "cylinder", std::move(s)));
   }
   {
     TSolid s;
-    AddBox(s, D.LiftingShaft.X - 70, D.LiftingShaft.Y - 70, D.LiftingShaft.X + 70,
-           D.LiftingShaft.Y + 150, kHanger.Back, kHanger.Front);
+    const TLayer layer = L(kHanger);
+    AddBox(s, D.LiftingShaft.X - sizes.Of(70), D.LiftingShaft.Y - sizes.Of(70), D.LiftingShaft.X + sizes.Of(70),
+           D.LiftingShaft.Y + sizes.Of(150), layer.Back, layer.Front);
     parts.push_back(Part("lifting-shaft bracket", kFixed, "cylinder", std::move(s)));
   }
   return parts;
@@ -482,13 +501,13 @@ struct TLayers {
   std::vector<TLayer> Drawn;
 };
 
-TLayers Layers(const TPlan& Plan, const std::vector<TPartRef>& Refs) {
+TLayers Layers(const TPlan& Plan, const std::vector<TPartRef>& Refs, double K) {
   TLayers layers;
-  layers.Body.assign(Plan.Bodies.size(), kPistonRod);
+  layers.Body.assign(Plan.Bodies.size(), Scaled(kPistonRod, K));
   int next = 0;
   auto fresh = [&] {
     const float back = kMainRod.Back + 30.0f * static_cast<float>(next++);
-    return TLayer{back, back + 25};
+    return Scaled(TLayer{back, back + 25}, K);
   };
   for (const TPartRef& ref : Refs) {
     if (ref.Body < 0) {
@@ -521,14 +540,12 @@ bool CaseLine(const TPlan& Plan, int Body, TCaseLine& Out) {
   return Out.Length > 0;
 }
 
-double Or(double Given, double Default) { return Given > 0 ? Given : Default; }
-
 /// The piston (valve) with its rod, in the frame of the crosshead (valve)
 /// body B that slides along its line: the rod from the role's point to the
 /// piston, the piston as thick as its case's length / 15 and as high as its
 /// case, standing out to the rod's face from the case's back.
 void AddPiston(TPart& Part, const TPlan& Plan, int B, bool Valve, const shape::TCases& Cases,
-               TLayer Layer) {
+               TLayer Layer, const shape::TSizes& Sizes) {
   const int point = Valve ? Plan.ValvePoint : Plan.PistonPoint;
   const int caseBody = Valve ? Cases.Chest : Cases.Cylinder;
   TCaseLine line;
@@ -536,12 +553,11 @@ void AddPiston(TPart& Part, const TPlan& Plan, int B, bool Valve, const shape::T
     return;
   const linkage::TXY dir = Valve ? Plan.ValveLine : Plan.PistonLine;
   const double offset = Valve ? Cases.ValveOffset : Cases.PistonOffset;
-  const double radius = Or(Plan.Bodies[caseBody].Style.Radius,
-                           Valve ? shape::kDefaultChestRadius : shape::kDefaultCylinderRadius);
+  const double radius = Sizes.Radius(Plan.Bodies[caseBody].Style, Valve ? Sizes.ChestRadius : Sizes.CylinderRadius);
   const TXYf at = Local(Plan, point);
   const double angle = Degrees(std::atan2(dir.Y, dir.X));
   const double axis = (Layer.Back + Layer.Front) / 2;
-  const double width = Valve ? style::kRodWidth : style::kMainDriveWidth;
+  const double width = Valve ? Sizes.RodWidth : Sizes.MainDriveWidth;
   TSolid rod, piston, box;
   AddBox(box, 0, -width * 0.3, offset, width * 0.3, Layer.Back, Layer.Front);
   AppendPlaced(rod, box, angle, at);
@@ -556,14 +572,14 @@ void AddPiston(TPart& Part, const TPlan& Plan, int B, bool Valve, const shape::T
 /// A case cut open down its axis, as the window shows it: a back wall and
 /// the two side walls from `back` to `front`, about the axis of the layer
 /// its piston (valve) moves in.
-void AddCase(TPart& Part, const TPlan& Plan, int B, TLayer Axis) {
+void AddCase(TPart& Part, const TPlan& Plan, int B, TLayer Axis, const shape::TSizes& Sizes) {
   TCaseLine line;
   if (!CaseLine(Plan, B, line)) return;
   const bool valve = Plan.Bodies[B].Style.Kind == TStyleKind::ValveChest;
-  const double r = Or(Plan.Bodies[B].Style.Radius, valve ? shape::kDefaultChestRadius : shape::kDefaultCylinderRadius);
-  const double wall = valve ? 15 : 20, z = (Axis.Back + Axis.Front) / 2, l = line.Length;
+  const double r = Sizes.Radius(Plan.Bodies[B].Style, valve ? Sizes.ChestRadius : Sizes.CylinderRadius);
+  const double wall = Sizes.Of(valve ? 15 : 20), z = (Axis.Back + Axis.Front) / 2, l = line.Length;
   TSolid box, s;
-  AddBox(box, 0, -r, l, r, z - r - 10, z - r);
+  AddBox(box, 0, -r, l, r, z - r - Sizes.Of(10), z - r);
   AddBox(box, 0, r, l, r + wall, z - r, z);
   AddBox(box, 0, -r - wall, l, -r, z - r, z);
   AppendPlaced(s, box, line.AngleDeg, line.Back);
@@ -571,11 +587,11 @@ void AddCase(TPart& Part, const TPlan& Plan, int B, TLayer Axis) {
 }
 
 /// A curved slot cut in its band, with rounded ends, in the body's frame.
-void AddCurvedSlot(TSolid& S, const TPlan& Plan, const linkage::TPlanSlot& Slot, TLayer Layer) {
+void AddCurvedSlot(TSolid& S, const TPlan& Plan, const linkage::TPlanSlot& Slot, TLayer Layer, double Band) {
   const TXYf c = Local(Plan, Slot.Centre);
   const TXYf m = Slot.Middle >= 0 ? Local(Plan, Slot.Middle) : TXYf{0, 0};
   const double mid = Degrees(std::atan2(m.Y - c.Y, m.X - c.X));
-  const double a = Slot.Radius, band = shape::kSlotBand, rail = band / 3;
+  const double a = Slot.Radius, band = Band, rail = band / 3;
   const double a0 = mid - Slot.HalfAngleDeg, a1 = mid + Slot.HalfAngleDeg;
   const double endAngle = Degrees(band / 2 / a);
   AddBand(S, c.X, c.Y, a - band / 2, a - band / 2 + rail, a0, a1, Layer.Back, Layer.Front);
@@ -585,9 +601,9 @@ void AddCurvedSlot(TSolid& S, const TPlan& Plan, const linkage::TPlanSlot& Slot,
 }
 
 /// A straight slot: two rails and a closed end at each of its points.
-void AddStraightSlot(TSolid& S, const TPlan& Plan, const linkage::TPlanSlot& Slot, TLayer Layer) {
+void AddStraightSlot(TSolid& S, const TPlan& Plan, const linkage::TPlanSlot& Slot, TLayer Layer, double Band) {
   const TXYf a = Local(Plan, Slot.From), b = Local(Plan, Slot.To);
-  const double l = std::hypot(b.X - a.X, b.Y - a.Y), h = shape::kSlotBand / 2, rail = shape::kSlotBand / 3;
+  const double l = std::hypot(b.X - a.X, b.Y - a.Y), h = Band / 2, rail = Band / 3;
   TSolid box;
   AddBox(box, 0, h - rail, l, h, Layer.Back, Layer.Front);
   AddBox(box, 0, -h, l, -h + rail, Layer.Back, Layer.Front);
@@ -602,13 +618,14 @@ TMotionKind MotionOf(const linkage::TPlanBody& Body) {
   return Body.Slides ? kMoves : kMovesAndTurns;
 }
 
-TPart BodyPart(const TPlan& Plan, int B, const shape::TCases& Cases, const TLayers& Layers) {
+TPart BodyPart(const TPlan& Plan, int B, const shape::TCases& Cases, const TLayers& Layers,
+               const shape::TSizes& Sizes) {
   const linkage::TPlanBody& body = Plan.Bodies[B];
   const std::vector<int>& points = body.Points;
   const TLayer layer = Layers.Body[B];
   if (body.Style.Kind == TStyleKind::Wheel) {
-    TPart wheel = Wheel(body.Name, Or(body.Style.Radius, Plan.WheelRadius),
-                        body.Style.Spokes > 0 ? body.Style.Spokes : shape::kDefaultSpokes);
+    TPart wheel = Wheel(body.Name, Sizes.Radius(body.Style, Plan.WheelRadius),
+                        body.Style.Spokes > 0 ? body.Style.Spokes : shape::kDefaultSpokes, Sizes.Scale);
     wheel.Motion = MotionOf(body);
     return wheel;
   }
@@ -620,25 +637,25 @@ TPart BodyPart(const TPlan& Plan, int B, const shape::TCases& Cases, const TLaye
   switch (body.Style.Kind) {
     case TStyleKind::Rod: {
       if (shape::RodRole(Plan, B).Eccentric) material = "eccentric rod";
-      const double width = Or(body.Style.Width, style::kRodWidth);
+      const double width = Sizes.Width(body.Style, Sizes.RodWidth);
       for (std::size_t k = 0; k + 1 < points.size(); ++k)
         AddBar(s, Local(Plan, points[k]), Local(Plan, points[k + 1]), width, layer);
       break;
     }
     case TStyleKind::Lever:
       for (std::size_t k = 1; k < points.size(); ++k)
-        AddBar(s, Local(Plan, points[0]), Local(Plan, points[k]), Or(body.Style.Width, style::kLinkArmWidth), layer);
+        AddBar(s, Local(Plan, points[0]), Local(Plan, points[k]), Sizes.Width(body.Style, Sizes.LinkArmWidth), layer);
       break;
     case TStyleKind::SlottedLink:
       material = "link";
       for (std::size_t k = 1; k < points.size(); ++k) {
-        if (shape::LinkArm(Plan, body, points[k])) AddBar(s, Local(Plan, points[0]), Local(Plan, points[k]), Or(body.Style.Width, style::kLinkArmWidth), layer);
+        if (shape::LinkArm(Plan, body, points[k])) AddBar(s, Local(Plan, points[0]), Local(Plan, points[k]), Sizes.Width(body.Style, Sizes.LinkArmWidth), layer);
       }
       for (const int sl : body.Slots) {
         if (Plan.Slots[sl].Curved)
-          AddCurvedSlot(s, Plan, Plan.Slots[sl], layer);
+          AddCurvedSlot(s, Plan, Plan.Slots[sl], layer, Sizes.SlotBand);
         else
-          AddStraightSlot(s, Plan, Plan.Slots[sl], layer);
+          AddStraightSlot(s, Plan, Plan.Slots[sl], layer, Sizes.SlotBand);
       }
       break;
     case TStyleKind::Crosshead:
@@ -646,31 +663,31 @@ TPart BodyPart(const TPlan& Plan, int B, const shape::TCases& Cases, const TLaye
       const bool valve = body.Style.Kind == TStyleKind::Valve;
       const int from = shape::RolePoint(Plan, B);
       for (const int p : points)
-        if (p != from) AddBar(s, Local(Plan, from), Local(Plan, p), Or(body.Style.Width, style::kRodWidth), layer);
+        if (p != from) AddBar(s, Local(Plan, from), Local(Plan, p), Sizes.Width(body.Style, Sizes.RodWidth), layer);
       if (!valve) {
         TSolid block;
-        AddBox(block, -shape::kCrossheadHalfLength, -shape::kCrossheadHalfHeight, shape::kCrossheadHalfLength,
-               shape::kCrossheadHalfHeight, layer.Back, layer.Front);
+        AddBox(block, -Sizes.CrossheadHalfLength, -Sizes.CrossheadHalfHeight, Sizes.CrossheadHalfLength,
+               Sizes.CrossheadHalfHeight, layer.Back, layer.Front);
         const linkage::TXY dir = Plan.PistonLine;
         TSolid placed;
         AppendPlaced(placed, block, Degrees(std::atan2(dir.Y, dir.X)), Local(Plan, from));
         part.Pieces.push_back({"piston", std::move(placed)});
       }
-      AddPiston(part, Plan, B, valve, Cases, layer);
+      AddPiston(part, Plan, B, valve, Cases, layer, Sizes);
       break;
     }
     case TStyleKind::Cylinder:
     case TStyleKind::ValveChest: {
       const bool valve = body.Style.Kind == TStyleKind::ValveChest;
       const int mover = valve ? Plan.ValvePoint : Plan.PistonPoint;
-      AddCase(part, Plan, B, mover >= 0 ? Layers.Body[Plan.Points[mover].Body] : layer);
+      AddCase(part, Plan, B, mover >= 0 ? Layers.Body[Plan.Points[mover].Body] : layer, Sizes);
       break;
     }
     case TStyleKind::Bracket:
       material = "cylinder";
       for (const int p : points) {
         const TXYf at = Local(Plan, p);
-        AddBand(s, at.X, at.Y, shape::kBracketHole, shape::kBracketRadius, 0, 360, layer.Back, layer.Front);
+        AddBand(s, at.X, at.Y, Sizes.BracketHole, Sizes.BracketRadius, 0, 360, layer.Back, layer.Front);
       }
       break;
     case TStyleKind::Wheel:
@@ -683,7 +700,7 @@ TPart BodyPart(const TPlan& Plan, int B, const shape::TCases& Cases, const TLaye
   if (part.Pieces.empty()) {
     TSolid eye;
     const TXYf at = Local(Plan, points.front());
-    AddBand(eye, at.X, at.Y, style::kRodWidth * shape::kEyeHoleOverWidth, style::kRodWidth, 0, 360, layer.Back,
+    AddBand(eye, at.X, at.Y, Sizes.RodWidth * shape::kEyeHoleOverWidth, Sizes.RodWidth, 0, 360, layer.Back,
             layer.Front, 24);
     part.Pieces.push_back({"rod", std::move(eye)});
   }
@@ -694,7 +711,8 @@ std::vector<TPart> LinkageParts(const gear::TDesign& D) {
   const auto plan = gear::PlanOf(D);
   const shape::TCases cases = shape::Cases(plan);
   const std::vector<TPartRef> refs = PartRefs(*plan);
-  const TLayers layers = Layers(*plan, refs);
+  const shape::TSizes sizes = shape::SizesOf(D);
+  const TLayers layers = Layers(*plan, refs, sizes.Scale);
   // The drawn rods' lengths: their points' distances at crank angle 0 in mid gear.
   linkage::TSolver solver(plan);
   linkage::TPose home;
@@ -703,16 +721,16 @@ std::vector<TPart> LinkageParts(const gear::TDesign& D) {
   std::size_t drawn = 0;
   for (const TPartRef& ref : refs) {
     if (ref.Body >= 0) {
-      parts.push_back(BodyPart(*plan, ref.Body, cases, layers));
+      parts.push_back(BodyPart(*plan, ref.Body, cases, layers, sizes));
       continue;
     }
     const double length = assembled ? std::hypot(home.Points[ref.B].X - home.Points[ref.A].X,
                                                  home.Points[ref.B].Y - home.Points[ref.A].Y)
                                     : 0;
-    double width = style::kMainDriveWidth;
+    double width = sizes.MainDriveWidth;
     for (const auto& d : plan->Drawn)
       for (std::size_t k = 0; k + 1 < d.first.size(); ++k)
-        if (d.first[k] == ref.A && d.first[k + 1] == ref.B) width = Or(d.second.Width, width);
+        if (d.first[k] == ref.A && d.first[k + 1] == ref.B) width = sizes.Width(d.second, width);
     parts.push_back(Part("", kMovesAndTurns, "rod", Bar(length, width, layers.Drawn[drawn++])));
     parts.back().Name = plan->Points[ref.A].Name + " to " + plan->Points[ref.B].Name;
   }

@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -30,6 +31,7 @@
 #include "Solver.h"
 #include "PoseRows.h"
 #include "RunProgram.h"
+#include "ScaledDesign.h"
 #include "Running.h"
 
 namespace {
@@ -491,6 +493,58 @@ TEST_F(GltfTest, TheRailOriginPutsTheTyresOnYZero) {
     EXPECT_NEAR(high[0], low[0], 1e-7) << part;
     EXPECT_NEAR(high[1] - low[1], tyre, 1e-7) << part;
     EXPECT_NEAR(high[2], low[2], 1e-7) << part;
+  }
+}
+
+// The model's rods are as wide and as thick as the picture's at the gear's
+// drawn scale: their mm within half and twice the default size, scaled with
+// the gear far from it (a thousandth or 160 times the built-in design, or of
+// a linkage whose every length is a parameter).
+TEST_F(GltfTest, RodWidthsAndDepthsFollowTheGearsDrawnScale) {
+  const std::string linkage = Dir + "/scalable.json";
+  std::ofstream(linkage) << testing_support::kScalableLinkage;
+  struct TCase {
+    bool BuiltIn;
+    double Scale, Drawn;
+  };
+  for (const TCase c : {TCase{true, 1, 1}, {true, 1.5, 1}, {true, 0.001, 0.001}, {true, 160, 160},
+                        {false, 1, 1}, {false, 0.001, 0.001}, {false, 160, 160}}) {
+    SCOPED_TRACE(std::string(c.BuiltIn ? "built-in" : "linkage") + " ×" + std::to_string(c.Scale));
+    const gear::TDesign design = testing_support::ScaledBuiltIn(c.Scale);
+    const std::string designFile = Dir + "/design.json", out = Dir + "/gear.glb";
+    std::ofstream(designFile) << (c.BuiltIn ? gear::DesignToJson(design)
+                                            : testing_support::ScaledLinkageDesign(linkage, c.Scale));
+    Make({"-o", out, "--design", designFile, "--positions", "0"});
+    const TModel model(out);
+    struct TRod {
+      const char* Node;
+      double LengthMm, WidthMm;
+    };
+    const std::vector<TRod> rods =
+        c.BuiltIn ? std::vector<TRod>{{"right main rod", design.MainRod, 75}, {"right hanger", design.Hanger, 50}}
+                  : std::vector<TRod>{{"right main_rod", c.Scale * 2400, 75}, {"right eccentric_rod", c.Scale * 2000, 50}};
+    for (const TRod& rod : rods) {
+      SCOPED_TRACE(rod.Node);
+      const auto& mesh =
+          model.Gltf.meshes.at(static_cast<std::size_t>(model.Gltf.nodes.at(static_cast<std::size_t>(model.Node(rod.Node))).mesh));
+      double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+      for (const auto& primitive : mesh.primitives) {
+        const std::vector<float> p = model.Floats(primitive.attributes.at("POSITION"));
+        for (std::size_t v = 0; v < p.size(); v += 3)
+          for (int i = 0; i < 3; ++i) {
+            lo[i] = std::min(lo[i], static_cast<double>(p[v + i]));
+            hi[i] = std::max(hi[i], static_cast<double>(p[v + i]));
+          }
+      }
+      // Metres: the bar between the eyes' outer edges, the eyes' radius
+      // the rod's width, its layer 25 mm deep and the eyes 2 mm proud of
+      // each face.
+      const double width = c.Drawn * rod.WidthMm / 1000, length = rod.LengthMm / 1000;
+      EXPECT_NEAR(hi[0] - lo[0], length + 2 * width, 1e-5 * (length + 2 * width));
+      EXPECT_NEAR(hi[1], width, 1e-5 * width);
+      EXPECT_NEAR(lo[1], -width, 1e-5 * width);
+      EXPECT_NEAR(hi[2] - lo[2], c.Drawn * 0.029, 1e-5 * c.Drawn * 0.029);
+    }
   }
 }
 

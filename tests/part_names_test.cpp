@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "Catalogue.h"
 #include "DesignFile.h"
 #include "GearLinkage.h"
@@ -23,9 +25,12 @@
 #include "Solver.h"
 #include "PartPlaces.h"
 #include "FramesPlan.h"
+#include "GearScene.h"
+#include "OffscreenRenderer.h"
 #include "Picture.h"
 #include "Readout.h"
 #include "RunProgram.h"
+#include "ScaledDesign.h"
 #include "Style.h"
 #include "ViewOverlay.h"
 
@@ -90,7 +95,7 @@ TEST(PartNames, PartAtNamesThePartUnderAPoint) {
   gear::TJoints j;
   gear::MakeMotion(gear::TKinematics::Approximate, d)->Pose(60, -150, j);
   parts::TPartPlaces places;
-  parts::PlaceParts(d, j, 60, places);
+  parts::PlaceParts(d, shape::TSizes{}, j, 60, places);
   auto along = [](const gear::TXY& A, const gear::TXY& B, double T) {
     return gear::TXY{A.X + T * (B.X - A.X), A.Y + T * (B.Y - A.Y)};
   };
@@ -109,6 +114,64 @@ TEST(PartNames, PartAtNamesThePartUnderAPoint) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(parts::PartAt(places, c.At.X, c.At.Y), c.Part) << "at " << c.At.X << ", " << c.At.Y;
+}
+
+// The pointer finds a rod over the whole width drawn, at any size of gear:
+// a point just inside the main rod's and the hanger's edges, off their
+// axes, names them for the built-in design ×1, ×0.001 and ×160.
+TEST(PartNames, PartAtFollowsTheDrawnWidthsOfAGearOfAnySize) {
+  for (const double k : {1.0, 0.001, 160.0}) {
+    const gear::TDesign d = testing_support::ScaledBuiltIn(k);
+    gear::TJoints j;
+    gear::MakeMotion(gear::TKinematics::Exact, d)->Pose(60, -150, j);
+    const shape::TSizes sizes = shape::SizesOf(d);
+    parts::TPartPlaces places;
+    parts::PlaceParts(d, sizes, j, 60, places);
+    // A quarter along A to B, 0.9 of the half width W / 2 to its left.
+    auto offAxis = [](const gear::TXY& A, const gear::TXY& B, double W) {
+      const double l = std::hypot(B.X - A.X, B.Y - A.Y), across = 0.45 * W / l;
+      return gear::TXY{A.X + 0.25 * (B.X - A.X) - across * (B.Y - A.Y), A.Y + 0.25 * (B.Y - A.Y) + across * (B.X - A.X)};
+    };
+    const struct {
+      gear::TXY At;
+      TPart Part;
+    } cases[] = {{offAxis(j.Crosshead, j.CrankPin, sizes.MainDriveWidth), TPart::MainRod},
+                 {offAxis(j.LiftingArmEnd, j.TailEnd, sizes.RodWidth), TPart::Hanger}};
+    for (const auto& c : cases)
+      EXPECT_EQ(parts::PartAt(places, c.At.X, c.At.Y), static_cast<int>(c.Part)) << parts::NameOf(c.Part) << " ×" << k;
+  }
+  // A linkage's places, from its scene's drawing: the scalable fixture's
+  // main rod (75 mm wide at its own values) and its crosshead's block.
+  render::TOffscreenRenderer context{64, 64};
+  ASSERT_TRUE(context.Valid());
+  const auto file = std::make_shared<const linkage::TLinkageFile>(linkage::ReadLinkage(testing_support::kScalableLinkage));
+  for (const double k : {1.0, 0.001, 160.0}) {
+    std::vector<double> values;
+    for (const auto& p : file->Parameters) values.push_back(p.Unit == "mm" && p.Name != "lap" ? k * p.Value : p.Value);
+    const gear::TDesign d = gear::LinkageDesign(file, values, "scalable");
+    TGearScene scene(d, gear::TKinematics::Exact);
+    scene.Pose({30, 0});
+    parts::TPartPlaces places;
+    scene.PlaceParts(30, places);
+    const linkage::TPlan& plan = scene.Linkage()->Plan();
+    const linkage::TPose& pose = *scene.LastLinkagePose();
+    auto at = [&](const char* Point) {
+      const linkage::TXY& p = pose.Points[static_cast<std::size_t>(plan.FindPoint(Point))];
+      return gear::TXY{p.X, p.Y};
+    };
+    const gear::TXY rod = [&] {
+      const gear::TXY a = at("main_rod.big_end"), b = at("main_rod.small_end");
+      const double l = std::hypot(b.X - a.X, b.Y - a.Y), across = 0.45 * 75 * k / l;
+      return gear::TXY{a.X + 0.6 * (b.X - a.X) - across * (b.Y - a.Y), a.Y + 0.6 * (b.Y - a.Y) + across * (b.X - a.X)};
+    }();
+    const gear::TXY block{at("crosshead.pin").X, at("crosshead.pin").Y + 0.9 * scene.Sizes().CrossheadHalfHeight};
+    for (const auto& c : {std::make_pair(rod, "main_rod"), std::make_pair(block, "crosshead")}) {
+      const int part = parts::PartAt(places, c.first.X, c.first.Y);
+      ASSERT_GE(part, 0) << c.second << " ×" << k;
+      EXPECT_EQ(places.Names[static_cast<std::size_t>(part)], scene.Linkage()->Plan().Bodies[static_cast<std::size_t>(plan.FindBody(c.second))].Label)
+          << c.second << " ×" << k;
+    }
+  }
 }
 
 /// The picture of a state offscreen, with or without the names, on a
@@ -338,8 +401,10 @@ TEST(PartNames, RenderLabelsNameEveryBodyOfEveryShippedGear) {
 // picture, exit 0, nothing on standard error, and the names change it; and
 // frames of them.
 TEST(PartNames, RenderLabelsAndReadoutTakeALinkageFile) {
-  const std::string plain = testing::TempDir() + "/part-names-linkage-plain.png";
-  const std::string named = testing::TempDir() + "/part-names-linkage.png";
+  // Names of this process's own: other test runs may share the folder.
+  const std::string own = testing::TempDir() + "/part-names-linkage-" + std::to_string(getpid());
+  const std::string plain = own + "-plain.png";
+  const std::string named = own + ".png";
   const std::string example = VALVEGEAR_SOURCE_DIR "/docs/example-linkage.json";
   const testing_support::TProgramRun without =
       testing_support::RunProgram(VALVEGEAR_PROGRAM, {"render", "-o", plain, "--design", example});
@@ -355,7 +420,7 @@ TEST(PartNames, RenderLabelsAndReadoutTakeALinkageFile) {
   EXPECT_GT(bytes(named).size(), 1000u);
   EXPECT_NE(bytes(plain), bytes(named));
   // frames too, a shipped gear of its own names.
-  const std::string dir = testing::TempDir() + "/part-names-linkage-frames/";
+  const std::string dir = own + "-frames/";
   const testing_support::TProgramRun frames =
       testing_support::RunProgram(VALVEGEAR_PROGRAM, {"frames", "-o", dir, "--labels", "--readout", "--design", "joy",
                                                       "--frames-per-turn", "2", "--jobs", "1", "--force"});

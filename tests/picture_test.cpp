@@ -20,6 +20,7 @@
 #include "Motion.h"
 #include "OffscreenRenderer.h"
 #include "PictureFiles.h"
+#include "ScaledDesign.h"
 
 namespace {
 
@@ -268,6 +269,72 @@ TEST(RenderProbe, TheCrankPinIsWhereThePoseSays) {
           << " mm off the pose's crank pin";
     }
   }
+}
+
+// --- A gear of any size ------------------------------------------------------------
+
+/// The box of a picture's drawn (not transparent) pixels and their share of it.
+struct TDrawn {
+  int Left = 1 << 30, Top = 1 << 30, Right = -1, Bottom = -1;
+  double Coverage = 0;
+};
+TDrawn Drawn(const TPicture& P) {
+  TDrawn d;
+  std::size_t count = 0;
+  for (int y = 0; y < P.Height; ++y)
+    for (int x = 0; x < P.Width; ++x)
+      if (P.At(x, y)[3] > 0) {
+        ++count;
+        d.Left = std::min(d.Left, x);
+        d.Right = std::max(d.Right, x);
+        d.Top = std::min(d.Top, y);
+        d.Bottom = std::max(d.Bottom, y);
+      }
+  d.Coverage = static_cast<double>(count) / (static_cast<double>(P.Width) * P.Height);
+  return d;
+}
+
+// Fitted to the picture, a gear a thousandth, a hundredth or 160 times its
+// default size (every length of the built-in design, or of a linkage whose
+// lengths are all parameters) looks as the gear at its own size: the drawn
+// pixels fill the same box, as many of them. With widths fixed in mm the
+// smallest was one blob of eyes, the largest hairlines.
+TEST(RenderFit, AGearOfAnySizeLooksAsAtItsDefaultSize) {
+  const std::string dir = FreshDirectory("render-sizes");
+  const std::string linkage = dir + "/scalable.json";
+  std::ofstream(linkage) << testing_support::kScalableLinkage;
+  auto designFile = [&](bool BuiltIn, double K) {
+    const std::string path = dir + "/" + (BuiltIn ? "built-in-" : "linkage-") + std::to_string(K) + ".json";
+    std::ofstream(path) << (BuiltIn ? gear::DesignToJson(testing_support::ScaledBuiltIn(K))
+                                    : testing_support::ScaledLinkageDesign(linkage, K));
+    return path;
+  };
+  auto render = [&](const std::string& Design, TDrawn& Out) {
+    const std::string png = Design + ".png";
+    const auto run = RunProgram({"render", "-o", png, "--design", Design, "--kinematics", "exact", "--fit",
+                                 "--angle", "30", "--background", "transparent",
+                                 "--size", "800x300"});
+    ASSERT_EQ(run.Status, 0) << run.Stderr;
+    TPicture picture;
+    ASSERT_TRUE(ReadPng(png, picture));
+    Out = Drawn(picture);
+  };
+  for (const bool builtIn : {true, false}) {
+    TDrawn reference;
+    render(designFile(builtIn, 1), reference);
+    ASSERT_GT(reference.Coverage, 0.1);
+    for (const double k : {0.001, 0.01, 160.0}) {
+      SCOPED_TRACE(std::string(builtIn ? "built-in" : "linkage") + " ×" + std::to_string(k));
+      TDrawn scaled;
+      render(designFile(builtIn, k), scaled);
+      EXPECT_NEAR(scaled.Left, reference.Left, 2);
+      EXPECT_NEAR(scaled.Right, reference.Right, 2);
+      EXPECT_NEAR(scaled.Top, reference.Top, 2);
+      EXPECT_NEAR(scaled.Bottom, reference.Bottom, 2);
+      EXPECT_NEAR(scaled.Coverage, reference.Coverage, 0.02 * reference.Coverage);
+    }
+  }
+  if (!HasFailure()) fs::remove_all(dir);  // kept to be looked at when it fails
 }
 
 // --- Sequences ---------------------------------------------------------------------

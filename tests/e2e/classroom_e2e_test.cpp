@@ -95,7 +95,7 @@ TEST_F(NamesTest, ThePointerOverTheMainRodNamesIt) {
   gear::TJoints j;
   gear::MakeMotion(gear::TKinematics::Approximate, world::Design())->Pose(90, -150, j);
   parts::TPartPlaces places;
-  parts::PlaceParts(world::Design(), j, 90, places);
+  parts::PlaceParts(world::Design(), shape::TSizes{}, j, 90, places);
   gear::TXY at{};
   bool found = false;
   for (int k = 2; k <= 8 && !found; ++k) {
