@@ -504,6 +504,48 @@ TEST_F(StartOptionsTest, AFractionalPositionStartsWhereItIsGiven) {
   }
 }
 
+/// An analysis window that only records what the main window tells it.
+class TRecordingCompanion : public analysiswindow::TCompanionWindow {
+ public:
+  explicit TRecordingCompanion(double* Followed) : FFollowed(Followed) {}
+  void Show() override { FShowing = true; }
+  void Hide() override { FShowing = false; }
+  bool Showing() const override { return FShowing; }
+  void DesignChanged(const gear::TDesign&, gear::TKinematics) override {}
+  void Follow(double, double Position) override { *FFollowed = Position; }
+  bool ConfirmClose() override { return true; }
+
+ private:
+  double* FFollowed;
+  bool FShowing = false;
+};
+
+// The analysis window and the readout take the position as given, not its
+// single-precision copy that the picture takes: their events are those of
+// `events --positions -0.6337`.
+TEST_F(StartOptionsTest, TheAnalysisWindowAndTheReadoutFollowThePositionAsGiven) {
+  TStartOptions start;
+  start.Position = -0.6337;
+  start.Readout = true;
+  double followed = 99;
+  tk::Application.Initialize();
+  tk::Application.CreateForm(Form1, [&](TForm1& F) {
+    F.Start = start;
+    F.Design = gear::LoadDesignFile("stephenson-open");
+    F.Kinematics = gear::TKinematics::Exact;
+    F.MakeCompanion = [&followed](TForm1&) { return std::make_unique<TRecordingCompanion>(&followed); };
+  });
+  ASSERT_NE(static_cast<double>(static_cast<float>(-0.6337)), -0.6337);
+  EXPECT_TRUE(Press(*Form1, 'E'));
+  EXPECT_EQ(followed, -0.6337);
+  Form1->OpenGLControl1->DoResize();
+  Form1->OpenGLControl1Paint(Form1->OpenGLControl1);
+  EXPECT_EQ(std::string(Form1->Readout.Text[1]).rfind("reverser -0.6337: ", 0), 0u) << Form1->Readout.Text[1];
+  EXPECT_TRUE(Press(*Form1, tk::VK_RIGHT));
+  Form1->Timer1->Tick();
+  EXPECT_EQ(followed, -0.63);
+}
+
 TEST_F(StartOptionsTest, DefaultsAreTheWindowsOwnStart) {
   Create(TStartOptions{});
   EXPECT_EQ(Form1->CrankAngle, 0.0f);
