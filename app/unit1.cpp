@@ -617,7 +617,7 @@ bool TForm1::PoseGear(const TGearState& State, bool Cover) {
   GearCoverage.Reset(OpenGLControl1->Width, OpenGLControl1->Height);
   if (!Scene) return false;  // the mechanism exists from creation to destruction
   try {
-    Scene->Pose(State);
+    Scene->MoveTo(State);
   } catch (const gear::TAssemblyError&) {
     // Exact kinematics only: where the rods cannot be assembled the view
     // shows the wheels and the background, and the gear again once it can.

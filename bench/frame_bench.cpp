@@ -115,7 +115,7 @@ void BM_PlaceAndLayOutNames(benchmark::State& state) {
   for (auto _ : state) {
     angle += 3.10344f;
     if (angle > 360) angle -= 360;
-    scene.Pose(TGearState{angle, position});
+    scene.MoveTo(TGearState{angle, position});
     scene.PlaceParts(angle, places);
     overlay::LayOutLabels(places, 1469, 439, view, text, labels);
     benchmark::DoNotOptimize(labels.Count);

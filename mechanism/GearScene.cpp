@@ -109,7 +109,7 @@ void TGearScene::DrawFrame(const TGearState& State) {
   DrawMechanism(State);
 }
 
-void TGearScene::Solve(const TGearState& State, gear::TMotion* Exact) {
+void TGearScene::MoveTo(const TGearState& State, gear::TMotion* Exact) {
   if (Exact && FLinkage) {
     Exact->Pose(State.CrankAngle, State.Position, FJoints);
     FLinkagePose = Exact->LinkagePose();
@@ -140,11 +140,11 @@ void TGearScene::PlaceParts(double CrankDeg, parts::TPartPlaces& Out) const {
 }
 
 void TGearScene::DrawMechanism(const TGearState& State) {
-  Pose(State);
+  MoveTo(State);
   DrawSolvedMechanism();
 }
 
-void TGearScene::Pose(const TGearState& State) { Solve(State, FExact.get()); }
+void TGearScene::MoveTo(const TGearState& State) { MoveTo(State, FExact.get()); }
 
 void TGearScene::DrawSolvedMechanism() {
   if (FLinkage) {
@@ -283,7 +283,7 @@ const gear::TExtent& TGearScene::DrawnExtent() {
           FDesign.ReverserMin + (FDesign.ReverserMax - FDesign.ReverserMin) * step / kExtentPositions;
       for (int angle = 0; angle < 360; angle += 10) {
         try {
-          Solve(TGearState{static_cast<float>(angle), static_cast<float>(position)}, exact.get());
+          MoveTo(TGearState{static_cast<float>(angle), static_cast<float>(position)}, exact.get());
         } catch (const gear::TAssemblyError&) {
           continue;
         }

@@ -78,9 +78,10 @@ class TGearScene {
   /// Throws gear::TAssemblyError from exact kinematics where the gear cannot
   /// be assembled; nothing is drawn then.
   void DrawMechanism(const TGearState& State);
-  /// DrawMechanism in its two steps: the pose for State (throws as
-  /// DrawMechanism does, before anything is drawn), then its drawing.
-  void Pose(const TGearState& State);
+  /// DrawMechanism in its two steps: moving the parts to State (their pose
+  /// is computed and kept; throws as DrawMechanism does, before anything is
+  /// drawn), then drawing them where they were moved to.
+  void MoveTo(const TGearState& State);
   void DrawSolvedMechanism();
   /// Receives the box of one primitive: Left, Top, Right, Bottom.
   using TBoxSink = void (*)(void* Context, double Left, double Top, double Right, double Bottom);
@@ -149,9 +150,9 @@ class TGearScene {
   bool FSlotEdges = false;
   std::vector<float> FFeedback;  // the feedback of Footprint, kept for the next frame
 
-  /// The pose of State into FJoints, FPose and FFrame; Exact is the exact
-  /// motion to solve with (exact kinematics only).
-  void Solve(const TGearState& State, gear::TMotion* Exact);
+  /// Moves the parts to State: its pose into FJoints, FPose and FFrame;
+  /// Exact is the exact motion to pose them with (exact kinematics only).
+  void MoveTo(const TGearState& State, gear::TMotion* Exact);
   void DrawDriveSide();
   void DrawValveGear();
 };

@@ -1,5 +1,7 @@
 // Reads drawn parts (quads, rings and whole rods) back from the triangles that
-// GL produced for them, so that the drawing tests can compare positions.
+// GL produced for them, so that the drawing tests can compare positions:
+// either by their place in the drawing order or, from a whole drawing, by
+// what each piece is (a closed ring, a rectangle, a rod between two eyes).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "GlCapture.h"
@@ -125,6 +128,222 @@ inline TDrawnRod ReadRod(const std::vector<TPrimitive>& Primitives, std::size_t 
   rod.Eye[0] = ReadRing(rod.Eyes[0]);
   rod.Eye[1] = ReadRing(rod.Eyes[1]);
   return rod;
+}
+
+// ---- Reading a drawing by what its pieces are --------------------------------
+
+/// One piece of a drawing: the triangles GL produced for one triangle strip
+/// or one quad, in the order it drew them. A Ring is a strip that ends on the
+/// pair of vertices it began with (closed all round); a Quad is two triangles
+/// in a row that share an edge; any other strip is Open (an arc's sector, a
+/// half ring).
+struct TDrawnPiece {
+  enum TKind { Ring, Quad, Open } Kind = Open;
+  std::vector<TPrimitive> Triangles;
+  std::vector<TVertex> Vertices;  ///< a strip's vertex sequence; a quad's four corners
+};
+
+inline bool SamePlace(const TVertex& A, const TVertex& B, float Tol = 1e-3f) {
+  return std::fabs(A.X - B.X) <= Tol && std::fabs(A.Y - B.Y) <= Tol && std::fabs(A.Z - B.Z) <= Tol;
+}
+
+/// Splits Primitives into pieces: strips by the order in which Mesa's
+/// feedback lists a strip's triangles (gltest::StripsFromTriangles), then
+/// two one-triangle strips in a row that share two corners joined into a
+/// quad. Adds a failure for a primitive that is not a triangle.
+inline std::vector<TDrawnPiece> Pieces(const std::vector<TPrimitive>& Primitives) {
+  for (const auto& p : Primitives)
+    if (p.Kind != TPrimitive::Polygon || p.Vertices.size() != 3) {
+      ADD_FAILURE() << "a primitive that is not a triangle (" << p.Vertices.size() << " vertices)";
+      return {};
+    }
+  std::vector<TDrawnPiece> pieces;
+  std::size_t at = 0;
+  for (auto& strip : gltest::StripsFromTriangles(Primitives)) {
+    TDrawnPiece piece;
+    const std::size_t n = strip.size();
+    piece.Triangles = Slice(Primitives, at, n - 2);
+    at += n - 2;
+    const bool closed = n >= 6 && n % 2 == 0 && SamePlace(strip[0], strip[n - 2]) && SamePlace(strip[1], strip[n - 1]);
+    piece.Kind = closed ? TDrawnPiece::Ring : TDrawnPiece::Open;
+    piece.Vertices = std::move(strip);
+    if (n == 3 && !pieces.empty() && pieces.back().Kind == TDrawnPiece::Open && pieces.back().Vertices.size() == 3) {
+      TDrawnPiece& last = pieces.back();
+      int shared = 0;
+      for (const auto& v : piece.Vertices)
+        for (const auto& w : last.Vertices) shared += SamePlace(v, w) ? 1 : 0;
+      if (shared == 2) {
+        last.Kind = TDrawnPiece::Quad;
+        last.Triangles.push_back(piece.Triangles[0]);
+        last.Vertices = gltest::DistinctPositions(gltest::AllVertices(last.Triangles));
+        continue;
+      }
+    }
+    pieces.push_back(std::move(piece));
+  }
+  return pieces;
+}
+
+/// A ring read back from its piece.
+inline TDrawnRing ReadRing(const TDrawnPiece& Piece) { return ReadRing(Piece.Triangles); }
+
+/// Whether every vertex of Piece lies at radius R1 or R2 (within Tol) from Centre.
+inline bool AtRadii(const TDrawnPiece& Piece, TXY Centre, double R1, double R2, double Tol = 0.01) {
+  for (const auto& v : Piece.Vertices) {
+    const double r = Dist(Centre, v);
+    if (std::fabs(r - R1) > Tol && std::fabs(r - R2) > Tol) return false;
+  }
+  return true;
+}
+
+/// A quad's bar read back: a rectangle, the two ends of its middle line and
+/// its width (the shorter side).
+struct TDrawnBar {
+  bool Rectangle = false;
+  TXY End[2]{{0, 0}, {0, 0}};
+  double Width = 0;
+};
+inline TDrawnBar ReadBar(const TDrawnPiece& Quad) {
+  TDrawnBar b;
+  if (Quad.Kind != TDrawnPiece::Quad || Quad.Vertices.size() != 4) return b;
+  // The corners in turn round their centre.
+  TXY c{0, 0};
+  for (const auto& v : Quad.Vertices) c = TXY{c.X + v.X / 4.0, c.Y + v.Y / 4.0};
+  std::vector<TXY> k;
+  for (const auto& v : Quad.Vertices) k.push_back(TXY{v.X, v.Y});
+  std::sort(k.begin(), k.end(), [&](TXY P, TXY Q) { return Direction(c, P) < Direction(c, Q); });
+  // A rectangle: its diagonals are as long as each other and halve each other.
+  const double d1 = Dist(k[0], k[2]), d2 = Dist(k[1], k[3]);
+  const TXY m1{(k[0].X + k[2].X) / 2, (k[0].Y + k[2].Y) / 2}, m2{(k[1].X + k[3].X) / 2, (k[1].Y + k[3].Y) / 2};
+  b.Rectangle = std::fabs(d1 - d2) < 0.01 && Dist(m1, m2) < 0.01;
+  // The shorter sides are the bar's ends.
+  const std::size_t s = Dist(k[0], k[1]) < Dist(k[1], k[2]) ? 0 : 1;
+  b.Width = Dist(k[s], k[s + 1]);
+  const TXY a = k[s], a2 = k[s + 1], e = k[s + 2], e2 = k[(s + 3) % 4];
+  b.End[0] = TXY{(a.X + a2.X) / 2, (a.Y + a2.Y) / 2};
+  b.End[1] = TXY{(e.X + e2.X) / 2, (e.Y + e2.Y) / 2};
+  return b;
+}
+
+/// The rods of a drawing and the pieces that are not part of one. A rod is
+/// a rectangular bar with an eye at each end: a ring whose outer radius is
+/// the bar's width, centred on the bar's middle line half a width beyond
+/// its end (the bar's ends lie under the eyes).
+struct TRodsAndRest {
+  std::vector<TDrawnRod> Rods;
+  std::vector<TDrawnPiece> Rest;
+};
+inline TRodsAndRest FindRods(const std::vector<TPrimitive>& Primitives, double Tol = 0.05) {
+  std::vector<TDrawnPiece> pieces = Pieces(Primitives);
+  std::vector<bool> used(pieces.size(), false);
+  TRodsAndRest out;
+  for (std::size_t q = 0; q < pieces.size(); ++q) {
+    const TDrawnBar bar = ReadBar(pieces[q]);
+    if (!bar.Rectangle) continue;
+    const double length = Dist(bar.End[0], bar.End[1]);
+    if (!(length > 0)) continue;
+    const TXY along{(bar.End[1].X - bar.End[0].X) / length, (bar.End[1].Y - bar.End[0].Y) / length};
+    const double h = bar.Width / 2;
+    const TXY eyeAt[2] = {TXY{bar.End[0].X - along.X * h, bar.End[0].Y - along.Y * h},
+                          TXY{bar.End[1].X + along.X * h, bar.End[1].Y + along.Y * h}};
+    std::size_t eye[2] = {pieces.size(), pieces.size()};
+    for (int e = 0; e < 2; ++e)
+      for (std::size_t r = 0; r < pieces.size() && eye[e] == pieces.size(); ++r) {
+        if (used[r] || pieces[r].Kind != TDrawnPiece::Ring || (e == 1 && r == eye[0])) continue;
+        const TDrawnRing ring = ReadRing(pieces[r]);
+        if (Dist(ring.Centre, eyeAt[e]) < Tol && std::fabs(ring.Outer - bar.Width) < Tol) eye[e] = r;
+      }
+    if (eye[0] == pieces.size() || eye[1] == pieces.size()) continue;
+    TDrawnRod rod;
+    rod.Bar = pieces[q].Triangles;
+    for (int e = 0; e < 2; ++e) {
+      rod.Eyes[e] = pieces[eye[e]].Triangles;
+      rod.Eye[e] = ReadRing(pieces[eye[e]]);
+      used[eye[e]] = true;
+    }
+    used[q] = true;
+    out.Rods.push_back(rod);
+  }
+  for (std::size_t p = 0; p < pieces.size(); ++p)
+    if (!used[p]) out.Rest.push_back(pieces[p]);
+  return out;
+}
+
+/// Hands out a drawing's rods one at a time, each found by where its eyes
+/// are and turned so that Eye[0] is at the pin it was asked from. A rod
+/// once taken is not handed out again, so that of two rods at one pin the
+/// second can be asked for once the first is taken.
+class TRodPicker {
+ public:
+  explicit TRodPicker(std::vector<TDrawnRod> Rods, double Tol = 0.05) : FRods(std::move(Rods)), FTol(Tol) {}
+
+  /// The one rod left with an eye at From; a failure naming the rod, and an
+  /// empty rod, when none or more than one has.
+  TDrawnRod From(const char* Name, TXY From) { return Take(Name, From, nullptr); }
+  /// The one rod left with its eyes at From and To.
+  TDrawnRod Between(const char* Name, TXY From, TXY To) { return Take(Name, From, &To); }
+  /// Every rod left with an eye at From, each turned so that Eye[0] is there.
+  std::vector<TDrawnRod> AllFrom(TXY From) {
+    std::vector<TDrawnRod> all;
+    for (std::size_t i = 0; i < FRods.size();) {
+      const int e = Dist(FRods[i].Eye[0].Centre, From) < FTol ? 0 : Dist(FRods[i].Eye[1].Centre, From) < FTol ? 1 : -1;
+      if (e < 0) {
+        ++i;
+        continue;
+      }
+      all.push_back(Turned(FRods[i], e == 1));
+      FRods.erase(FRods.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    return all;
+  }
+  /// How many rods are left.
+  std::size_t Left() const { return FRods.size(); }
+
+ private:
+  std::vector<TDrawnRod> FRods;
+  double FTol;
+
+  static TDrawnRod Turned(TDrawnRod Rod, bool Turn) {
+    if (Turn) {
+      std::swap(Rod.Eyes[0], Rod.Eyes[1]);
+      std::swap(Rod.Eye[0], Rod.Eye[1]);
+    }
+    return Rod;
+  }
+
+  TDrawnRod Take(const char* Name, TXY From, const TXY* To) {
+    std::vector<std::size_t> found;
+    std::vector<bool> turn;
+    for (std::size_t i = 0; i < FRods.size(); ++i)
+      for (int e = 0; e < 2; ++e)
+        if (Dist(FRods[i].Eye[e].Centre, From) < FTol && (!To || Dist(FRods[i].Eye[1 - e].Centre, *To) < FTol)) {
+          found.push_back(i);
+          turn.push_back(e == 1);
+          break;
+        }
+    if (found.size() != 1) {
+      ::testing::Message m;
+      m << found.size() << " rods for the " << Name << " with an eye at (" << From.X << ", " << From.Y << ")";
+      if (To) m << " and one at (" << To->X << ", " << To->Y << ")";
+      m << "; the rods left run";
+      for (const auto& r : FRods)
+        m << " (" << r.Eye[0].Centre.X << ", " << r.Eye[0].Centre.Y << ")-(" << r.Eye[1].Centre.X << ", "
+          << r.Eye[1].Centre.Y << ")";
+      ADD_FAILURE() << m;
+      return TDrawnRod{};
+    }
+    TDrawnRod rod = Turned(FRods[found[0]], turn[0]);
+    FRods.erase(FRods.begin() + static_cast<std::ptrdiff_t>(found[0]));
+    return rod;
+  }
+};
+
+/// The rods of a drawing that must be rods and nothing else (a failure
+/// counts the other pieces).
+inline TRodPicker OnlyRods(const std::vector<TPrimitive>& Primitives) {
+  TRodsAndRest found = FindRods(Primitives);
+  EXPECT_TRUE(found.Rest.empty()) << found.Rest.size() << " pieces besides the rods";
+  return TRodPicker(std::move(found.Rods));
 }
 
 /// Whether P lies strictly inside the triangle (a degenerate one covers nothing).

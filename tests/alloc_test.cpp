@@ -187,7 +187,7 @@ TEST_F(DrawingAllocTest, FramesThatFindTheirFootprintFirstAllocateNothing) {
   auto frame = [&](TGearScene& Scene, float Angle, float Position) {
     coverage.Reset(256, 128);
     glLoadIdentity();
-    Scene.Pose(TGearState{Angle, Position});
+    Scene.MoveTo(TGearState{Angle, Position});
     Scene.Footprint(cover, &coverage);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     Scene.DrawSolvedMechanism();

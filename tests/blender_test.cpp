@@ -56,6 +56,7 @@ class BlenderTest : public ::testing::Test {
     Args.insert(Args.begin(), {"-b", "--factory-startup", "--python-exit-code", "1"});
     return RunProgram(BLENDER_PROGRAM, Args);
   }
+  void ExpectSavedSceneGathered(const std::string& Blend) const;
 };
 
 using TMatrix = std::array<std::array<double, 4>, 4>;  // rows, as Blender gives them
@@ -141,6 +142,16 @@ void MakeModel(const std::string& Path, const std::vector<std::string>& Extra) {
   ASSERT_EQ(run.ExitCode, 0) << run.Err;
 }
 
+/// Opens the saved scene Blend and checks its part matrices (ExpectGathered).
+void BlenderTest::ExpectSavedSceneGathered(const std::string& Blend) const {
+  std::vector<std::string> check = {Blend};
+  const auto args = MatricesArgs(Dir + "/parts.json");
+  check.insert(check.end(), args.begin(), args.end());
+  const auto run = Blender(check);
+  ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+  ExpectGathered(Dir + "/parts.json");
+}
+
 // From the shell: the script imports the model into an empty scene (24
 // frames a second) and saves a .blend, which keeps the switch when opened.
 TEST_F(BlenderTest, TheShellsConversionSwitchesEveryPartAtOnce) {
@@ -150,12 +161,7 @@ TEST_F(BlenderTest, TheShellsConversionSwitchesEveryPartAtOnce) {
   EXPECT_NE(gather.Out.find("valve gear: 2 positions, one turn is frames 1 to 70 at 30 frames a second"),
             std::string::npos)
       << gather.Out;
-  std::vector<std::string> check = {Dir + "/gear.blend"};
-  const auto args = MatricesArgs(Dir + "/parts.json");
-  check.insert(check.end(), args.begin(), args.end());
-  const auto run = Blender(check);
-  ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
-  ExpectGathered(Dir + "/parts.json");
+  ExpectSavedSceneGathered(Dir + "/gear.blend");
 }
 
 // Inside Blender, after an import made possible by the numpy line of docs/commands.md,
@@ -167,12 +173,7 @@ TEST_F(BlenderTest, AfterAnImportTheScriptSwitchesEveryPartAtOnce) {
        "--python", kScript, "--python-expr",
        "import bpy; bpy.ops.wm.save_as_mainfile(filepath='" + Dir + "/gear.blend')"});
   ASSERT_EQ(gather.ExitCode, 0) << gather.Out << gather.Err;
-  std::vector<std::string> check = {Dir + "/gear.blend"};
-  const auto args = MatricesArgs(Dir + "/parts.json");
-  check.insert(check.end(), args.begin(), args.end());
-  const auto run = Blender(check);
-  ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
-  ExpectGathered(Dir + "/parts.json");
+  ExpectSavedSceneGathered(Dir + "/gear.blend");
 }
 
 // A model written without --fps is gathered too, and the script says that

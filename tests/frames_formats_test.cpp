@@ -118,11 +118,19 @@ TEST(FramesVideo, AnOddSizeGrowsToEvenSides) {
   ASSERT_EQ(RunProgram({"render", "-o", dir + "/wider.png", "--size", "734x220"}).Status, 0);
   TPicture wider;
   ASSERT_TRUE(picturetest::ReadPng(dir + "/wider.png", wider));
-  const double fromDrawn = picturetest::Compare(strip(frame, 0, 0, 733, 219), drawn, 24).MeanAbs;
-  EXPECT_LT(fromDrawn, 3.0);
-  EXPECT_LT(fromDrawn * 1.3, picturetest::Compare(strip(frame, 0, 0, 733, 219), strip(wider, 0, 0, 733, 219), 24).MeanAbs);
-  EXPECT_LT(picturetest::Compare(strip(frame, 733, 0, 1, 220), strip(frame, 732, 0, 1, 220), 24).MeanAbs, 2.0);
-  EXPECT_LT(picturetest::Compare(strip(frame, 0, 219, 734, 1), strip(frame, 0, 218, 734, 1), 24).MeanAbs, 2.0);
+  const TPicture shown = strip(frame, 0, 0, 733, 219);
+  const double fromDrawn = picturetest::Compare(shown, drawn, 24).MeanAbs;
+  EXPECT_LT(fromDrawn, 3.0) << picturetest::ExplainDifference(drawn, shown, 24, picturetest::FailureStem("drawn"));
+  EXPECT_LT(fromDrawn * 1.3, picturetest::Compare(shown, strip(wider, 0, 0, 733, 219), 24).MeanAbs)
+      << picturetest::ExplainDifference(drawn, shown, 24, picturetest::FailureStem("drawn"));
+  const struct {
+    const char* Name;
+    TPicture Last, Before;
+  } edges[] = {{"last-column", strip(frame, 733, 0, 1, 220), strip(frame, 732, 0, 1, 220)},
+               {"last-row", strip(frame, 0, 219, 734, 1), strip(frame, 0, 218, 734, 1)}};
+  for (const auto& e : edges)
+    EXPECT_LT(picturetest::Compare(e.Last, e.Before, 24).MeanAbs, 2.0)
+        << e.Name << ": " << picturetest::ExplainDifference(e.Before, e.Last, 24, picturetest::FailureStem(e.Name));
 
   const auto webp = RunProgram({"frames", "-o", dir + "/odd.webp", "--size", "73x21", "--frames-per-turn", "2"});
   ASSERT_EQ(webp.Status, 0) << webp.Stderr;
@@ -201,8 +209,12 @@ TEST(FramesLossyWebP, EachFrameIsNearTheLosslessOne) {
     const auto d = picturetest::Compare(lossy[i], exact[i], 24);
     // Lossy coding blurs the thin rods' edges most; the flat parts and the
     // background stay within a few levels.
-    EXPECT_LT(d.MeanAbs, 5.0) << "frame " << i;
-    EXPECT_GT(d.WithinFraction, 0.9) << "frame " << i;
+    const auto explain = [&] {
+      return picturetest::ExplainDifference(exact[i], lossy[i], 24,
+                                            picturetest::FailureStem("frame-" + std::to_string(i)));
+    };
+    EXPECT_LT(d.MeanAbs, 5.0) << "frame " << i << ": " << explain();
+    EXPECT_GT(d.WithinFraction, 0.9) << "frame " << i << ": " << explain();
     if (i > 0) {
       // Not merely near some frame: nearer its own than the one before.
       EXPECT_LT(d.MeanAbs, picturetest::Compare(lossy[i], exact[i - 1], 24).MeanAbs) << i;

@@ -192,7 +192,7 @@ TEST(GearSceneTest, TheFootprintCoversEveryPixelTheFrameDraws) {
           auto cover = [](void* C, double L, double T, double R, double B) {
             static_cast<tk::TCoverage*>(C)->Add(L, T, R, B);
           };
-          scene.Pose(state);
+          scene.MoveTo(state);
           ASSERT_TRUE(scene.Footprint(cover, &coverage));
           TGearScene::DrawBackdrop();
           scene.DrawSolvedMechanism();
@@ -226,7 +226,7 @@ TEST(GearSceneTest, AFootprintLeavesTheDrawingAsItWas) {
     TGearScene drawn(gear::BuiltInDesign(), kinematics), footprinted(gear::BuiltInDesign(), kinematics);
     for (const TGearState& state : {TGearState{10, 0}, TGearState{13.1f, 0}, TGearState{200, -120}}) {
       const auto a = cap.Record([&] { drawn.DrawMechanism(state); });
-      footprinted.Pose(state);
+      footprinted.MoveTo(state);
       EXPECT_TRUE(footprinted.Footprint([](void*, double, double, double, double) {}, nullptr));
       const auto b = cap.Record([&] { footprinted.DrawSolvedMechanism(); });
       ExpectSameVertices(a, b);

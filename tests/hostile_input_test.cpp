@@ -21,39 +21,27 @@
 #include "FramesPlan.h"
 #include "RunProgram.h"
 #include "Table.h"
+#include "TestDirectory.h"
 
 namespace {
 
-class HostileInput : public ::testing::Test {
+class HostileInput : public testing_support::TDirectoryTest {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    // The process's own: other builds may run the same test at the same time.
-    Dir = ::testing::TempDir() + "hostile_" + info->name() + "." + std::to_string(getpid());
-    std::error_code ignored;
-    std::filesystem::remove_all(Dir, ignored);
-    ASSERT_EQ(mkdir(Dir.c_str(), 0755), 0);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(Dir, ignored);
-  }
+  HostileInput() : TDirectoryTest("hostile_") {}
 
   /// Runs Script with sh in the test's directory: "$VG" is the program.
   testing_support::TProgramRun Shell(const std::string& Script) const {
-    return testing_support::RunProgram("/bin/sh",
-                                       {"-c", "cd \"$1\" || exit 99; VG=\"$2\"; " + Script, "sh", Dir, VALVEGEAR_PROGRAM});
+    return testing_support::RunProgram(
+        "/bin/sh", {"-c", "cd \"$1\" || exit 99; VG=\"$2\"; " + Script, "sh", FDir, VALVEGEAR_PROGRAM});
   }
 
   /// Every name under the directory, recursively, that a write left half done.
   std::vector<std::string> TemporaryFiles() const {
     std::vector<std::string> left;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(Dir))
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(FDir))
       if (entry.path().filename().string().find(".tmp-") != std::string::npos) left.push_back(entry.path());
     return left;
   }
-
-  std::string Dir;
 };
 
 struct TCase {
@@ -141,7 +129,8 @@ TEST_F(HostileInput, EachCaseEndsWithOneLineOrQuietlyAndLeavesNoTemporaryFile) {
     EXPECT_EQ(run.ExitCode, c.Status) << run.Err;
     // What the command was to write is not there either.
     if (c.Status != 0) {
-      for (const char* output : {"/r.png", "/fr", "/p.csv"}) EXPECT_FALSE(std::filesystem::exists(Dir + output)) << output;
+      for (const char* output : {"/r.png", "/fr", "/p.csv"})
+        EXPECT_FALSE(std::filesystem::exists(FDir + output)) << output;
     }
     if (c.Says) {
       EXPECT_EQ(run.Err.rfind("valvegear: ", 0), 0u) << run.Err;
@@ -213,7 +202,7 @@ TEST_F(HostileInput, AVideoPastTheAddressSpaceIsRefusedBeforeItStarts) {
   EXPECT_EQ(run.Err.rfind("valvegear: frames: a job drawing and encoding frames of 16384 x 8192 takes about ", 0), 0u)
       << run.Err;
   EXPECT_NE(run.Err.find("of address space the process may have (ulimit -v)\n"), std::string::npos) << run.Err;
-  EXPECT_FALSE(std::filesystem::exists(Dir + "/y.webm"));
+  EXPECT_FALSE(std::filesystem::exists(FDir + "/y.webm"));
   EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
 }
 
@@ -313,7 +302,7 @@ TEST_F(HostileInput, EmptyAndHostileValuesAreRefusedInOneSafeLine) {
     for (const auto& a : c.Args) shown += a + " ";
     SCOPED_TRACE(shown);
     std::vector<std::string> args;
-    for (const auto& a : c.Args) args.push_back(a.find('/') != std::string::npos ? Dir + "/" + a : a);
+    for (const auto& a : c.Args) args.push_back(a.find('/') != std::string::npos ? FDir + "/" + a : a);
     const auto run = testing_support::RunProgram(VALVEGEAR_PROGRAM, args);
     EXPECT_EQ(run.ExitCode, c.Status) << run.Err;
     EXPECT_EQ(run.Out, "");
@@ -355,7 +344,7 @@ TEST_F(HostileInput, StoppedOrFailedRunsLeaveNoTemporaryFile) {
     EXPECT_NE(run.ExitCode, 0) << run.Err;
     EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
     for (const char* output : {"/k.webp", "/r.png", "/k.csv"})
-      EXPECT_FALSE(std::filesystem::exists(Dir + output)) << output;
+      EXPECT_FALSE(std::filesystem::exists(FDir + output)) << output;
   }
 }
 
@@ -382,10 +371,10 @@ TEST_F(HostileInput, TwoFramesRunsIntoOneDirectoryDoNotMix) {
     EXPECT_TRUE((lines[0] == "0") != (lines[1] == "0")) << both.Out;
     EXPECT_EQ(lines[2].rfind("valvegear: ", 0), 0u) << lines[2];
     int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(Dir + "/" + out)) files += entry.is_regular_file();
+    for (const auto& entry : std::filesystem::directory_iterator(FDir + "/" + out)) files += entry.is_regular_file();
     EXPECT_EQ(files, 24 + 1) << "the frames and poses.csv of one run";
     // And the poses are that run's own: one position throughout.
-    const std::string poses = testing_support::ReadWhole(Dir + "/" + out + "poses.csv");
+    const std::string poses = testing_support::ReadWhole(FDir + "/" + out + "poses.csv");
     const bool forward = poses.find(",100,") != std::string::npos, backward = poses.find(",-100,") != std::string::npos;
     EXPECT_TRUE(forward != backward) << poses.substr(0, 400);
   }

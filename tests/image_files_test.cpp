@@ -2,10 +2,12 @@
 // joined in order decode to every frame as it was given, with its duration,
 // on an opaque or a transparent background; a piece that does not fit is
 // refused. The same for the pieces of a WebM video: one that does not fit
-// is refused and leaves the file as it was.
+// is refused and leaves the file as it was. And what the picture tests say
+// and write when two pictures differ.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -93,9 +95,18 @@ TEST(WebPPieces, JoinedPiecesDecodeToEveryFrame) {
     std::vector<picturetest::TPicture> frames;
     ASSERT_TRUE(picturetest::DecodeWebPFrames(file, frames));
     ASSERT_EQ(frames.size(), static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
-      EXPECT_TRUE(frames[static_cast<std::size_t>(i)].Rgba == SceneFrame(i, transparent).Rgba)
-          << "frame " << i;
+    for (int i = 0; i < count; ++i) {
+      const picturetest::TPicture& decoded = frames[static_cast<std::size_t>(i)];
+      const render::TImage scene = SceneFrame(i, transparent);
+      picturetest::TPicture drawn;
+      drawn.Width = scene.Width;
+      drawn.Height = scene.Height;
+      drawn.HasAlpha = scene.HasAlpha;
+      drawn.Rgba = scene.Rgba;
+      EXPECT_TRUE(decoded.Rgba == drawn.Rgba)
+          << "frame " << i << ": "
+          << picturetest::ExplainDifference(drawn, decoded, 0, picturetest::FailureStem("frame-" + std::to_string(i)));
+    }
   }
 }
 
@@ -167,6 +178,60 @@ TEST(WebMPieces, APieceThatDoesNotFitIsRefusedAndLeavesTheFileAsItWas) {
   }
   render::TWebMJoin empty(kWidth, kHeight, 30);
   EXPECT_THROW(empty.Finish(), std::runtime_error) << "nothing to write";
+}
+
+// A picture check that fails names the count of differing pixels against
+// the most allowed and writes the expected picture, the actual one and
+// their difference, which is red exactly where they differ; one within its
+// limits passes and writes nothing; pictures of two sizes are named so.
+TEST(PictureChecks, AFailureCountsTheDifferingPixelsAndWritesTheDifference) {
+  picturetest::TPicture expected;
+  expected.Width = 20;
+  expected.Height = 10;
+  expected.Rgba.assign(20 * 10 * 4, 200);
+  for (std::size_t i = 3; i < expected.Rgba.size(); i += 4) expected.Rgba[i] = 255;  // opaque
+  picturetest::TPicture actual = expected;
+  auto shade = [&](int X, int Y, int By) {
+    std::uint8_t* p = &actual.Rgba[(static_cast<std::size_t>(Y) * 20 + X) * 4];
+    p[1] = static_cast<std::uint8_t>(p[1] - By);
+  };
+  shade(3, 4, 9);  // beyond 8 levels
+  shade(17, 0, 40);
+  shade(5, 5, 8);  // within them
+  const std::string stem = picturetest::FailureStem("two-pixels");
+  for (const char* suffix : {"-expected.png", "-actual.png", "-diff.png"}) std::filesystem::remove(stem + suffix);
+
+  // Within 8 levels on all but 1 % of 200 pixels: two may differ.
+  EXPECT_TRUE(picturetest::SamePicture(expected, actual, {8, 0.01, 1.0}, stem));
+  EXPECT_FALSE(std::filesystem::exists(stem + "-diff.png"));
+
+  const ::testing::AssertionResult r = picturetest::SamePicture(expected, actual, picturetest::kSameDrawing, stem);
+  ASSERT_FALSE(r);
+  const std::string said = r.message();
+  EXPECT_NE(said.find("2 of 200 pixels differ by more than 8 levels (largest 40)"), std::string::npos) << said;
+  EXPECT_NE(said.find("at most 1 pixels may differ"), std::string::npos) << said;
+  EXPECT_NE(said.find(stem + "-diff.png"), std::string::npos) << said;
+  picturetest::TPicture written, diff;
+  ASSERT_TRUE(picturetest::ReadPng(stem + "-expected.png", written));
+  EXPECT_EQ(written.Rgba, expected.Rgba);
+  ASSERT_TRUE(picturetest::ReadPng(stem + "-actual.png", written));
+  EXPECT_EQ(written.Rgba, actual.Rgba);
+  ASSERT_TRUE(picturetest::ReadPng(stem + "-diff.png", diff));
+  ASSERT_EQ(diff.Width, 20);
+  ASSERT_EQ(diff.Height, 10);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 20; ++x) {
+      const bool red = diff.At(x, y)[0] == 255 && diff.At(x, y)[1] == 0 && diff.At(x, y)[2] == 0;
+      EXPECT_EQ(red, (x == 3 && y == 4) || (x == 17 && y == 0)) << x << ", " << y;
+    }
+
+  picturetest::TPicture smaller = expected;
+  smaller.Height = 9;
+  smaller.Rgba.resize(20 * 9 * 4);
+  const ::testing::AssertionResult sized = picturetest::SamePicture(expected, smaller, picturetest::kSameDrawing, stem);
+  ASSERT_FALSE(sized);
+  EXPECT_NE(std::string(sized.message()).find("the actual picture is 20x9, the expected one 20x10"), std::string::npos)
+      << sized.message();
 }
 
 }  // namespace

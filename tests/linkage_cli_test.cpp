@@ -34,22 +34,13 @@ const std::string kBuiltIn = std::string(VALVEGEAR_SOURCE_DIR) + "/data/gears/bu
 
 TProgramRun Valvegear(const std::vector<std::string>& Args) { return RunProgram(VALVEGEAR_PROGRAM, Args); }
 
-class LinkageCommands : public ::testing::Test {
+class LinkageCommands : public testing_support::TDirectoryTest {
  protected:
-  void SetUp() override { FDir = testing_support::FreshTestDirectory("linkage_commands_"); }
-  void TearDown() override { testing_support::RemoveTestDirectory(FDir); }
-  std::string Path(const std::string& Name) const { return FDir + "/" + Name; }
-  std::vector<std::string> Files() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(FDir)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  LinkageCommands() : TDirectoryTest("linkage_commands_") {}
   std::string Write(const std::string& Name, const std::string& Text) const {
     std::ofstream(Path(Name), std::ios::binary) << Text;
     return Path(Name);
   }
-  std::string FDir;
 };
 
 std::vector<std::string> Lines(const std::string& Text) {

@@ -150,7 +150,7 @@ TEST(PartNames, PartAtFollowsTheDrawnWidthsOfAGearOfAnySize) {
     for (const auto& p : file->Parameters) values.push_back(p.Unit == "mm" && p.Name != "lap" ? k * p.Value : p.Value);
     const gear::TDesign d = gear::LinkageDesign(file, values, "scalable");
     TGearScene scene(d, gear::TKinematics::Exact);
-    scene.Pose({30, 0});
+    scene.MoveTo({30, 0});
     parts::TPartPlaces places;
     scene.PlaceParts(30, places);
     const linkage::TPlan& plan = scene.Linkage()->Plan();

@@ -120,10 +120,7 @@ TEST_P(RenderEqualsWindow, AtTheSameState) {
   ASSERT_EQ(picture.Height, 439);
   ASSERT_EQ(window.Width, 1469);
   ASSERT_EQ(window.Height, 439);
-  const auto d = Compare(picture, window, 8);
-  const bool same = d.MeanAbs <= 1.0 && d.WithinFraction >= 0.995;
-  EXPECT_TRUE(same) << "mean difference per channel " << d.MeanAbs << ", within 8 levels " << d.WithinFraction
-                    << "; " << ExplainDifference(picture, window, 8, FailureStem("render-window"));
+  EXPECT_TRUE(picturetest::SamePicture(picture, window, picturetest::kSameDrawing, FailureStem("render-window")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -433,7 +430,8 @@ TEST(Frames, AnyNumberOfJobsGivesTheSameBytes) {
     for (std::size_t i = 0; i < frames.size(); ++i) {
       TPicture png;
       ASSERT_TRUE(ReadPng(dir + "/png1/" + names[i], png));
-      EXPECT_TRUE(frames[i].Rgba == png.Rgba) << "frame " << i;
+      EXPECT_TRUE(frames[i].Rgba == png.Rgba)
+          << "frame " << i << ": " << ExplainDifference(png, frames[i], 0, FailureStem("frame-" + std::to_string(i)));
     }
   }
 }
@@ -520,9 +518,10 @@ TEST(Frames, AStoppedRunLeavesOnlyWholeFrames) {
 // while pieces are being encoded and joined.
 TEST(Frames, AStoppedAnimationIsNotWritten) {
   for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
-    // Long enough for the first pieces to come in; a slower build (the
-    // thread sanitizer's) is given longer when none had.
-    for (const int waitMs : {2500, 10000, 30000}) {
+    // Long enough for the first pieces to come in (half a second brings
+    // some ten here); a slower build (a sanitizer's, a loaded machine) is
+    // given longer when none had.
+    for (const int waitMs : {500, 2500, 10000, 30000}) {
       const std::string dir = FreshDirectory("frames-stop-webp");
       const std::string log = dir + ".log";
       const pid_t pid = picturetest::StartProgram(

@@ -31,20 +31,9 @@ TProgramRun Valvegear(const std::vector<std::string>& Args) { return RunProgram(
 /// straight from an eccentric.
 const std::string kExample = std::string(VALVEGEAR_SOURCE_DIR) + "/docs/example-linkage.json";
 
-class TuningCommands : public ::testing::Test {
+class TuningCommands : public testing_support::TDirectoryTest {
  protected:
-  void SetUp() override {
-    FDir = testing_support::FreshTestDirectory("tuning_commands_");
-  }
-  void TearDown() override { testing_support::RemoveTestDirectory(FDir); }
-  std::string Path(const std::string& Name) const { return FDir + "/" + Name; }
-  std::vector<std::string> Files() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(FDir)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  std::string FDir;
+  TuningCommands() : TDirectoryTest("tuning_commands_") {}
 };
 
 std::vector<std::string> Words(const std::string& Line) {
@@ -292,14 +281,14 @@ TEST_F(TuningCommands, TheSheetIsThreeNumberedA4PagesWithEveryHeading) {
 // and which fields, freed as well, would let it in (each one checked on the
 // nearest design the search found), and writes nothing.
 TEST_F(TuningCommands, InSlotThatCannotBeMetNamesTheFieldsThatWouldFreeIt) {
-  const TProgramRun run = Valvegear({"tune", "--free", "eccentric_rod", "--goal", "equal-leads,in-slot",
-                                     "--positions", "300", "-o", Path("none.json")});
+  const TProgramRun run = Valvegear(
+      {"tune", "--free", "radius_rod", "--goal", "equal-leads,in-slot", "--positions", "300", "-o", Path("none.json")});
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(run.Out, "");
   EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
   for (const char* words : {"valvegear: tune: no design within the bounds assembles with its die block inside the slot "
                             "(at best it passes the slot's end by ",
-                            "; to let it in, free slot_half_angle", "(for example --free eccentric_rod,"})
+                            "; to let it in, free slot_half_angle", "(for example --free radius_rod,"})
     EXPECT_NE(run.Err.find(words), std::string::npos) << run.Err;
   EXPECT_FALSE(std::ifstream(Path("none.json")).good());
 }
@@ -448,8 +437,9 @@ TEST_F(TuningCommands, BadInputIsOneLineTheRightStatusAndNoFile) {
       {with({"--free", "eccentric_rod", "--lap", "-1"}), 2, "--lap: "},
       {{"tune", "--free", "eccentric_rod", "-o", "-"}, 2, "give the tuned design a file"},
       {with({"--free", "eccentric_rod", "--design", "OUT-missing.json"}), 1, "cannot read"},
-      // No rod length brings the built-in die block back into its slot.
-      {with({"--free", "eccentric_rod,radius_rod,arm_offset", "--goal", "equal-leads,in-slot"}), 1,
+      // No length of the radius rod brings the built-in die block back into
+      // its slot (a search of one field: the quickest that fails so).
+      {with({"--free", "radius_rod", "--goal", "equal-leads,in-slot", "--positions", "300"}), 1,
        "no design within the bounds assembles with its die block inside the slot"},
       {{"sensitivity", "--fields", "no_such"}, 2, "'no_such' is not a field"},
       {{"sensitivity", "--format", "xml"}, 2, "not text, csv or json"},
@@ -467,7 +457,8 @@ TEST_F(TuningCommands, BadInputIsOneLineTheRightStatusAndNoFile) {
       {with({"--free", "advance", "--goal", "equal-leads,in-slot", "--design", "EXAMPLE"}), 2,
        "--goal in-slot: the gear 'Eccentric valve drive' has no die block"},
       {{"sensitivity", "--fields", "advance,advance", "--design", "EXAMPLE"}, 2, "'advance' is named twice"},
-      {{"sensitivity", "--fields", "eccentric_rod,slot_radius", "--design", "EXAMPLE"}, 2,
+      {{"sensitivity", "--fields", "eccentric_rod,slot_radius", "--design", "EXAMPLE"},
+       2,
        "'slot_radius' is not a parameter of the gear"},
   };
   ASSERT_EQ(mkdir(Path("DIR").c_str(), 0755), 0);

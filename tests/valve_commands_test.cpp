@@ -37,30 +37,15 @@ TRun Capture(const std::vector<std::string>& Args) {
 int RunCommand(const std::vector<std::string>& Args) { return Capture(Args).Status; }
 
 /// A fresh empty directory per test.
-class Commands : public ::testing::Test {
+class Commands : public testing_support::TDirectoryTest {
  protected:
-  void SetUp() override {
-    FDir = testing_support::FreshTestDirectory("valve_commands_");
-  }
-  void TearDown() override { testing_support::RemoveTestDirectory(FDir); }
-  std::string Path(const std::string& Name) const { return FDir + "/" + Name; }
-  std::vector<std::string> Files() const {
-    std::vector<std::string> names;
-    DIR* dir = opendir(FDir.c_str());
-    while (const dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(dir);
-    return names;
-  }
+  Commands() : TDirectoryTest("valve_commands_") {}
   static std::string Read(const std::string& P) {
     std::ifstream in(P, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
   }
-  std::string FDir;
 };
 
 std::vector<std::string> SplitLine(const std::string& Line) {

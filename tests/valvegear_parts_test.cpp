@@ -1,6 +1,9 @@
 // Tests of the valve gear's parts as GL draws them: the expansion link with
 // its eccentric rod, the crosshead-driven valve rods, and the reversing shaft
-// with its hanger, checked joint by joint.
+// with its hanger, checked joint by joint. Each member is found in the
+// drawing by what it is (a bar between two eyes, a closed ring, a strip at
+// the slot's radii) and by the pin it hangs from, never by its place in the
+// drawing order or by how many triangles it takes.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -40,34 +43,38 @@ void ExpectAtDepth(const std::vector<TPrimitive>& Primitives, float Z) {
 
 const TXY kLinkPivot{1890, 500};
 
-// Rails of the slot (4 vertex pairs each), caps (20 pairs each) and the ring
-// marking the arc's centre of curvature.
-constexpr std::size_t kRailTriangles = 6, kCapTriangles = 38;
+/// Where the return crank's pin stands at CrankAngle: 170 from the axle, a
+/// right angle behind the crank.
+TXY ReturnCrankPin(double CrankAngle) { return parts::Polar(TXY{0, 0}, CrankAngle - 90, 170); }
 
+/// The link as drawn: the eccentric rod from the return-crank pin and the
+/// link arm from the pivot, the ring at the slot's centre of curvature and
+/// the pieces of the slotted arc (whatever is left).
 struct TLink {
   parts::TDrawnRod EccentricRod, LinkArm;
-  std::vector<TPrimitive> InnerRail, OuterRail, StartCap, EndCap, CentreRing;
+  parts::TDrawnPiece CentreRing;
+  std::vector<parts::TDrawnPiece> Slot;
 };
-constexpr std::size_t kLinkTriangles =
-    2 * parts::kRodTriangles + 2 * kRailTriangles + 2 * kCapTriangles + parts::kRingTriangles;
 
-TLink ReadLink(const std::vector<TPrimitive>& P) {
+TLink ReadLink(const std::vector<TPrimitive>& P, TXY CrankPin) {
   TLink l;
-  std::size_t at = 0;
-  auto take = [&](std::size_t n) {
-    auto s = parts::Slice(P, at, n);
-    at += n;
-    return s;
-  };
-  l.EccentricRod = parts::ReadRod(P, at);
-  at += parts::kRodTriangles;
-  l.LinkArm = parts::ReadRod(P, at);
-  at += parts::kRodTriangles;
-  l.InnerRail = take(kRailTriangles);
-  l.OuterRail = take(kRailTriangles);
-  l.StartCap = take(kCapTriangles);
-  l.EndCap = take(kCapTriangles);
-  l.CentreRing = take(parts::kRingTriangles);
+  parts::TRodsAndRest found = parts::FindRods(P);
+  parts::TRodPicker rods(found.Rods);
+  l.EccentricRod = rods.From("eccentric rod", CrankPin);
+  l.LinkArm = rods.From("link arm", kLinkPivot);
+  EXPECT_EQ(rods.Left(), 0u) << "rods besides the eccentric rod and the link arm";
+  int rings = 0;
+  for (auto& piece : found.Rest) {
+    if (piece.Kind == parts::TDrawnPiece::Ring) {
+      ++rings;
+      l.CentreRing = piece;
+    } else {
+      EXPECT_EQ(piece.Kind, parts::TDrawnPiece::Open) << "a quad that is not a rod's bar";
+      l.Slot.push_back(piece);
+    }
+  }
+  EXPECT_EQ(rings, 1) << "closed rings besides the rods' eyes: only the slot's centre ring";
+  EXPECT_FALSE(l.Slot.empty()) << "no slotted arc";
   return l;
 }
 
@@ -80,9 +87,7 @@ class LinkTest : public ::testing::Test {
 
   TLink Record(float CrankAngle) {
     const auto prims = Cap.Record([&] { Link.Draw(CrankAngle); });
-    EXPECT_EQ(prims.size(), kLinkTriangles) << "two rods, the slotted arc and the centre ring";
-    if (prims.size() != kLinkTriangles) return TLink{};
-    return ReadLink(prims);
+    return ReadLink(prims, ReturnCrankPin(CrankAngle));
   }
 };
 
@@ -102,6 +107,8 @@ TEST_P(LinkTableTest, EccentricRodAndLinkArmMeetAtTheLinksFoot) {
   const auto& rod = l.EccentricRod;
   const auto& arm = l.LinkArm;
 
+  const TXY pin = ReturnCrankPin(c.CrankAngle);
+  EXPECT_POINT_NEAR(c.ReturnCrankPin.X, c.ReturnCrankPin.Y, pin.X, pin.Y, 1e-9);
   EXPECT_POINT_NEAR(c.ReturnCrankPin.X, c.ReturnCrankPin.Y, rod.Eye[0].Centre.X,
                     rod.Eye[0].Centre.Y, kEyeTol);
   EXPECT_NEAR(AngleDiff(rod.Angle(), c.CouplerAngle), 0, 0.005) << "eccentric rod " << rod.Angle();
@@ -151,6 +158,7 @@ TEST_P(LinkArcTest, SlotIsAnArcAboutACentreSquareToTheLinkArmThroughThePivot) {
   // The ring marks the centre of curvature, 1400 from the pivot square to the
   // link arm, forward while the link hangs down.
   const parts::TDrawnRing ring = parts::ReadRing(l.CentreRing);
+  EXPECT_TRUE(parts::AtRadii(l.CentreRing, ring.Centre, 10, 20)) << "a ring of radii 10 and 20";
   const TXY centre = parts::Polar(kLinkPivot, link + 90, 1400);
   EXPECT_POINT_NEAR(centre.X, centre.Y, ring.Centre.X, ring.Centre.Y, 0.01);
   EXPECT_GT(ring.Centre.X, kLinkPivot.X) << "the centre lies ahead of the pivot";
@@ -158,21 +166,32 @@ TEST_P(LinkArcTest, SlotIsAnArcAboutACentreSquareToTheLinkArmThroughThePivot) {
   EXPECT_NEAR(ring.Outer, 20, 0.01);
 
   // Rails: concentric with that centre, 1350..1383.33 and 1416.67..1450,
-  // spanning 10° either side of the pivot's direction.
+  // spanning 10° either side of the pivot's direction. Caps: half rings of
+  // radii 16.67 and 50 about the ends of the slot's middle line, which runs
+  // at radius 1400 through the pivot. Each piece of the slot is one of the
+  // four, and each of the four is there once.
   const double toPivot = parts::Direction(ring.Centre, kLinkPivot);
-  struct TRail {
+  struct TSlotPiece {
     const char* Name;
-    const std::vector<TPrimitive>* Primitives;
+    TXY Centre;
     double R1, R2;
-  } const rails[] = {{"inner rail", &l.InnerRail, 1350, 1350 + 100.0 / 3},
-                     {"outer rail", &l.OuterRail, 1450 - 100.0 / 3, 1450}};
-  for (const auto& rail : rails) {
-    SCOPED_TRACE(rail.Name);
+    bool Rail;
+  } const pieces[] = {{"inner rail", ring.Centre, 1350, 1350 + 100.0 / 3, true},
+                      {"outer rail", ring.Centre, 1450 - 100.0 / 3, 1450, true},
+                      {"start cap", parts::Polar(ring.Centre, toPivot - 10, 1400), 50.0 / 3, 50, false},
+                      {"end cap", parts::Polar(ring.Centre, toPivot + 10, 1400), 50.0 / 3, 50, false}};
+  std::vector<bool> matched(l.Slot.size(), false);
+  for (const auto& want : pieces) {
+    SCOPED_TRACE(want.Name);
+    std::vector<std::size_t> at;
+    for (std::size_t k = 0; k < l.Slot.size(); ++k)
+      if (parts::AtRadii(l.Slot[k], want.Centre, want.R1, want.R2)) at.push_back(k);
+    ASSERT_EQ(at.size(), 1u) << "pieces with every vertex at " << want.R1 << " or " << want.R2 << " from ("
+                             << want.Centre.X << ", " << want.Centre.Y << ")";
+    matched[at[0]] = true;
+    if (!want.Rail) continue;
     double lo = 1e9, hi = -1e9;
-    for (const auto& v : gltest::AllVertices(*rail.Primitives)) {
-      const double r = parts::Dist(ring.Centre, v);
-      EXPECT_TRUE(std::fabs(r - rail.R1) < 0.01 || std::fabs(r - rail.R2) < 0.01)
-          << "vertex at radius " << r;
+    for (const auto& v : l.Slot[at[0]].Vertices) {
       const double a = AngleDiff(parts::Direction(ring.Centre, TXY{v.X, v.Y}), toPivot);
       lo = std::min(lo, a);
       hi = std::max(hi, a);
@@ -180,22 +199,11 @@ TEST_P(LinkArcTest, SlotIsAnArcAboutACentreSquareToTheLinkArmThroughThePivot) {
     EXPECT_NEAR(lo, -10, 1e-3);
     EXPECT_NEAR(hi, 10, 1e-3);
   }
-
-  // Caps: half rings of radii 16.67 and 50 about the ends of the slot's middle
-  // line, which runs at radius 1400 through the pivot.
-  struct TCap {
-    const char* Name;
-    const std::vector<TPrimitive>* Primitives;
-    double At;
-  } const caps[] = {{"start cap", &l.StartCap, -10}, {"end cap", &l.EndCap, 10}};
-  for (const auto& cap : caps) {
-    SCOPED_TRACE(cap.Name);
-    const TXY end = parts::Polar(ring.Centre, toPivot + cap.At, 1400);
-    for (const auto& v : gltest::AllVertices(*cap.Primitives)) {
-      const double r = parts::Dist(end, v);
-      EXPECT_TRUE(std::fabs(r - 50.0 / 3) < 0.01 || std::fabs(r - 50) < 0.01)
-          << "vertex at " << r << " from the slot's end";
-    }
+  for (std::size_t k = 0; k < l.Slot.size(); ++k) {
+    if (matched[k]) continue;
+    const parts::TDrawnRing r = parts::ReadRing(l.Slot[k]);
+    ADD_FAILURE() << "a piece of the slot that is neither rail nor cap, " << parts::Dist(ring.Centre, r.Centre)
+                  << " from the centre";
   }
 }
 
@@ -213,18 +221,18 @@ TEST_P(LinkCentreRingTest, TheRingAloneStandsAtTheSlotsCentreOfCurvature) {
   const auto prims = Cap.Record([&] { Link.Draw(GetParam()); });
   const TXY centre = parts::Polar(kLinkPivot, Link.GetLinkAngle() + 90, 1400);
 
-  std::vector<TPrimitive> nearCentre;
-  for (const auto& p : prims)
+  std::vector<parts::TDrawnPiece> nearCentre;
+  for (const auto& p : parts::Pieces(prims))
     if (std::any_of(p.Vertices.begin(), p.Vertices.end(),
                     [&](const TVertex& V) { return parts::Dist(centre, V) < 100; }))
       nearCentre.push_back(p);
-  ASSERT_EQ(nearCentre.size(), parts::kRingTriangles)
-      << "one ring of 36 segments within 100 mm of (" << centre.X << ", " << centre.Y << ")";
-  for (const auto& v : gltest::AllVertices(nearCentre)) {
+  ASSERT_EQ(nearCentre.size(), 1u) << "pieces within 100 mm of (" << centre.X << ", " << centre.Y << ")";
+  EXPECT_EQ(nearCentre[0].Kind, parts::TDrawnPiece::Ring) << "closed all round";
+  for (const auto& v : nearCentre[0].Vertices) {
     const double r = parts::Dist(centre, v);
     EXPECT_TRUE(std::fabs(r - 10) < 0.01 || std::fabs(r - 20) < 0.01) << "vertex at radius " << r;
   }
-  const parts::TDrawnRing ring = parts::ReadRing(nearCentre);
+  const parts::TDrawnRing ring = parts::ReadRing(nearCentre[0]);
   EXPECT_POINT_NEAR(centre.X, centre.Y, ring.Centre.X, ring.Centre.Y, 0.01);
 
   // 64 pixels over 100 mm: the band from 10 to 20 mm is six pixels wide.
@@ -256,18 +264,15 @@ TEST_F(LinkTest, EverythingLiesAtDepthMinus0_2AndTheIdentityIsLoadedAfterwards) 
     after = gltest::TGlCapture::Matrix(GL_MODELVIEW_MATRIX);
   });
   EXPECT_EQ(after, parts::Identity());
-  ASSERT_EQ(prims.size(), kLinkTriangles);
-  const TLink l = ReadLink(prims);
+  const TLink l = ReadLink(prims, ReturnCrankPin(45));
+  if (HasFailure()) return;
   for (const auto* rod : {&l.EccentricRod, &l.LinkArm}) {
     ExpectAtDepth(rod->Bar, -0.2f);
     ExpectAtDepth(rod->Eyes[0], -0.21f);  // eyes in front of the bar
     ExpectAtDepth(rod->Eyes[1], -0.21f);
   }
-  ExpectAtDepth(l.InnerRail, -0.2f);
-  ExpectAtDepth(l.OuterRail, -0.2f);
-  ExpectAtDepth(l.StartCap, -0.2f);
-  ExpectAtDepth(l.EndCap, -0.2f);
-  ExpectAtDepth(l.CentreRing, -0.2f);
+  for (const auto& piece : l.Slot) ExpectAtDepth(piece.Triangles, -0.2f);
+  ExpectAtDepth(l.CentreRing.Triangles, -0.2f);
 }
 
 TEST_F(LinkTest, OverAWholeTurnTheLinkClosesAndSwingsWithinItsRange) {
@@ -306,7 +311,20 @@ TEST_F(LinkTest, OverAWholeTurnTheLinkClosesAndSwingsWithinItsRange) {
 struct TValveRods {
   parts::TDrawnRod CrossheadArm, UnionLink, Lever;
 };
-constexpr std::size_t kValveRodTriangles = 3 * parts::kRodTriangles;
+
+/// The valve rods as drawn, each from the pin it hangs from: the crosshead
+/// arm from the crosshead (CrossheadX, 0), the union link from the arm's
+/// drawn foot, the lever from its top pin (LeverTopX, SpindleY); the three
+/// rods and nothing else.
+TValveRods ReadValveRods(const std::vector<TPrimitive>& P, float CrossheadX, float LeverTopX, double SpindleY) {
+  parts::TRodPicker rods = parts::OnlyRods(P);
+  TValveRods r;
+  r.CrossheadArm = rods.From("crosshead arm", TXY{CrossheadX, 0});
+  r.UnionLink = rods.From("union link", r.CrossheadArm.Eye[1].Centre);
+  r.Lever = rods.From("lever", TXY{LeverTopX, SpindleY});
+  EXPECT_EQ(rods.Left(), 0u) << "rods besides the three";
+  return r;
+}
 
 class ValveRodsTest : public ::testing::Test {
  protected:
@@ -318,10 +336,7 @@ class ValveRodsTest : public ::testing::Test {
 
   TValveRods Record(float CrossheadX, float LeverTopX) {
     const auto prims = Cap.Record([&] { Rods.Draw(CrossheadX, LeverTopX, false); });
-    EXPECT_EQ(prims.size(), kValveRodTriangles) << "three rods";
-    if (prims.size() != kValveRodTriangles) return TValveRods{};
-    return TValveRods{parts::ReadRod(prims, 0), parts::ReadRod(prims, parts::kRodTriangles),
-                      parts::ReadRod(prims, 2 * parts::kRodTriangles)};
+    return ReadValveRods(prims, CrossheadX, LeverTopX, 500);
   }
 };
 
@@ -408,7 +423,8 @@ TEST_F(ValveRodsTest, ComputeOnlyDrawsNothingButSolvesTheSame) {
 
 TEST_F(ValveRodsTest, TheProbeColourReachesGLOnlyWhenDrawing) {
   const auto prims = Cap.Record([&] { Probe.Draw(2829.647f, 3000, false); });
-  ASSERT_EQ(prims.size(), kValveRodTriangles);
+  ReadValveRods(prims, 2829.647f, 3000, 500);
+  ASSERT_FALSE(HasFailure());
   int grey = 0, dark = 0, other = 0;
   for (const auto& v : gltest::AllVertices(prims)) {
     if (HasColour(v, 0.5f, 0.5f, 0.5f))
@@ -430,20 +446,21 @@ TEST_F(ValveRodsTest, TheMembersAreDrawnWithTheDesignsLengths) {
   TSchieberstangen rods(static_cast<float>(d.ValveAxisY), static_cast<float>(d.LeverUpperArm),
                         RGBColor(1, 0.2f, 0.2f), d);
   const auto prims = Cap.Record([&] { rods.Draw(3190, 3290, false); });
-  ASSERT_EQ(prims.size(), kValveRodTriangles);
+  const TValveRods r = ReadValveRods(prims, 3190, 3290, d.ValveAxisY);
+  ASSERT_FALSE(HasFailure());
   const struct {
     const char* Name;
+    const parts::TDrawnRod* Rod;
     double Length;
-  } members[] = {{"crosshead arm", d.CrossheadArm}, {"union link", d.UnionLink}, {"lever", d.Lever}};
-  for (std::size_t k = 0; k < 3; ++k) {
-    SCOPED_TRACE(members[k].Name);
-    const auto rod = parts::ReadRod(prims, k * parts::kRodTriangles);
-    EXPECT_NEAR(rod.Length(), members[k].Length, kEyeTol);
+  } members[] = {{"crosshead arm", &r.CrossheadArm, d.CrossheadArm},
+                 {"union link", &r.UnionLink, d.UnionLink},
+                 {"lever", &r.Lever, d.Lever}};
+  for (const auto& m : members) {
+    SCOPED_TRACE(m.Name);
+    EXPECT_NEAR(m.Rod->Length(), m.Length, kEyeTol);
   }
-  const auto lever = parts::ReadRod(prims, 2 * parts::kRodTriangles);
-  EXPECT_POINT_NEAR(3290, d.ValveAxisY, lever.Eye[0].Centre.X, lever.Eye[0].Centre.Y, kEyeTol);
-  const auto arm = parts::ReadRod(prims, 0);
-  EXPECT_POINT_NEAR(3190, -d.CrossheadArm, arm.Eye[1].Centre.X, arm.Eye[1].Centre.Y, kEyeTol);
+  EXPECT_POINT_NEAR(3290, d.ValveAxisY, r.Lever.Eye[0].Centre.X, r.Lever.Eye[0].Centre.Y, kEyeTol);
+  EXPECT_POINT_NEAR(3190, -d.CrossheadArm, r.CrossheadArm.Eye[1].Centre.X, r.CrossheadArm.Eye[1].Centre.Y, kEyeTol);
 }
 
 TEST_F(ValveRodsTest, MembersLieAtDepthZeroAndTheIdentityIsLoadedAfterwards) {
@@ -453,13 +470,12 @@ TEST_F(ValveRodsTest, MembersLieAtDepthZeroAndTheIdentityIsLoadedAfterwards) {
     after = gltest::TGlCapture::Matrix(GL_MODELVIEW_MATRIX);
   });
   EXPECT_EQ(after, parts::Identity());
-  ASSERT_EQ(prims.size(), kValveRodTriangles);
-  for (std::size_t k = 0; k < 3; ++k) {
-    SCOPED_TRACE(::testing::Message() << "rod " << k);
-    const auto rod = parts::ReadRod(prims, k * parts::kRodTriangles);
-    ExpectAtDepth(rod.Bar, 0);
-    ExpectAtDepth(rod.Eyes[0], -0.01f);
-    ExpectAtDepth(rod.Eyes[1], -0.01f);
+  const TValveRods r = ReadValveRods(prims, 2700, 3050, 500);
+  ASSERT_FALSE(HasFailure());
+  for (const auto* rod : {&r.CrossheadArm, &r.UnionLink, &r.Lever}) {
+    ExpectAtDepth(rod->Bar, 0);
+    ExpectAtDepth(rod->Eyes[0], -0.01f);
+    ExpectAtDepth(rod->Eyes[1], -0.01f);
   }
 }
 
@@ -470,7 +486,26 @@ const TXY kShaft{2050, 965};
 struct THangerGear {
   parts::TDrawnRod ReverseArm, LiftingArm, Hanger;
 };
-constexpr std::size_t kHangerTriangles = 3 * parts::kRodTriangles;
+
+/// The reversing gear as drawn: two arms from the shaft, the reverse arm a
+/// right angle clockwise of the lifting arm (which tells them apart), and
+/// the hanger from HangFrom (the arm end the gear was given); the three rods
+/// and nothing else.
+THangerGear ReadHangerGear(const std::vector<TPrimitive>& P, TXY HangFrom) {
+  parts::TRodPicker rods = parts::OnlyRods(P);
+  THangerGear g;
+  std::vector<parts::TDrawnRod> arms = rods.AllFrom(kShaft);
+  EXPECT_EQ(arms.size(), 2u) << "rods from the shaft";
+  if (arms.size() != 2) return g;
+  parts::TDrawnRod a = arms[0], b = arms[1];
+  if (std::fabs(AngleDiff(b.Angle(), a.Angle() - 90)) > std::fabs(AngleDiff(a.Angle(), b.Angle() - 90)))
+    std::swap(a, b);
+  g.LiftingArm = a;
+  g.ReverseArm = b;
+  g.Hanger = rods.From("hanger", HangFrom);
+  EXPECT_EQ(rods.Left(), 0u) << "rods besides the two arms and the hanger";
+  return g;
+}
 
 class HangerTest : public ::testing::Test {
  protected:
@@ -479,12 +514,11 @@ class HangerTest : public ::testing::Test {
   gltest::TGlCapture Cap;
   THaengeGestaenge Gear{MakePoint(2050, 965)};
 
-  THangerGear Record(float HangerAngle) {
+  /// The gear drawn with the hanger at HangerAngle from HangFrom, the arm end
+  /// it holds.
+  THangerGear Record(float HangerAngle, TXY HangFrom) {
     const auto prims = Cap.Record([&] { Gear.Draw(HangerAngle); });
-    EXPECT_EQ(prims.size(), kHangerTriangles) << "three rods";
-    if (prims.size() != kHangerTriangles) return THangerGear{};
-    return THangerGear{parts::ReadRod(prims, 0), parts::ReadRod(prims, parts::kRodTriangles),
-                       parts::ReadRod(prims, 2 * parts::kRodTriangles)};
+    return ReadHangerGear(prims, HangFrom);
   }
 };
 
@@ -510,7 +544,7 @@ TEST_P(ReverserTest, ShaftTurnsFortyDegreesAtFullGearAndTheArmsFollow) {
   }
 
   const float hangerAngle = -95;
-  const THangerGear g = Record(hangerAngle);
+  const THangerGear g = Record(hangerAngle, TXY{end.X, end.Y});
   if (HasFailure()) return;
   const double s = Gear.GetShaftAngle();
   // Lifting arm from the shaft to the arm end, at (180 + s) − 7.
@@ -559,7 +593,7 @@ TEST_F(HangerTest, TheShaftTurnsInProportionToThePositionUpToTheDesignsTurn) {
 
 TEST_F(HangerTest, BeforeAnyArmEndTheHangerHangsFromTheOrigin) {
   Gear.SetReverser(-300, 300, 120);
-  const THangerGear g = Record(-90);
+  const THangerGear g = Record(-90, TXY{0, 0});
   if (HasFailure()) return;
   EXPECT_POINT_NEAR(0, 0, g.Hanger.Eye[0].Centre.X, g.Hanger.Eye[0].Centre.Y, kEyeTol);
   EXPECT_POINT_NEAR(0, -500, g.Hanger.Eye[1].Centre.X, g.Hanger.Eye[1].Centre.Y, kEyeTol);
@@ -571,11 +605,11 @@ TEST_F(HangerTest, TheArmsAndTheHangerAreDrawnWithTheDesignsDimensions) {
   const gear::TDesign d = testing_support::EveryFieldChanged();
   THaengeGestaenge reverser(MakePoint(2050, 965), d);
   reverser.SetReverser(static_cast<float>(d.ReverserMin), static_cast<float>(d.ReverserMax), 120);
-  reverser.GetArmEnd();
+  const TPointF end = reverser.GetArmEnd();
   const auto prims = Cap.Record([&] { reverser.Draw(-80); });
-  ASSERT_EQ(prims.size(), kHangerTriangles);
-  const THangerGear g{parts::ReadRod(prims, 0), parts::ReadRod(prims, parts::kRodTriangles),
-                      parts::ReadRod(prims, 2 * parts::kRodTriangles)};
+  const THangerGear g = ReadHangerGear(prims, TXY{end.X, end.Y});
+  ASSERT_FALSE(HasFailure());
+  EXPECT_POINT_NEAR(end.X, end.Y, g.LiftingArm.Eye[1].Centre.X, g.LiftingArm.Eye[1].Centre.Y, kEyeTol);
   EXPECT_NEAR(g.ReverseArm.Length(), d.ReverseArm, kEyeTol);
   EXPECT_NEAR(g.LiftingArm.Length(), d.LiftingArm, kEyeTol);
   EXPECT_NEAR(g.Hanger.Length(), d.Hanger, kEyeTol);
@@ -584,20 +618,19 @@ TEST_F(HangerTest, TheArmsAndTheHangerAreDrawnWithTheDesignsDimensions) {
 
 TEST_F(HangerTest, EverythingLiesAtDepthMinus0_2AndTheIdentityIsLoadedAfterwards) {
   Gear.SetReverser(-300, 300, -120);
-  Gear.GetArmEnd();
+  const TPointF end = Gear.GetArmEnd();
   std::vector<float> after;
   const auto prims = Cap.Record([&] {
     Gear.Draw(-100);
     after = gltest::TGlCapture::Matrix(GL_MODELVIEW_MATRIX);
   });
   EXPECT_EQ(after, parts::Identity());
-  ASSERT_EQ(prims.size(), kHangerTriangles);
-  for (std::size_t k = 0; k < 3; ++k) {
-    SCOPED_TRACE(::testing::Message() << "rod " << k);
-    const auto rod = parts::ReadRod(prims, k * parts::kRodTriangles);
-    ExpectAtDepth(rod.Bar, -0.2f);
-    ExpectAtDepth(rod.Eyes[0], -0.21f);
-    ExpectAtDepth(rod.Eyes[1], -0.21f);
+  const THangerGear g = ReadHangerGear(prims, TXY{end.X, end.Y});
+  ASSERT_FALSE(HasFailure());
+  for (const auto* rod : {&g.ReverseArm, &g.LiftingArm, &g.Hanger}) {
+    ExpectAtDepth(rod->Bar, -0.2f);
+    ExpectAtDepth(rod->Eyes[0], -0.21f);
+    ExpectAtDepth(rod->Eyes[1], -0.21f);
   }
 }
 

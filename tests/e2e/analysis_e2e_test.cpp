@@ -108,10 +108,8 @@ class AnalysisWindowTest : public ProgramTest {
     std::string error;
     ASSERT_TRUE(picturetest::ReadPng(file, picture, &error)) << error;
     const picturetest::TPicture window = ViewOf(shot);
-    const picturetest::TDifference d = picturetest::Compare(picture, window, 8);
-    const bool same = d.MeanAbs <= 1.0 && d.WithinFraction >= 0.995;
-    EXPECT_TRUE(same) << Label << ": mean difference " << d.MeanAbs << ", within 8 levels " << d.WithinFraction
-                      << "; " << picturetest::ExplainDifference(picture, window, 8, OutputDir() + "/" + Label);
+    EXPECT_TRUE(picturetest::SamePicture(picture, window, picturetest::kSameDrawing, OutputDir() + "/" + Label))
+        << Label;
   }
   std::string WriteDesign(const std::string& Name, const std::string& Json) {
     const std::string path = OutputDir() + "/" + Name;

@@ -30,6 +30,56 @@ std::string DesignFile() {
   return path;
 }
 
+/// A window started paused with --design at a state, against what
+/// `render` draws of that state.
+class WindowEqualsRenderTest : public ProgramTest {
+ protected:
+  static std::vector<std::string> Command(const std::string& Design, int Angle, int Position) {
+    return {VALVEGEAR_PROGRAM,        "--design", Design,      "--angle", std::to_string(Angle), "--position",
+            std::to_string(Position), "--paused", "--samples", "4"};
+  }
+
+  /// The window shows the picture that `render --design Design` draws of
+  /// the state, and not the built-in gear's picture of it: at most
+  /// MostLikeBuiltIn of the pixels within 8 levels of that.
+  /// WindowCaption: the position as the window's caption reads it, with
+  /// the digits of the gear's steps.
+  void ExpectShowsWhatRenderDraws(const std::string& Design, int Angle, int Position,
+                                  const std::string& WindowCaption, double MostLikeBuiltIn) {
+    EXPECT_EQ(Caption(), WindowCaption);
+    Screenshot shot;
+    ASSERT_TRUE(WaitUntilViewIsStill(&shot, Ms(600))) << "the view moves although started paused";
+    const picturetest::TPicture window = ViewOf(shot);
+    const std::string angle = std::to_string(Angle), position = std::to_string(Position);
+
+    const std::string file = OutputDir() + "/render.png";
+    std::remove(file.c_str());
+    const picturetest::TRun run =
+        picturetest::RunProgram({"render", "--design", Design, "-o", file, "--angle", angle, "--position", position},
+                                {"DISPLAY", "WAYLAND_DISPLAY"});
+    ASSERT_EQ(run.Status, 0) << run.Stderr;
+    picturetest::TPicture picture;
+    std::string error;
+    ASSERT_TRUE(picturetest::ReadPng(file, picture, &error)) << error;
+    ASSERT_EQ(picture.Width, layout::kView.Width);
+    ASSERT_EQ(picture.Height, layout::kView.Height);
+    EXPECT_TRUE(picturetest::SamePicture(picture, window, picturetest::kSameDrawing, OutputDir() + "/render-window"));
+
+    // And the built-in gear's picture of the same state, by its own parts,
+    // is another.
+    const std::string builtIn = OutputDir() + "/built-in.png";
+    ASSERT_EQ(picturetest::RunProgram(
+                  {"render", "-o", builtIn, "--kinematics", "exact", "--angle", angle, "--position", position},
+                  {"DISPLAY", "WAYLAND_DISPLAY"})
+                  .Status,
+              0);
+    picturetest::TPicture other;
+    ASSERT_TRUE(picturetest::ReadPng(builtIn, other));
+    EXPECT_LT(picturetest::Compare(other, window, 8).WithinFraction, MostLikeBuiltIn)
+        << picturetest::ExplainDifference(other, window, 8, OutputDir() + "/built-in-window");
+  }
+};
+
 struct TState {
   int Angle;
   int Position;
@@ -37,50 +87,16 @@ struct TState {
 
 void PrintTo(const TState& S, std::ostream* Os) { *Os << S.Angle << "° at position " << S.Position; }
 
-class DesignWindowEqualsRenderTest : public ProgramTest, public ::testing::WithParamInterface<TState> {
+class DesignWindowEqualsRenderTest : public WindowEqualsRenderTest, public ::testing::WithParamInterface<TState> {
  protected:
   std::vector<std::string> ProgramCommand() const override {
-    return {VALVEGEAR_PROGRAM, "--design", DesignFile(), "--angle", std::to_string(GetParam().Angle),
-            "--position", std::to_string(GetParam().Position), "--paused", "--samples", "4"};
+    return Command(DesignFile(), GetParam().Angle, GetParam().Position);
   }
 };
 
 TEST_P(DesignWindowEqualsRenderTest, SameStateSamePicture) {
-  const TState state = GetParam();
-  EXPECT_EQ(Caption(), std::to_string(state.Position));
-  Screenshot shot;
-  ASSERT_TRUE(WaitUntilViewIsStill(&shot, Ms(600))) << "the view moves although started paused";
-  const picturetest::TPicture window = ViewOf(shot);
-
-  const std::string file = OutputDir() + "/render.png";
-  std::remove(file.c_str());
-  const picturetest::TRun run = picturetest::RunProgram(
-      {"render", "--design", DesignFile(), "-o", file, "--angle", std::to_string(state.Angle),
-       "--position", std::to_string(state.Position)},
-      {"DISPLAY", "WAYLAND_DISPLAY"});
-  ASSERT_EQ(run.Status, 0) << run.Stderr;
-  picturetest::TPicture picture;
-  std::string error;
-  ASSERT_TRUE(picturetest::ReadPng(file, picture, &error)) << error;
-  ASSERT_EQ(picture.Width, layout::kView.Width);
-  ASSERT_EQ(picture.Height, layout::kView.Height);
-
-  const picturetest::TDifference d = picturetest::Compare(picture, window, 8);
-  const bool same = d.MeanAbs <= 1.0 && d.WithinFraction >= 0.995;
-  EXPECT_TRUE(same) << "mean difference per channel " << d.MeanAbs << ", within 8 levels " << d.WithinFraction
-                    << "; " << picturetest::ExplainDifference(picture, window, 8, OutputDir() + "/render-window");
-
-  // And the built-in gear's picture of the same state is another.
-  const std::string builtIn = OutputDir() + "/built-in.png";
-  ASSERT_EQ(picturetest::RunProgram({"render", "-o", builtIn, "--kinematics", "exact", "--angle",
-                                     std::to_string(state.Angle), "--position",
-                                     std::to_string(state.Position)},
-                                    {"DISPLAY", "WAYLAND_DISPLAY"})
-                .Status,
-            0);
-  picturetest::TPicture other;
-  ASSERT_TRUE(picturetest::ReadPng(builtIn, other));
-  EXPECT_LT(picturetest::Compare(other, window, 8).WithinFraction, 0.95);
+  ExpectShowsWhatRenderDraws(DesignFile(), GetParam().Angle, GetParam().Position,
+                             std::to_string(GetParam().Position), 0.95);
 }
 
 INSTANTIATE_TEST_SUITE_P(States, DesignWindowEqualsRenderTest,
@@ -104,50 +120,17 @@ void PrintTo(const TLinkageState& S, std::ostream* Os) {
   *Os << S.File << " at " << S.Angle << "°, position " << S.Position;
 }
 
-class LinkageWindowEqualsRenderTest : public ProgramTest, public ::testing::WithParamInterface<TLinkageState> {
+class LinkageWindowEqualsRenderTest : public WindowEqualsRenderTest,
+                                      public ::testing::WithParamInterface<TLinkageState> {
  protected:
   static std::string File() { return std::string(VALVEGEAR_SOURCE_DIR) + "/" + GetParam().File; }
   std::vector<std::string> ProgramCommand() const override {
-    return {VALVEGEAR_PROGRAM, "--design", File(), "--angle", std::to_string(GetParam().Angle),
-            "--position", std::to_string(GetParam().Position), "--paused", "--samples", "4"};
+    return Command(File(), GetParam().Angle, GetParam().Position);
   }
 };
 
 TEST_P(LinkageWindowEqualsRenderTest, SameStateSamePicture) {
-  const TLinkageState state = GetParam();
-  EXPECT_EQ(Caption(), state.Caption);
-  Screenshot shot;
-  ASSERT_TRUE(WaitUntilViewIsStill(&shot, Ms(600))) << "the view moves although started paused";
-  const picturetest::TPicture window = ViewOf(shot);
-
-  const std::string file = OutputDir() + "/render.png";
-  std::remove(file.c_str());
-  const picturetest::TRun run = picturetest::RunProgram(
-      {"render", "--design", File(), "-o", file, "--angle", std::to_string(state.Angle), "--position",
-       std::to_string(state.Position)},
-      {"DISPLAY", "WAYLAND_DISPLAY"});
-  ASSERT_EQ(run.Status, 0) << run.Stderr;
-  picturetest::TPicture picture;
-  std::string error;
-  ASSERT_TRUE(picturetest::ReadPng(file, picture, &error)) << error;
-  ASSERT_EQ(picture.Width, layout::kView.Width);
-  ASSERT_EQ(picture.Height, layout::kView.Height);
-  const picturetest::TDifference d = picturetest::Compare(picture, window, 8);
-  if (d.MeanAbs > 1.0 || d.WithinFraction < 0.995) SaveShot(shot, "window");
-  EXPECT_LE(d.MeanAbs, 1.0) << "mean difference per channel; pictures in " << OutputDir();
-  EXPECT_GE(d.WithinFraction, 0.995) << "largest difference " << d.Max << "; pictures in " << OutputDir();
-
-  // And the built-in gear's picture of the same state, by its own parts,
-  // is another.
-  const std::string builtIn = OutputDir() + "/built-in.png";
-  ASSERT_EQ(picturetest::RunProgram({"render", "-o", builtIn, "--kinematics", "exact", "--angle",
-                                     std::to_string(state.Angle), "--position", std::to_string(state.Position)},
-                                    {"DISPLAY", "WAYLAND_DISPLAY"})
-                .Status,
-            0);
-  picturetest::TPicture other;
-  ASSERT_TRUE(picturetest::ReadPng(builtIn, other));
-  EXPECT_LT(picturetest::Compare(other, window, 8).WithinFraction, 0.98);
+  ExpectShowsWhatRenderDraws(File(), GetParam().Angle, GetParam().Position, GetParam().Caption, 0.98);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, LinkageWindowEqualsRenderTest,

@@ -102,17 +102,20 @@ TEST_F(StartAnticlockwiseWithStepTest, TurnsAnticlockwiseByTheStep) {
   EXPECT_NEAR(*step, 10.0, 0.5);
 }
 
-// --kinematics: the window's view is the picture that "valvegear render"
-// draws of the same state with the same kinematics, and not the one it draws
-// with the other. At position -300 and crank 200° the two schemes put
-// the combination lever's top pin 56 mm (some 9 px) apart, and the valve
-// gear's rods and eyes differ over a few thousand pixels.
-class StartWithKinematicsTest : public ProgramTest, public ::testing::WithParamInterface<const char*> {
+/// A fifth of the range in some channel: edges smoothed a little differently
+/// stay below that, a rod drawn elsewhere does not.
+constexpr int kKinematicsLevels = 51;
+
+/// Pixels of the view in `Shot` that differ from `Picture` by more than
+/// kKinematicsLevels in some channel; all of them when the sizes differ.
+long DifferingPixels(const Screenshot& Shot, const picturetest::TPicture& Picture) {
+  return picturetest::Compare(Picture, ViewOf(Shot), kKinematicsLevels).Differing;
+}
+
+/// A window started paused at crank 200° and position -300, and what
+/// "valvegear render" draws of that state.
+class KinematicsPictureTest : public ProgramTest {
  protected:
-  std::vector<std::string> ProgramCommand() const override {
-    return {VALVEGEAR_PROGRAM, "--kinematics", GetParam(), "--paused", "--angle", "200", "--position", "-300",
-            "--samples", "4"};
-  }
   /// The view as "valvegear render" draws it with `Kinematics`.
   picturetest::TPicture Render(const std::string& Kinematics) {
     const std::string file = OutputDir() + "/render-" + Kinematics + ".png";
@@ -125,27 +128,42 @@ class StartWithKinematicsTest : public ProgramTest, public ::testing::WithParamI
     EXPECT_TRUE(picturetest::ReadPng(file, picture, &error)) << error;
     return picture;
   }
+  /// What a failed check of the view in Shot shows: against each render, the
+  /// count of differing pixels and the pictures with their difference, as
+  /// Label-exact-*.png and Label-approximate-*.png.
+  std::string Against(const Screenshot& Shot, const picturetest::TPicture& Exact, const picturetest::TPicture& Quick,
+                      const std::string& Label) {
+    const picturetest::TPicture view = ViewOf(Shot);
+    return "\n  against the exact render: " +
+           picturetest::ExplainDifference(Exact, view, kKinematicsLevels, OutputDir() + "/" + Label + "-exact") +
+           "\n  against the approximate render: " +
+           picturetest::ExplainDifference(Quick, view, kKinematicsLevels, OutputDir() + "/" + Label + "-approximate");
+  }
 };
 
-/// Pixels of the view in `Shot` that differ from `Picture` by more than a
-/// fifth of the range in some channel (edges smoothed a little differently
-/// stay below that); all of them when the sizes differ.
-long DifferingPixels(const Screenshot& Shot, const picturetest::TPicture& Picture) {
-  const picturetest::TDifference d = picturetest::Compare(ViewOf(Shot), Picture, 51);
-  return std::lround((1 - d.WithinFraction) * layout::kView.Width * layout::kView.Height);
-}
+// --kinematics: the window's view is the picture that "valvegear render"
+// draws of the same state with the same kinematics, and not the one it draws
+// with the other. At position -300 and crank 200° the two schemes put
+// the combination lever's top pin 56 mm (some 9 px) apart, and the valve
+// gear's rods and eyes differ over a few thousand pixels.
+class StartWithKinematicsTest : public KinematicsPictureTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  std::vector<std::string> ProgramCommand() const override {
+    return {VALVEGEAR_PROGRAM, "--kinematics", GetParam(),  "--paused", "--angle", "200",
+            "--position",      "-300",         "--samples", "4"};
+  }
+};
 
 TEST_P(StartWithKinematicsTest, ShowsTheGearOfThoseKinematics) {
-  const std::string asked = GetParam();
-  const std::string other = asked == "exact" ? "approximate" : "exact";
+  const bool exactAsked = std::string(GetParam()) == "exact";
+  const picturetest::TPicture exact = Render("exact"), quick = Render("approximate");
   Screenshot shot;
   ASSERT_TRUE(WaitUntilViewIsStill(&shot, Ms(800)));
-  const long offAsked = DifferingPixels(shot, Render(asked));
-  const long offOther = DifferingPixels(shot, Render(other));
+  const long offAsked = DifferingPixels(shot, exactAsked ? exact : quick);
+  const long offOther = DifferingPixels(shot, exactAsked ? quick : exact);
   // Measured: none against the asked kinematics, about 2600 against the other.
-  ExpectInShot(offOther > 1000 && offAsked * 10 < offOther, shot, "kinematics-" + asked,
-               "pixels that differ from the render with " + asked + " kinematics: " + std::to_string(offAsked) +
-                   ", with " + other + ": " + std::to_string(offOther));
+  EXPECT_TRUE(offOther > 1000 && offAsked * 10 < offOther)
+      << GetParam() << " kinematics asked" << Against(shot, exact, quick, std::string("kinematics-") + GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Flags, StartWithKinematicsTest, ::testing::Values("exact", "approximate"),
@@ -154,21 +172,10 @@ INSTANTIATE_TEST_SUITE_P(Flags, StartWithKinematicsTest, ::testing::Values("exac
 // Key K while the window runs: started in the quick scheme (no flag), K
 // switches the view to the picture `render --kinematics exact` draws of the
 // same state, and K again back to the quick scheme's.
-class KinematicsKeyTest : public ProgramTest {
+class KinematicsKeyTest : public KinematicsPictureTest {
  protected:
   std::vector<std::string> ProgramCommand() const override {
     return {VALVEGEAR_PROGRAM, "--paused", "--angle", "200", "--position", "-300", "--samples", "4"};
-  }
-  picturetest::TPicture Render(const std::string& Kinematics) {
-    const std::string file = OutputDir() + "/render-" + Kinematics + ".png";
-    const ToolResult run = RunTool({VALVEGEAR_PROGRAM, "render", "-o", file, "--kinematics", Kinematics, "--angle",
-                                    "200", "--position", "-300"},
-                                   Ms(60000));
-    EXPECT_TRUE(run.Ok()) << run.Output;
-    picturetest::TPicture picture;
-    std::string error;
-    EXPECT_TRUE(picturetest::ReadPng(file, picture, &error)) << error;
-    return picture;
   }
 };
 
@@ -176,44 +183,61 @@ TEST_F(KinematicsKeyTest, KSwitchesTheViewBetweenTheQuickSchemeAndRigidRods) {
   const picturetest::TPicture exact = Render("exact"), quick = Render("approximate");
   Screenshot shot;
   ASSERT_TRUE(WaitUntilViewIsStill(&shot, Ms(800)));
-  EXPECT_LT(DifferingPixels(shot, quick) * 10, DifferingPixels(shot, exact)) << SaveShot(shot, "kinematics-start");
+  EXPECT_LT(DifferingPixels(shot, quick) * 10, DifferingPixels(shot, exact))
+      << Against(shot, exact, quick, "kinematics-start");
   PressKeys({"k"});
-  ASSERT_TRUE(WaitForPicture([&](const Screenshot& S) { return DifferingPixels(S, exact) * 10 < DifferingPixels(S, quick); },
-                             &shot, Ms(10000)))
-      << SaveShot(shot, "kinematics-k");
+  ASSERT_TRUE(
+      WaitForPicture([&](const Screenshot& S) { return DifferingPixels(S, exact) * 10 < DifferingPixels(S, quick); },
+                     &shot, Ms(10000)))
+      << Against(shot, exact, quick, "kinematics-k");
   ASSERT_TRUE(WaitUntilViewIsStill(&shot, Ms(800)));
   const long offExact = DifferingPixels(shot, exact), offQuick = DifferingPixels(shot, quick);
-  ExpectInShot(offQuick > 1000 && offExact * 10 < offQuick, shot, "kinematics-key",
-               "after K, pixels that differ from the exact render: " + std::to_string(offExact) +
-                   ", from the approximate: " + std::to_string(offQuick));
+  EXPECT_TRUE(offQuick > 1000 && offExact * 10 < offQuick)
+      << "after K" << Against(shot, exact, quick, "kinematics-key");
   PressKeys({"k"});
-  ASSERT_TRUE(WaitForPicture([&](const Screenshot& S) { return DifferingPixels(S, quick) * 10 < DifferingPixels(S, exact); },
-                             &shot, Ms(10000)))
-      << SaveShot(shot, "kinematics-k-again");
+  ASSERT_TRUE(
+      WaitForPicture([&](const Screenshot& S) { return DifferingPixels(S, quick) * 10 < DifferingPixels(S, exact); },
+                     &shot, Ms(10000)))
+      << Against(shot, exact, quick, "kinematics-k-again");
 }
+
+/// A private display for a test that starts the program itself, with the
+/// logs in a folder named after the test suite; DISPLAY names it.
+class OwnDisplayTest : public ::testing::Test {
+ protected:
+  VirtualDisplay Xvfb;
+  std::string Dir;
+  void SetUp() override {
+    Dir =
+        std::string(E2E_OUTPUT_DIR) + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name();
+    ASSERT_EQ(RunTool({"mkdir", "-p", Dir}, Ms(5000)).ExitCode, 0);
+    std::string error;
+    ASSERT_TRUE(Xvfb.Start(Dir + "/xvfb.log", &error)) << error;
+    setenv("DISPLAY", Xvfb.Name().c_str(), 1);
+  }
+  /// Program's visible window, or 0 while it shows none.
+  static unsigned long VisibleWindowOf(const ChildProcess& Program) {
+    const ToolResult r =
+        RunTool({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(Program.Pid())}, Ms(5000));
+    return r.Ok() ? std::strtoul(r.Output.c_str(), nullptr, 10) : 0;
+  }
+};
 
 // Full screen from the start: the window covers the screen (1600 × 1000)
 // from its first appearance and still closes cleanly.
-TEST(StartFullScreenTest, CoversTheScreenAndClosesCleanly) {
-  VirtualDisplay xvfb;
+class StartFullScreenTest : public OwnDisplayTest {};
+
+TEST_F(StartFullScreenTest, CoversTheScreenAndClosesCleanly) {
   std::string error;
-  const std::string dir = std::string(E2E_OUTPUT_DIR) + "/StartFullScreenTest";
-  ASSERT_EQ(RunTool({"mkdir", "-p", dir}, Ms(5000)).ExitCode, 0);
-  ASSERT_TRUE(xvfb.Start(dir + "/xvfb.log", &error)) << error;
   ChildProcess program;
-  ASSERT_TRUE(program.Start({VALVEGEAR_PROGRAM, "--fullscreen"}, {"DISPLAY=" + xvfb.Name()}, dir + "/program.stdout",
-                            dir + "/program.stderr", -1, &error))
+  ASSERT_TRUE(program.Start({VALVEGEAR_PROGRAM, "--fullscreen"}, {"DISPLAY=" + Xvfb.Name()}, Dir + "/program.stdout",
+                            Dir + "/program.stderr", -1, &error))
       << error;
-  setenv("DISPLAY", xvfb.Name().c_str(), 1);
   unsigned long window = 0;
   std::string geometry;
   for (int i = 0; i < 400; ++i) {
     ASSERT_TRUE(program.Running()) << "the program ended before showing its window";
-    if (window == 0) {
-      const ToolResult r =
-          RunTool({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(program.Pid())}, Ms(5000));
-      if (r.Ok()) window = std::strtoul(r.Output.c_str(), nullptr, 10);
-    }
+    if (window == 0) window = VisibleWindowOf(program);
     if (window != 0) {
       geometry = RunTool({"xdotool", "getwindowgeometry", std::to_string(window)}, Ms(5000)).Output;
       if (geometry.find("Position: 0,0") != std::string::npos &&
@@ -224,7 +248,7 @@ TEST(StartFullScreenTest, CoversTheScreenAndClosesCleanly) {
   }
   ASSERT_NE(window, 0u) << "no visible window";
   EXPECT_NE(geometry.find("Geometry: 1600x1000"), std::string::npos) << geometry;
-  ASSERT_TRUE(xvfb.SendDeleteWindow(window));
+  ASSERT_TRUE(Xvfb.SendDeleteWindow(window));
   int status = 0;
   ASSERT_TRUE(program.WaitExit(Ms(20000), &status)) << "the program did not end after its window was closed";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
@@ -233,26 +257,21 @@ TEST(StartFullScreenTest, CoversTheScreenAndClosesCleanly) {
 // A fixed --samples count the display's driver does not offer is refused
 // before any window, with the line render gives and status 2; a count it
 // names as offered opens the window.
-TEST(StartWithSamplesTest, ACountTheDriverLacksIsRefusedAndOneItOffersOpens) {
-  VirtualDisplay xvfb;
+class StartWithSamplesTest : public OwnDisplayTest {};
+
+TEST_F(StartWithSamplesTest, ACountTheDriverLacksIsRefusedAndOneItOffersOpens) {
   std::string error;
-  const std::string dir = std::string(E2E_OUTPUT_DIR) + "/StartWithSamplesTest";
-  ASSERT_EQ(RunTool({"mkdir", "-p", dir}, Ms(5000)).ExitCode, 0);
-  ASSERT_TRUE(xvfb.Start(dir + "/xvfb.log", &error)) << error;
-  setenv("DISPLAY", xvfb.Name().c_str(), 1);
   // Runs the window with --samples Count: its stderr once it ended by
   // itself, or "" once its window showed (then it is closed).
   const auto run = [&](int Count, int& WaitStatus) {
-    const std::string base = dir + "/samples-" + std::to_string(Count);
+    const std::string base = Dir + "/samples-" + std::to_string(Count);
     ChildProcess program;
-    EXPECT_TRUE(program.Start({VALVEGEAR_PROGRAM, "--samples", std::to_string(Count)},
-                              {"DISPLAY=" + xvfb.Name()}, base + ".stdout", base + ".stderr", -1, &error))
+    EXPECT_TRUE(program.Start({VALVEGEAR_PROGRAM, "--samples", std::to_string(Count)}, {"DISPLAY=" + Xvfb.Name()},
+                              base + ".stdout", base + ".stderr", -1, &error))
         << error;
     for (int i = 0; i < 300 && program.Running(); ++i) {
-      const ToolResult r =
-          RunTool({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(program.Pid())}, Ms(5000));
-      if (r.Ok()) {
-        EXPECT_TRUE(xvfb.SendDeleteWindow(std::strtoul(r.Output.c_str(), nullptr, 10)));
+      if (const unsigned long window = VisibleWindowOf(program)) {
+        EXPECT_TRUE(Xvfb.SendDeleteWindow(window));
         EXPECT_TRUE(program.WaitExit(Ms(20000), &WaitStatus));
         return std::string();
       }

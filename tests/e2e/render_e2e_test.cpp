@@ -5,6 +5,7 @@
 // after the key F or full screen fitted the view, against `render --fit`.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ostream>
 #include <thread>
 
@@ -40,20 +41,6 @@ Screenshot AsShot(const picturetest::TPicture& P) {
   return s;
 }
 
-/// Where two pictures of one size differ by more than `Tolerance`: white on
-/// black, to see at a glance whether the differences are edges or a shift.
-Screenshot DifferenceShot(const picturetest::TPicture& A, const picturetest::TPicture& B, int Tolerance) {
-  Screenshot s(A.Width, A.Height);
-  for (int y = 0; y < A.Height; ++y)
-    for (int x = 0; x < A.Width; ++x) {
-      int worst = 0;
-      for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(A.At(x, y)[c] - B.At(x, y)[c]));
-      const int v = worst > Tolerance ? 255 : worst * 16;
-      s.Set(x, y, {v, v, v});
-    }
-  return s;
-}
-
 /// The window's view against what `render` draws.
 class WindowAndRenderTest : public ProgramTest {
  protected:
@@ -74,22 +61,17 @@ class WindowAndRenderTest : public ProgramTest {
   }
 
   /// Expects Picture and Window (the window's view from the screen) to be
-  /// the same within a level or so; saves both and their difference when
-  /// they are not.
+  /// the same drawing (picturetest::kSameDrawing); a failure writes both and
+  /// their difference, VALVEGEAR_E2E_KEEP_SHOTS keeps both in any case.
   void ExpectSamePicture(const picturetest::TPicture& Picture, const picturetest::TPicture& Window,
                          const std::string& Label) {
-    ASSERT_EQ(Picture.Width, Window.Width);
-    ASSERT_EQ(Picture.Height, Window.Height);
-    const picturetest::TDifference d = picturetest::Compare(Picture, Window, 8);
-    const bool same = d.MeanAbs <= 1.0 && d.WithinFraction >= 0.995;
-    if (!same || std::getenv("VALVEGEAR_E2E_KEEP_SHOTS")) {
+    if (std::getenv("VALVEGEAR_E2E_KEEP_SHOTS")) {
       SaveShot(AsShot(Window), Label + "-window-view");
       SaveShot(AsShot(Picture), Label + "-render");
-      SaveShot(DifferenceShot(Picture, Window, 8), Label + "-difference");
     }
-    EXPECT_LE(d.MeanAbs, 1.0) << Label << ": mean difference per channel; pictures in " << OutputDir();
-    EXPECT_GE(d.WithinFraction, 0.995) << Label << ": share of pixels within 8 levels (largest difference "
-                                       << d.Max << "); pictures in " << OutputDir();
+    EXPECT_TRUE(picturetest::SamePicture(Picture, Window, picturetest::kSameDrawing, OutputDir() + "/" + Label))
+        << Label << " (expected: the render; actual: the window's view)";
+    const picturetest::TDifference d = picturetest::Compare(Picture, Window, picturetest::kSameDrawing.Levels);
     RecordProperty(Label + "_mean_abs_diff", std::to_string(d.MeanAbs));
     RecordProperty(Label + "_within_8_levels", std::to_string(d.WithinFraction));
   }
@@ -313,8 +295,8 @@ class FitFollowsSizeTest : public FitViewTest {
         rendered = v;
       }
       window = ViewOf(Xvfb.Grab(v.Left, v.Top, v.Width, v.Height), Rect{0, 0, v.Width, v.Height});
-      const picturetest::TDifference d = picturetest::Compare(picture, window, 8);
-      same = d.MeanAbs <= 1.0 && d.WithinFraction >= 0.995;
+      same = picturetest::Within(picturetest::Compare(picture, window, picturetest::kSameDrawing.Levels),
+                                 picturetest::kSameDrawing);
     }
     ASSERT_GT(rendered.Width, 0) << Label << ": the view did not take its size (" << v.Width << "x" << v.Height
                                  << "): " << WindowGeometry();

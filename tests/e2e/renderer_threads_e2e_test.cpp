@@ -31,6 +31,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <set>
 #include <sstream>
@@ -132,14 +133,15 @@ Recording ReadRecording(const std::string& Path) {
 /// sample counts, full gear both ways.
 const std::set<std::string> kPictureStates = {"4-samples-preset-1-position--300", "1-samples-preset-4-position-300"};
 
-/// What another renderer may draw differently: edges smoothed another way.
-constexpr int kOtherRendererTolerance = 8;
-constexpr double kOtherRendererShare = 0.005;
+/// What another renderer may draw differently: edges smoothed another way
+/// (the limits of picturetest::kSameDrawing but for the mean, which they
+/// leave to the share of differing pixels).
+constexpr picturetest::TPictureTolerance kOtherRenderer{8, 0.005, std::numeric_limits<double>::infinity()};
 
 /// Checks the view in Shot, the window's picture of State, against the
 /// recording: its digest where the recording is this renderer's, and, where
 /// the state is kept as a picture, that picture (exactly for this renderer,
-/// within kOtherRendererTolerance for another). A failure names the count
+/// within kOtherRenderer for another). A failure names the count
 /// of differing pixels and writes the pictures and their difference to
 /// OutDir. The state's picture goes to OutDir/window-view/ as the new
 /// recording.
@@ -156,14 +158,10 @@ void CheckAgainstRecording(const Screenshot& Shot, const std::string& State, con
     if (!picturetest::ReadPng(reference, expected, &error)) {
       ADD_FAILURE() << "no recorded picture " << reference << ": " << error;
     } else {
-      const int tolerance = sameRenderer ? 0 : kOtherRendererTolerance;
-      const long allowed =
-          sameRenderer ? 0 : static_cast<long>(kOtherRendererShare * view.Width * view.Height);
-      const picturetest::TDifference d = picturetest::Compare(expected, view, tolerance);
-      EXPECT_LE(d.Differing, allowed)
+      EXPECT_TRUE(picturetest::SamePicture(expected, view, sameRenderer ? picturetest::kExactPicture : kOtherRenderer,
+                                           OutDir + "/" + State))
           << "the picture differs from the recorded one"
-          << (sameRenderer ? "" : " (recorded with " + Recorded.Renderer + ")") << ": "
-          << picturetest::ExplainDifference(expected, view, tolerance, OutDir + "/" + State);
+          << (sameRenderer ? "" : " (recorded with " + Recorded.Renderer + ")");
     }
   }
   if (!sameRenderer) return;
@@ -246,7 +244,7 @@ TEST_P(RendererThreadsTest, CountInForceAndPictureAsRecorded) {
   std::ofstream(OutputDir() + "/window-view-digests.txt") << now.str();
   if (recorded.Renderer != renderer)
     std::cout << "The digests belong to " << recorded.Renderer << ", this display has " << renderer
-              << ": only the pictures in window-view/ were compared, within " << kOtherRendererTolerance
+              << ": only the pictures in window-view/ were compared, within " << kOtherRenderer.Levels
               << " levels; this renderer's digests are in " << OutputDir() << "\n";
 }
 

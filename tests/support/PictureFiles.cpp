@@ -248,6 +248,7 @@ TDifference Compare(const TPicture& A, const TPicture& B, int Tolerance) {
   d.MeanAbs = sum / (static_cast<double>(pixels) * channels);
   d.WithinFraction = static_cast<double>(within) / static_cast<double>(pixels);
   d.Differing = static_cast<long>(pixels - within);
+  d.Pixels = static_cast<long>(pixels);
   return d;
 }
 
@@ -285,6 +286,26 @@ std::string ExplainDifference(const TPicture& Expected, const TPicture& Actual, 
        << (actualWritten ? Stem + "-actual.png" : "<actual not written>") << ", "
        << (diffWritten ? Stem + "-diff.png" : "<no difference image: the sizes differ>");
   return text.str();
+}
+
+bool Within(const TDifference& D, const TPictureTolerance& T) {
+  return D.Pixels > 0 && static_cast<double>(D.Differing) <= T.Share * static_cast<double>(D.Pixels) &&
+         D.MeanAbs <= T.MeanAbs;
+}
+
+::testing::AssertionResult SamePicture(const TPicture& Expected, const TPicture& Actual, const TPictureTolerance& T,
+                                       const std::string& Stem) {
+  const TDifference d = Compare(Expected, Actual, T.Levels);
+  if (Within(d, T)) return ::testing::AssertionSuccess();
+  const long allowed = static_cast<long>(T.Share * static_cast<double>(d.Pixels));
+  ::testing::AssertionResult failure = ::testing::AssertionFailure();
+  if (d.Pixels == 0)
+    failure << "the actual picture is " << Actual.Width << "x" << Actual.Height << ", the expected one "
+            << Expected.Width << "x" << Expected.Height << "; ";
+  else
+    failure << "mean difference " << d.MeanAbs << " levels per channel (at most " << T.MeanAbs << "), at most "
+            << allowed << " pixels may differ; ";
+  return failure << ExplainDifference(Expected, Actual, T.Levels, Stem);
 }
 
 std::string FailureStem(const std::string& Label) {

@@ -3,9 +3,11 @@
 // compare two pictures.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,7 @@ struct TDifference {
   double WithinFraction = 0; ///< pixels whose every channel is within the tolerance
   int Max = 0;
   long Differing = 0;        ///< pixels with a channel beyond the tolerance (all when the sizes differ)
+  long Pixels = 0;           ///< pixels compared: none when the sizes differ
 };
 TDifference Compare(const TPicture& A, const TPicture& B, int Tolerance);
 
@@ -79,6 +82,36 @@ TDifference Compare(const TPicture& A, const TPicture& B, int Tolerance);
 /// line with the count of differing pixels and the three files' names.
 std::string ExplainDifference(const TPicture& Expected, const TPicture& Actual, int Tolerance,
                               const std::string& Stem);
+
+/// How near two pictures of one size must be to count as the same: every
+/// pixel but a Share of them within Levels in every channel, and the mean
+/// difference per channel at most MeanAbs.
+struct TPictureTolerance {
+  int Levels = 0;
+  double Share = 0;
+  double MeanAbs = std::numeric_limits<double>::infinity();
+};
+/// Pixel for pixel.
+constexpr TPictureTolerance kExactPicture{0, 0, std::numeric_limits<double>::infinity()};
+/// Two drawings of one state by the same software renderer along two paths
+/// (the window's multisampled visual on the X server against the offscreen
+/// context of `render`): the same triangles, their edges perhaps resolved a
+/// little differently. With Mesa 22.3.6's llvmpipe they are the same pixel
+/// for pixel (mean 0, no pixel beyond 8 levels); the limits, as these
+/// comparisons have always had them, leave room for a Mesa that smooths
+/// edges another way (along the edges only: at most 0.5 % of the pixels,
+/// 3224 of the 1469 × 439 view).
+constexpr TPictureTolerance kSameDrawing{8, 0.005, 1.0};
+
+/// Whether a comparison made at T.Levels (Compare(A, B, T.Levels)) is within T.
+bool Within(const TDifference& D, const TPictureTolerance& T);
+
+/// Success when Actual is Expected within T. A failure says how far apart
+/// they are (the mean difference and the count of differing pixels, each
+/// against its limit) and writes Stem-expected.png, Stem-actual.png and
+/// Stem-diff.png (as ExplainDifference).
+::testing::AssertionResult SamePicture(const TPicture& Expected, const TPicture& Actual, const TPictureTolerance& T,
+                                       const std::string& Stem);
 
 /// Where the running test's failure pictures named Label go: a folder of
 /// the test's own under the test temporary folder, made when needed.
