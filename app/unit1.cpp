@@ -21,9 +21,8 @@ std::string ReverserHint(const gear::TDesign& Design) {
   char one[32], fifty[32];
   steps.Format(steps.PositionAt(1), one, sizeof one);
   steps.Format(steps.PositionAt(50), fifty, sizeof fifty);
-  return std::string("Reversing position: Left/Right by ") + one + ", Page Up/Page Down by " + fifty +
-         ", Home/End " + gear::FullGearName(Design.ReverserMin) + " / " + gear::FullGearName(Design.ReverserMax) +
-         ", 0 mid gear";
+  return std::string("Reversing position: Left/Right by ") + one + ", Page Up/Page Down by " + fifty + ", Home/End " +
+         gear::FullGearName(Design.ReverserMin) + " / " + gear::FullGearName(Design.ReverserMax) + ", 0 mid gear";
 }
 
 }  // namespace

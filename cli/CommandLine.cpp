@@ -53,8 +53,7 @@ void AddWindowFlags(CLI::App& App, TWindowOptions& Options, std::string& Kinemat
   App.add_option("--angle", Options.Angle, "Crank angle at start, degrees (default 0)")
       ->type_name("DEG");
   App.add_option("--position", Options.Position,
-                 "Reverser position at start, within the design's reverser range (" +
-                     gear::ReverserRangeText() +
+                 "Reverser position at start, within the design's reverser range (" + gear::ReverserRangeText() +
                      " in the built-in design, whole numbers; any value in a gear of finer steps, such as a "
                      "linkage gear's -1 to 1; default 0, mid gear)")
       ->type_name("P");

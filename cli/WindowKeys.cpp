@@ -32,9 +32,14 @@ const std::vector<TKeyHelp>& WindowKeys() {
                            gear::FullGearName(d.ReverserMax) + " (" + number(d.ReverserMax) + ")"},
         {"0", "mid gear (0)"},
         {"R", "reset pan and zoom to the start view"},
-        {"F", "fit the whole gear into the view, and keep it fitted as the window changes size (until R, a pan or a zoom)"},
-        {"K", "the view's kinematics: the quick scheme / rigid rods (the built-in gear; a design of its own is drawn with rigid rods)"},
-        {"E", "open / close the analysis window: events, diagrams and the dimension editor (there Ctrl+Z / Ctrl+Shift+Z undo / redo, Ctrl+O opens, Ctrl+S / Ctrl+Shift+S save a design file)"},
+        {"F",
+         "fit the whole gear into the view, and keep it fitted as the window changes size (until R, a pan or a zoom)"},
+        {"K",
+         "the view's kinematics: the quick scheme / rigid rods (the built-in gear; a design of its own is drawn with "
+         "rigid rods)"},
+        {"E",
+         "open / close the analysis window: events, diagrams and the dimension editor (there Ctrl+Z / Ctrl+Shift+Z "
+         "undo / redo, Ctrl+O opens, Ctrl+S / Ctrl+Shift+S save a design file)"},
         {"L", "part names: all, then the one under the pointer alone, then none"},
         {"I", "readout of crank angle, reverser, cut-off, speed and ports on / off"},
         {"S", "slow motion (a quarter of the speed) on / off"},

@@ -320,11 +320,9 @@ TEST_F(TFormFixture, AFractionalRangeMovesInFineSteps) {
     double From, To;
     const char* Caption;
   } cases[] = {
-      {tk::VK_RIGHT, 0, 0.005, "0.005"},   {tk::VK_LEFT, 0, -0.005, "-0.005"},
-      {tk::VK_LEFT, -0.595, -0.6, "-0.600"}, {tk::VK_NEXT, 0, 0.25, "0.250"},
-      {tk::VK_PRIOR, -0.9, -1, "-1.000"},  {tk::VK_RIGHT, 1, 1, "1.000"},
-      {tk::VK_HOME, 0.3, -1, "-1.000"},    {tk::VK_END, -0.3, 1, "1.000"},
-      {'0', 0.635, 0, "0.000"},
+      {tk::VK_RIGHT, 0, 0.005, "0.005"}, {tk::VK_LEFT, 0, -0.005, "-0.005"}, {tk::VK_LEFT, -0.595, -0.6, "-0.600"},
+      {tk::VK_NEXT, 0, 0.25, "0.250"},   {tk::VK_PRIOR, -0.9, -1, "-1.000"}, {tk::VK_RIGHT, 1, 1, "1.000"},
+      {tk::VK_HOME, 0.3, -1, "-1.000"},  {tk::VK_END, -0.3, 1, "1.000"},     {'0', 0.635, 0, "0.000"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("key " + std::to_string(c.Key) + " from " + std::to_string(c.From));

@@ -30,15 +30,15 @@ struct RangeCase {
 
 TEST(ReverserSteps, RangesGiveTheirSteps) {
   const RangeCase cases[] = {
-      {-300, 300, 1, -300, 300},        // the built-in gear: as the window always moved it
-      {-200, 250, 1, -200, 250},        // whole ends, plenty of whole steps
-      {-50, 50, 1, -50, 50},            // just enough whole steps
-      {-49, 50, 0.2, -245, 250},        // whole ends, too few of them: 99 / 600 → 0.2
-      {-1, 1, 0.005, -200, 200},        // a linkage gear: 2 / 600 = 0.0033 → 0.005
-      {-1, 3, 0.005, -200, 600},        // 0.0067 → 0.005
-      {-10, 10, 0.05, -200, 200},       // 0.033 → 0.05
-      {-1.5, 2.7, 0.005, -300, 540},    // 0.007 → 0.005
-      {-300.5, 300.5, 1, -300, 300},    // ends between steps: the steps inside
+      {-300, 300, 1, -300, 300},      // the built-in gear: as the window always moved it
+      {-200, 250, 1, -200, 250},      // whole ends, plenty of whole steps
+      {-50, 50, 1, -50, 50},          // just enough whole steps
+      {-49, 50, 0.2, -245, 250},      // whole ends, too few of them: 99 / 600 → 0.2
+      {-1, 1, 0.005, -200, 200},      // a linkage gear: 2 / 600 = 0.0033 → 0.005
+      {-1, 3, 0.005, -200, 600},      // 0.0067 → 0.005
+      {-10, 10, 0.05, -200, 200},     // 0.033 → 0.05
+      {-1.5, 2.7, 0.005, -300, 540},  // 0.007 → 0.005
+      {-300.5, 300.5, 1, -300, 300},  // ends between steps: the steps inside
       {-1.25, 1.25, 0.005, -250, 250},
       {-1e6, 1e6, 1, -1000000, 1000000},
       {-999999.5, 1e6, 5000, -199, 200},  // fractional and wide: steps above 1
@@ -104,9 +104,8 @@ TEST(ReverserSteps, PositionsAndTheirTexts) {
 }
 
 TEST(ReverserSteps, RangesNoFileHoldsAreRefused) {
-  const std::pair<double, double> bad[] = {{0, 1},    {-1, 0},      {-0.5, 1},       {-1, 0.99},
-                                           {1, 2},    {-2e6, 1},    {-1, 1e6 + 1},   {std::nan(""), 1},
-                                           {-1, INFINITY}};
+  const std::pair<double, double> bad[] = {{0, 1},    {-1, 0},       {-0.5, 1},         {-1, 0.99},    {1, 2},
+                                           {-2e6, 1}, {-1, 1e6 + 1}, {std::nan(""), 1}, {-1, INFINITY}};
   for (const auto& [min, max] : bad) EXPECT_THROW(ReverserSteps(min, max), std::invalid_argument) << min << " " << max;
 }
 

@@ -44,8 +44,8 @@ class WindowEqualsRenderTest : public ProgramTest {
   /// MostLikeBuiltIn of the pixels within 8 levels of that.
   /// WindowCaption: the position as the window's caption reads it, with
   /// the digits of the gear's steps.
-  void ExpectShowsWhatRenderDraws(const std::string& Design, int Angle, int Position,
-                                  const std::string& WindowCaption, double MostLikeBuiltIn) {
+  void ExpectShowsWhatRenderDraws(const std::string& Design, int Angle, int Position, const std::string& WindowCaption,
+                                  double MostLikeBuiltIn) {
     EXPECT_EQ(Caption(), WindowCaption);
     Screenshot shot;
     ASSERT_TRUE(WaitUntilViewIsStill(&shot, Ms(600))) << "the view moves although started paused";
@@ -95,8 +95,8 @@ class DesignWindowEqualsRenderTest : public WindowEqualsRenderTest, public ::tes
 };
 
 TEST_P(DesignWindowEqualsRenderTest, SameStateSamePicture) {
-  ExpectShowsWhatRenderDraws(DesignFile(), GetParam().Angle, GetParam().Position,
-                             std::to_string(GetParam().Position), 0.95);
+  ExpectShowsWhatRenderDraws(DesignFile(), GetParam().Angle, GetParam().Position, std::to_string(GetParam().Position),
+                             0.95);
 }
 
 INSTANTIATE_TEST_SUITE_P(States, DesignWindowEqualsRenderTest,
@@ -135,8 +135,7 @@ TEST_P(LinkageWindowEqualsRenderTest, SameStateSamePicture) {
 
 INSTANTIATE_TEST_SUITE_P(Files, LinkageWindowEqualsRenderTest,
                          ::testing::Values(TLinkageState{"example", "docs/example-linkage.json", 200, 0, "0.000"},
-                                           TLinkageState{"built_in_file", "data/gears/built-in.json", 77, 150,
-                                                         "150"}),
+                                           TLinkageState{"built_in_file", "data/gears/built-in.json", 77, 150, "150"}),
                          [](const ::testing::TestParamInfo<TLinkageState>& I) { return std::string(I.param.Name); });
 
 class DesignRangeTest : public ProgramTest {

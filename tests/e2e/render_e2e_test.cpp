@@ -121,16 +121,16 @@ INSTANTIATE_TEST_SUITE_P(States, RenderEqualsWindowViewTest,
 class FineStepsWindowTest : public WindowAndRenderTest {
  protected:
   std::vector<std::string> ProgramCommand() const override {
-    return {VALVEGEAR_PROGRAM, "--design", "stephenson-open", "--angle", "90", "--position", "-0.6",
-            "--paused", "--samples", "4"};
+    return {VALVEGEAR_PROGRAM, "--design", "stephenson-open", "--angle",   "90",
+            "--position",      "-0.6",     "--paused",        "--samples", "4"};
   }
   picturetest::TPicture RenderAt(const std::string& Position) {
     return Render({"--design", "stephenson-open", "--angle", "90", "--position", Position});
   }
   picturetest::TPicture StillView(const std::string& Label) {
     Screenshot shot;
-    EXPECT_TRUE(WaitUntilViewIsStill(&shot, Ms(600))) << Label << ": the view does not stand still; last: "
-                                                      << SaveShot(shot, Label);
+    EXPECT_TRUE(WaitUntilViewIsStill(&shot, Ms(600)))
+        << Label << ": the view does not stand still; last: " << SaveShot(shot, Label);
     return ViewOf(shot);
   }
 };
@@ -143,9 +143,8 @@ TEST_F(FineStepsWindowTest, KeysStepTheFractionAndThePictureFollows) {
     const char* Caption;
     bool Picture;  // compared with render at the caption's position
   } steps[] = {
-      {"Right", "-0.595", true}, {"Next", "-0.345", false}, {"Left", "-0.350", true},
-      {"Prior", "-0.600", false}, {"End", "1.000", true},   {"0", "0.000", false},
-      {"Home", "-1.000", false},
+      {"Right", "-0.595", true}, {"Next", "-0.345", false}, {"Left", "-0.350", true},  {"Prior", "-0.600", false},
+      {"End", "1.000", true},    {"0", "0.000", false},     {"Home", "-1.000", false},
   };
   for (const auto& s : steps) {
     SCOPED_TRACE(std::string("key ") + s.Key);
