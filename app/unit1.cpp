@@ -625,7 +625,9 @@ bool TForm1::PoseGear(const TGearState& State, bool Cover) {
   auto cover = [](void* Coverage, double Left, double Top, double Right, double Bottom) {
     static_cast<tk::TCoverage*>(Coverage)->Add(Left, Top, Right, Bottom);
   };
-  if (Cover && !Scene->Footprint(cover, &GearCoverage)) GearCoverage.AddAll();
+  // The gear's box over its whole motion, not this frame's feedback (see
+  // ExtentFootprint): the same picture, with no feedback pass a frame.
+  if (Cover && !Scene->ExtentFootprint(cover, &GearCoverage)) GearCoverage.AddAll();
   return true;
 }
 
