@@ -169,6 +169,10 @@ void TForm1::FormCreate(tk::TObject* /*Sender*/) {
   FOpenCompanion = Start.Analysis;
   if (Start.Labels) Names = TNames::All;
   if (Start.Readout) ToggleReadout();
+  // A gear drawn at a scale of its own is far smaller or larger than its
+  // default design, for whose size the start view is made: it starts fitted,
+  // as after F.
+  if (Scene && Scene->Sizes().Scale != 1) FitView();
 
   Timer1->SetEnabled(true);
 }

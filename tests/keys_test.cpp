@@ -14,6 +14,8 @@
 #include "FormFixture.h"
 #include "GearLinkage.h"
 #include "Plan.h"
+#include "ScaledDesign.h"
+#include "ViewState.h"
 
 namespace {
 
@@ -542,6 +544,36 @@ TEST_F(StartOptionsTest, TheAnalysisWindowAndTheReadoutFollowThePositionAsGiven)
   EXPECT_TRUE(Press(*Form1, tk::VK_RIGHT));
   Form1->Timer1->Tick();
   EXPECT_EQ(followed, -0.63);
+}
+
+// The start view is made for a gear of its default size: a gear far smaller
+// or larger (drawn at a scale of its own) starts fitted, as after F, and the
+// view follows the window's size; any other starts in the start view.
+TEST_F(StartOptionsTest, AGearFarFromItsDefaultSizeStartsFitted) {
+  const struct {
+    double Times;
+    bool Fitted;
+  } cases[] = {{0.001, true}, {0.2, true}, {0.6, false}, {1, false}, {1.5, false}, {5, true}, {160, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Times);
+    tk::Application.Initialize();
+    tk::Application.CreateForm(Form1, [&](TForm1& F) {
+      F.Design = testing_support::ScaledBuiltIn(c.Times);
+      F.Kinematics = gear::TKinematics::Exact;
+    });
+    Form1->OpenGLControl1->DoResize();
+    const gear::TViewState fitted = gear::FitView(Form1->Scene->DrawnExtent(), Form1->OpenGLControl1->Width,
+                                                  Form1->OpenGLControl1->Height);
+    if (c.Fitted) {
+      EXPECT_DOUBLE_EQ(Form1->Scale, fitted.Scale);
+      EXPECT_DOUBLE_EQ(Form1->PanX, fitted.PanX);
+      EXPECT_DOUBLE_EQ(Form1->PanY, fitted.PanY);
+    } else {
+      EXPECT_EQ(Form1->Scale, gear::kStartScale);
+    }
+    tk::Application.DestroyForms();
+    Form1 = nullptr;
+  }
 }
 
 TEST_F(StartOptionsTest, DefaultsAreTheWindowsOwnStart) {
