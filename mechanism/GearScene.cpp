@@ -336,6 +336,11 @@ const gear::TExtent& TGearScene::DrawnExtent() {
     glTranslated(-CX, -CY, 0);
     glMatrixMode(GL_MODELVIEW);
     const TFeedbackMap map = MeasureFeedbackMap(buffer, CX, CY, Reach);
+    // The drive side of the built-in gear (wheels, slot outlines, main
+    // drive) moves with the crank alone: drawn at the first position of
+    // each angle that can be assembled, it is not drawn at the others,
+    // which halves what the feedback reads, and so what Mesa keeps of it.
+    bool driveDrawn[360 / 10] = {};
     // Positions every 1/12 of the range: the arms of the reversing shaft
     // stand highest between its ends.
     for (int step = 0; step <= kExtentPositions; ++step) {
@@ -347,7 +352,15 @@ const gear::TExtent& TGearScene::DrawnExtent() {
         } catch (const gear::TAssemblyError&) {
           continue;
         }
-        const GLint count = Feedback(buffer, [this] { DrawSolvedMechanism(); });
+        bool& drive = driveDrawn[angle / 10];
+        const GLint count = Feedback(buffer, [&] {
+          if (FLinkage || !drive) {
+            DrawSolvedMechanism();
+          } else {
+            DrawValveGear();
+          }
+        });
+        drive = true;
         ForEachVertex(buffer, count, [&](double X, double Y) {
           extent.Add(CX + (X - map.X0) / map.PerMmX, CY + (Y - map.Y0) / map.PerMmY);
         });
