@@ -180,6 +180,24 @@ constexpr int kExtentPositions = 12;
 constexpr double kExtentMargin = 0.01;
 constexpr double kExtentMarginPx = 3;
 
+/// The box of the view's pixels that a run of points covers: columns from the
+/// view's left edge, rows from its top.
+struct TPixelBox {
+  double Left = 0, Top = 0, Right = 0, Bottom = 0;
+  /// Starts the box at (Column, Row) where First, else grows it to hold it.
+  void Add(double Column, double Row, bool First) {
+    if (First) {
+      Left = Right = Column;
+      Top = Bottom = Row;
+      return;
+    }
+    Left = std::min(Left, Column);
+    Right = std::max(Right, Column);
+    Top = std::min(Top, Row);
+    Bottom = std::max(Bottom, Row);
+  }
+};
+
 /// How the feedback's window coordinates map back to millimetres: measured
 /// on two points rather than assumed, since a renderer may turn the window's
 /// y upside down (an offscreen one drawing the way a window's framebuffer is
@@ -411,7 +429,8 @@ bool TGearScene::Footprint(TBoxSink Sink, void* Context) {
     DrawSolvedMechanism();
   });
   // Window x and y of normalised device coordinates: Origin + Scale × ndc.
-  double x[2] = {0, 0}, y[2] = {0, 0}, left = 0, top = 0, right = 0, bottom = 0;
+  double x[2] = {0, 0}, y[2] = {0, 0};
+  TPixelBox box;
   int seen = 0;
   double originX = 0, originY = 0, scaleX = 1, scaleY = 1;
   const bool read = ForEachPrimitive(FFeedback, count, [&](int Vertex, double X, double Y, bool Last) {
@@ -429,18 +448,10 @@ bool TGearScene::Footprint(TBoxSink Sink, void* Context) {
     // Columns from the view's left edge (ndc −1), rows from its top (ndc +1).
     const double column = (X - (originX - scaleX)) * (scaleX < 0 ? -1 : 1);
     const double row = (originY + scaleY - Y) * (scaleY < 0 ? -1 : 1);
-    if (Vertex == 0) {
-      left = right = column;
-      top = bottom = row;
-    } else {
-      left = std::min(left, column);
-      right = std::max(right, column);
-      top = std::min(top, row);
-      bottom = std::max(bottom, row);
-    }
+    box.Add(column, row, Vertex == 0);
     // A pixel more each way: the feedback and the rasteriser transform the
     // vertices each in its own single-precision steps.
-    if (Last) Sink(Context, left - 1, top - 1, right + 1, bottom + 1);
+    if (Last) Sink(Context, box.Left - 1, box.Top - 1, box.Right + 1, box.Bottom + 1);
   });
   return read && seen == 2;
 }
@@ -456,7 +467,7 @@ bool TGearScene::ExtentFootprint(TBoxSink Sink, void* Context) {
   glGetIntegerv(GL_VIEWPORT, viewport);
   const double padX = kExtentMargin * (extent.Right - extent.Left);
   const double padY = kExtentMargin * (extent.Top - extent.Bottom);
-  double left = 0, top = 0, right = 0, bottom = 0;
+  TPixelBox box;
   for (int corner = 0; corner < 4; ++corner) {
     const double x = corner & 1 ? extent.Right + padX : extent.Left - padX;
     const double y = corner & 2 ? extent.Top + padY : extent.Bottom - padY;
@@ -466,17 +477,10 @@ bool TGearScene::ExtentFootprint(TBoxSink Sink, void* Context) {
     // Columns from the viewport's left edge (ndc -1), rows from its top
     // (ndc +1): the picture's top row, whichever way up it is stored.
     const double column = (ndcX + 1) / 2 * viewport[2], row = (1 - ndcY) / 2 * viewport[3];
-    if (corner == 0) {
-      left = right = column;
-      top = bottom = row;
-    } else {
-      left = std::min(left, column);
-      right = std::max(right, column);
-      top = std::min(top, row);
-      bottom = std::max(bottom, row);
-    }
+    box.Add(column, row, corner == 0);
   }
-  Sink(Context, left - kExtentMarginPx, top - kExtentMarginPx, right + kExtentMarginPx, bottom + kExtentMarginPx);
+  Sink(Context, box.Left - kExtentMarginPx, box.Top - kExtentMarginPx, box.Right + kExtentMarginPx,
+       box.Bottom + kExtentMarginPx);
   return true;
 }
 
