@@ -180,24 +180,6 @@ constexpr int kExtentPositions = 12;
 constexpr double kExtentMargin = 0.01;
 constexpr double kExtentMarginPx = 3;
 
-/// The box of the view's pixels that a run of points covers: columns from the
-/// view's left edge, rows from its top.
-struct TPixelBox {
-  double Left = 0, Top = 0, Right = 0, Bottom = 0;
-  /// Starts the box at (Column, Row) where First, else grows it to hold it.
-  void Add(double Column, double Row, bool First) {
-    if (First) {
-      Left = Right = Column;
-      Top = Bottom = Row;
-      return;
-    }
-    Left = std::min(Left, Column);
-    Right = std::max(Right, Column);
-    Top = std::min(Top, Row);
-    Bottom = std::max(Bottom, Row);
-  }
-};
-
 /// How the feedback's window coordinates map back to millimetres: measured
 /// on two points rather than assumed, since a renderer may turn the window's
 /// y upside down (an offscreen one drawing the way a window's framebuffer is
@@ -430,7 +412,9 @@ bool TGearScene::Footprint(TBoxSink Sink, void* Context) {
   });
   // Window x and y of normalised device coordinates: Origin + Scale × ndc.
   double x[2] = {0, 0}, y[2] = {0, 0};
-  TPixelBox box;
+  // A primitive's pixels as an extent of columns and rows: rows grow down,
+  // so its Bottom is the primitive's top row.
+  gear::TExtent box;
   int seen = 0;
   double originX = 0, originY = 0, scaleX = 1, scaleY = 1;
   const bool read = ForEachPrimitive(FFeedback, count, [&](int Vertex, double X, double Y, bool Last) {
@@ -448,10 +432,11 @@ bool TGearScene::Footprint(TBoxSink Sink, void* Context) {
     // Columns from the view's left edge (ndc −1), rows from its top (ndc +1).
     const double column = (X - (originX - scaleX)) * (scaleX < 0 ? -1 : 1);
     const double row = (originY + scaleY - Y) * (scaleY < 0 ? -1 : 1);
-    box.Add(column, row, Vertex == 0);
+    if (Vertex == 0) box = {};
+    box.Add(column, row);
     // A pixel more each way: the feedback and the rasteriser transform the
     // vertices each in its own single-precision steps.
-    if (Last) Sink(Context, box.Left - 1, box.Top - 1, box.Right + 1, box.Bottom + 1);
+    if (Last) Sink(Context, box.Left - 1, box.Bottom - 1, box.Right + 1, box.Top + 1);
   });
   return read && seen == 2;
 }
@@ -467,7 +452,7 @@ bool TGearScene::ExtentFootprint(TBoxSink Sink, void* Context) {
   glGetIntegerv(GL_VIEWPORT, viewport);
   const double padX = kExtentMargin * (extent.Right - extent.Left);
   const double padY = kExtentMargin * (extent.Top - extent.Bottom);
-  TPixelBox box;
+  gear::TExtent box;  // of columns and rows, as in Footprint
   for (int corner = 0; corner < 4; ++corner) {
     const double x = corner & 1 ? extent.Right + padX : extent.Left - padX;
     const double y = corner & 2 ? extent.Top + padY : extent.Bottom - padY;
@@ -477,10 +462,10 @@ bool TGearScene::ExtentFootprint(TBoxSink Sink, void* Context) {
     // Columns from the viewport's left edge (ndc -1), rows from its top
     // (ndc +1): the picture's top row, whichever way up it is stored.
     const double column = (ndcX + 1) / 2 * viewport[2], row = (1 - ndcY) / 2 * viewport[3];
-    box.Add(column, row, corner == 0);
+    box.Add(column, row);
   }
-  Sink(Context, box.Left - kExtentMarginPx, box.Top - kExtentMarginPx, box.Right + kExtentMarginPx,
-       box.Bottom + kExtentMarginPx);
+  Sink(Context, box.Left - kExtentMarginPx, box.Bottom - kExtentMarginPx, box.Right + kExtentMarginPx,
+       box.Top + kExtentMarginPx);
   return true;
 }
 
