@@ -19,23 +19,15 @@ namespace {
 
 using parts::TXY;
 
-/// How many drawn vertices lie at Radius from P, within 0.02 mm.
-int VerticesAt(const std::vector<gltest::TPrimitive>& Primitives, TXY P, double Radius) {
-  int n = 0;
-  for (const auto& prim : Primitives)
-    for (const auto& v : prim.Vertices)
-      if (std::fabs(parts::Dist(P, v) - Radius) < 0.02) ++n;
-  return n;
-}
-
-// Every rod of the valve gear ends in an eye (hole 25, outer edge 50) centred
-// on its pin, and those pins are the joints the motion reports: the solver's
-// in exact kinematics, the scheme's own points (what `poses` writes) in the
-// approximate one. The scheme's die block is not a rod's end: it sits on the
-// link's straight line, off the radius rod. The wheels' rims stand at the
-// design's radius about the three axles, and the radius rod's eye stands the
-// design's upper arm from the lever's top eye: a part built
-// with another dimension than the design's would draw off these places.
+// Every rod of the valve gear ends in an eye (a closed ring, hole 25, outer
+// edge 50) centred on its pin, and those pins are the joints the motion
+// reports: the solver's in exact kinematics, the scheme's own points (what
+// `poses` writes) in the approximate one. The scheme's die block is not a
+// rod's end: it sits on the link's straight line, off the radius rod. The
+// wheels' rims (closed rings out to the design's radius, from that over
+// 1.15) stand about the three axles, and the radius rod's eye stands the
+// design's upper arm from the lever's top eye: a part built with another
+// dimension than the design's would draw off these places.
 void ExpectRodsOnTheJoints(gear::TKinematics Kinematics, const gear::TDesign& Design) {
   gltest::TGlCapture cap;
   Trigo.Degrees = true;
@@ -45,7 +37,8 @@ void ExpectRodsOnTheJoints(gear::TKinematics Kinematics, const gear::TDesign& De
   for (float position : {-300.0f, -40.0f, 0.0f, 150.0f, 300.0f}) {
     for (float angle : {0.0f, 77.0f, 180.0f, 301.5f}) {
       SCOPED_TRACE(testing::Message() << "position " << position << " angle " << angle);
-      const auto drawn = cap.Record([&] { scene.DrawMechanism(TGearState{angle, position}); });
+      const auto rings =
+          parts::Rings(parts::Pieces(cap.Record([&] { scene.DrawMechanism(TGearState{angle, position}); })));
       gear::TJoints j;
       motion->Pose(angle, position, j);
       std::vector<const gear::TXY*> pins = {&j.RadiusRodPin,     &j.TailEnd,  &j.LeverTop,
@@ -55,13 +48,12 @@ void ExpectRodsOnTheJoints(gear::TKinematics Kinematics, const gear::TDesign& De
       if (exact) pins.push_back(&j.DieBlock);
       for (const gear::TXY* pin : pins) {
         const TXY p{pin->X, pin->Y};
-        EXPECT_GE(VerticesAt(drawn, p, 25), 30) << "no eye's hole about " << p.X << ", " << p.Y;
-        EXPECT_GE(VerticesAt(drawn, p, 50), 30) << "no eye's rim about " << p.X << ", " << p.Y;
+        EXPECT_TRUE(parts::RingAbout(rings, p, 25, 50)) << "an eye";
       }
       for (int axle = 0; axle < 3; ++axle) {
         const TXY centre{-axle * Design.AxleSpacing, 0};
-        EXPECT_GE(VerticesAt(drawn, centre, Design.WheelRadius), 30)
-            << "no rim of radius " << Design.WheelRadius << " about axle " << axle;
+        EXPECT_TRUE(parts::RingAbout(rings, centre, Design.WheelRadius / 1.15, Design.WheelRadius))
+            << "the rim about axle " << axle;
       }
       const TXY top{j.LeverTop.X, j.LeverTop.Y};
       EXPECT_NEAR(parts::Dist(top, TXY{j.RadiusRodPin.X, j.RadiusRodPin.Y}), Design.LeverUpperArm, 0.05);
