@@ -270,7 +270,6 @@ struct TBox {
   double X0 = std::numeric_limits<double>::infinity(), X1 = -std::numeric_limits<double>::infinity();
   double Y0 = std::numeric_limits<double>::infinity(), Y1 = -std::numeric_limits<double>::infinity();
   double Width() const { return X1 - X0; }
-  double Height() const { return Y1 - Y0; }
   TXY Middle() const { return TXY{(X0 + X1) / 2, (Y0 + Y1) / 2}; }
 };
 inline TBox Box(const std::vector<TVertex>& Vertices) {
