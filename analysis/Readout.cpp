@@ -19,7 +19,7 @@ double RoadSpeedKmh(double TurnsPerMinute, double WheelRadiusMm) {
 }
 
 TReadoutSource::TReadoutSource(const gear::TDesign& Design, gear::TKinematics Kinematics)
-    : FView(Design, Kinematics, PortsOf(Design)) {}
+    : FView(Design, Kinematics, PortsOf(Design)), FSteps(gear::ReverserSteps(Design.ReverserMin, Design.ReverserMax)) {}
 
 void TReadoutSource::Fill(double CrankDeg, double Position, double DegreesPerSecond, TReadout& Out) {
   if (!FHaveCutoff || Position != FView.Position()) {
@@ -34,9 +34,11 @@ void TReadoutSource::Fill(double CrankDeg, double Position, double DegreesPerSec
   const double turnsPerMinute = std::fabs(DegreesPerSecond) / 360 * 60;
   int n = 0;
   std::snprintf(Out.Text[n++], TReadout::kLineBytes, "crank %.1f°", live.Assembled ? live.CrankDeg : CrankDeg);
-  // "%g": a linkage's positions run over fractions (-1 to 1), the built-in
-  // gear's over whole steps.
-  std::snprintf(Out.Text[n++], TReadout::kLineBytes, "reverser %.6g: %s, %s", Position, gear::RunningWord(Position),
+  // As the window's caption reads it: "-150" in the built-in gear, "-0.600"
+  // in a linkage gear of steps of 0.005.
+  char position[32];
+  FSteps.Format(Position, position, sizeof position);
+  std::snprintf(Out.Text[n++], TReadout::kLineBytes, "reverser %s: %s, %s", position, gear::RunningWord(Position),
                 FCutoff.c_str());
   std::snprintf(Out.Text[n++], TReadout::kLineBytes, "speed %.1f turns/min, %.1f km/h", turnsPerMinute,
                 RoadSpeedKmh(turnsPerMinute, FView.Design().WheelRadius));

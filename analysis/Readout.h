@@ -7,6 +7,7 @@
 #include <string>
 
 #include "AnalysisView.h"
+#include "ReverserSteps.h"
 
 namespace analysis {
 
@@ -33,7 +34,8 @@ class TReadoutSource {
   /// DegreesPerSecond (its size; the direction follows from the position):
   ///   crank 123.4°
   ///   reverser -150: forward, cut-off 45.12 % / 44.80 %   (front / back)
-  ///   (a fraction as such: "reverser 0.5: backward, …")
+  ///   (the position with the digits of the window's steps, as its caption
+  ///   reads it: "reverser 0.500: backward, …" for a linkage gear's -1 to 1)
   ///   speed 25.9 turns/min, 8.3 km/h
   ///   front port: steam in, open 12.3 mm
   ///   back port: exhaust, open 40.1 mm
@@ -44,6 +46,7 @@ class TReadoutSource {
 
  private:
   TAnalysisView FView;
+  gear::TReverserSteps FSteps;  // the window's steps over the design's range
   std::string FCutoff;  // the cut-off words of the current position
   bool FHaveCutoff = false;
 };

@@ -13,6 +13,7 @@
 
 #include "AnalysisPicture.h"
 #include "AnalysisView.h"
+#include "CairoOutput.h"
 #include "DesignDimensions.h"
 #include "DesignEditor.h"
 #include "DesignFile.h"
@@ -397,8 +398,7 @@ class TAnalysisWindow final : public TCompanionWindow {
       FDrawnValid = true;
     }
     cairo_t* cr = gdk_cairo_create(Widget->window);
-    cairo_set_source_surface(cr, FDrawn, 0, 0);
-    cairo_paint(cr);
+    charts::PaintImageInTiles(cr, FDrawn);
     cairo_destroy(cr);
   }
 

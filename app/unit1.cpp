@@ -13,6 +13,20 @@
 
 TForm1* Form1 = nullptr;
 
+namespace {
+
+/// The scroll bar's hint for Design: its keys with the steps they move by.
+std::string ReverserHint(const gear::TDesign& Design) {
+  const gear::TReverserSteps steps = gear::ReverserSteps(Design.ReverserMin, Design.ReverserMax);
+  char one[32], fifty[32];
+  steps.Format(steps.PositionAt(1), one, sizeof one);
+  steps.Format(steps.PositionAt(50), fifty, sizeof fifty);
+  return std::string("Reversing position: Left/Right by ") + one + ", Page Up/Page Down by " + fifty + ", Home/End " +
+         gear::FullGearName(Design.ReverserMin) + " / " + gear::FullGearName(Design.ReverserMax) + ", 0 mid gear";
+}
+
+}  // namespace
+
 // The window as data: every control with its placement and settings, and for
 // each event the name of the handler that serves it.
 const tk::TLayout& Form1Layout() {
@@ -58,9 +72,7 @@ const tk::TLayout& Form1Layout() {
       {"TScrollBar", "ScrollBar1", "Panel1",
        {{"Left", "320"}, {"Top", "10"}, {"Width", "353"}, {"Height", "14"}, {"PageSize", "0"},
         {"SmallChange", "1"}, {"LargeChange", "1"}, {"TabOrder", "3"},
-        {"Hint", "Reversing position: Left/Right by 1, Page Up/Page Down by 50, Home/End " +
-                     gear::FullGearName(gear::BuiltInDesign().ReverserMin) + " / " +
-                     gear::FullGearName(gear::BuiltInDesign().ReverserMax) + ", 0 mid gear"},
+        {"Hint", ReverserHint(gear::BuiltInDesign())},
         {"OnChange", "ScrollBar1Change"}}},
       {"TOpenGLControl", "OpenGLControl1", "Form1",
        {{"Align", "alClient"}, {"Top", "74"}, {"Width", "1469"}, {"Height", "439"},
@@ -149,7 +161,7 @@ void TForm1::FormCreate(tk::TObject* /*Sender*/) {
   // The state the command line asked for (the defaults change nothing).
   AngleStep = Start.AngleStep;
   if (std::isfinite(Start.CrankAngle)) CrankAngle = gear::WrappedAngle(Start.CrankAngle);
-  ScrollBar1->SetPosition(Start.Position);  // OnChange follows, as for a user's move
+  SetReverserPosition(Start.Position);
   if (Start.Paused) ToggleBoxTimer->SetChecked(false);
   if (Start.FullScreen) SetFullScreen(true);
   OnCloseQuery = [this] { return !Companion || Companion->ConfirmClose(); };
@@ -157,19 +169,51 @@ void TForm1::FormCreate(tk::TObject* /*Sender*/) {
   FOpenCompanion = Start.Analysis;
   if (Start.Labels) Names = TNames::All;
   if (Start.Readout) ToggleReadout();
+  // A gear drawn at a scale of its own is far smaller or larger than its
+  // default design, for whose size the start view is made: it starts fitted,
+  // as after F.
+  if (Scene && Scene->Sizes().Scale != 1) FitView();
 
   Timer1->SetEnabled(true);
 }
 
 void TForm1::AdoptReverserRange() {
-  // The design file holds each end within TDesign::kFarthestReverserEnd and
-  // at least a whole step from 0, so these hold in a float and an int.
+  // Design and linkage files hold each end 1 to TDesign::kFarthestReverserEnd
+  // from mid gear, so these hold in a float, and the steps' indices in an int.
   ReverseMin = gear::NarrowToFloat(Design.ReverserMin, "reverser_min");
   ReverseMax = gear::NarrowToFloat(Design.ReverserMax, "reverser_max");
-  // The scroll bar's whole steps within the range: -300 to 300 for the
-  // built-in design.
-  ScrollBar1->SetMin(gear::NarrowToInt(std::ceil(Design.ReverserMin), "reverser_min"));
-  ScrollBar1->SetMax(gear::NarrowToInt(std::floor(Design.ReverserMax), "reverser_max"));
+  // Whole steps, -300 to 300, for the built-in design; 0.005 steps, indices
+  // -200 to 200, for a linkage gear's -1 to 1.
+  ReverserSteps = gear::ReverserSteps(Design.ReverserMin, Design.ReverserMax);
+  ScrollBar1->SetMin(ReverserSteps.First);
+  ScrollBar1->SetMax(ReverserSteps.Last);
+  ScrollBar1->SetHint(ReverserHint(Design));
+}
+
+void TForm1::SetReverserPosition(double NewPosition) {
+  // The thumb's move calls ScrollBar1Change, as a user's does; a position
+  // between steps is then kept as it was given.
+  const int index = ReverserSteps.NearestIndex(NewPosition);
+  ScrollBar1->SetPosition(index);
+  if (Position != NewPosition) AdoptReverserPosition(NewPosition);
+}
+
+void TForm1::MoveReverserTo(int Index) {
+  ScrollBar1->SetPosition(Index);
+  // The thumb may already stand at the step while the reverser stands
+  // between steps: it goes onto the step without a change of the thumb.
+  const double step = ReverserSteps.PositionAt(ScrollBar1->GetPosition());
+  if (Position != step) AdoptReverserPosition(step);
+}
+
+void TForm1::AdoptReverserPosition(double NewPosition) {
+  Position = NewPosition;
+  ReversePosition = static_cast<float>(NewPosition);
+  if (Reverser) Reverser->SetReverser(ReverseMin, ReverseMax, ReversePosition);
+  char text[32];
+  ReverserSteps.Format(NewPosition, text, sizeof text);
+  SetCaption(text);
+  Forward = gear::CrankSense(NewPosition) > 0 ? 1 : 0;
 }
 
 void TForm1::CreateMechanism() {
@@ -230,7 +274,7 @@ void TForm1::Timer1Timer(tk::TObject* /*Sender*/) {
     FOpenCompanion = false;
     ToggleCompanion();
   }
-  if (Companion && Companion->Showing()) Companion->Follow(CrankAngle, ReversePosition);
+  if (Companion && Companion->Showing()) Companion->Follow(CrankAngle, Position);
   // A paused animation still follows pan and zoom; a view that would show
   // what it shows already, or that nobody can see, is not drawn again.
   if (!OpenGLControl1->IsShowing()) return;
@@ -326,11 +370,7 @@ void TForm1::ButtonWinkelClick(tk::TObject* Sender) {
 }
 
 void TForm1::ScrollBar1Change(tk::TObject* /*Sender*/) {
-  const int position = ScrollBar1->GetPosition();
-  if (Reverser) Reverser->SetReverser(ReverseMin, ReverseMax, static_cast<float>(position));
-  SetCaption(std::to_string(position));
-  ReversePosition = static_cast<float>(position);
-  Forward = gear::CrankSense(ReversePosition) > 0 ? 1 : 0;
+  AdoptReverserPosition(ReverserSteps.PositionAt(ScrollBar1->GetPosition()));
 }
 
 // --- Keys --------------------------------------------------------------------
@@ -345,8 +385,12 @@ void TForm1::FormKeyDown(tk::TObject* /*Sender*/, int& Key, tk::TShiftState Shif
   }
   if (held != 0) return;
   // The reverser keys move the scroll bar, so that the caption and the
-  // direction of running follow from its change.
+  // direction of running follow from its change. From a position between
+  // two steps (as --position gives) a key moves to the next step its way.
   const int position = ScrollBar1->GetPosition();
+  const double thumb = ReverserSteps.PositionAt(position);
+  const int below = thumb <= Position ? position : position - 1;  // the step at or below
+  const int above = thumb >= Position ? position : position + 1;  // the step at or above
   switch (Key) {
     case tk::VK_SPACE: ToggleBoxTimer->Click(); break;
     case tk::VK_OEM_PLUS: case tk::VK_ADD: Button1->Click(); break;
@@ -355,13 +399,13 @@ void TForm1::FormKeyDown(tk::TObject* /*Sender*/, int& Key, tk::TShiftState Shif
     case '2': case tk::VK_NUMPAD0 + 2: ToolButton4->Click(); break;
     case '3': case tk::VK_NUMPAD0 + 3: ToolButton5->Click(); break;
     case '4': case tk::VK_NUMPAD0 + 4: ToolButton6->Click(); break;
-    case tk::VK_LEFT: ScrollBar1->SetPosition(position - 1); break;
-    case tk::VK_RIGHT: ScrollBar1->SetPosition(position + 1); break;
-    case tk::VK_PRIOR: ScrollBar1->SetPosition(position - 50); break;
-    case tk::VK_NEXT: ScrollBar1->SetPosition(position + 50); break;
-    case tk::VK_HOME: ScrollBar1->SetPosition(ScrollBar1->GetMin()); break;
-    case tk::VK_END: ScrollBar1->SetPosition(ScrollBar1->GetMax()); break;
-    case '0': case tk::VK_NUMPAD0: ScrollBar1->SetPosition(0); break;
+    case tk::VK_LEFT: MoveReverserTo(above - 1); break;
+    case tk::VK_RIGHT: MoveReverserTo(below + 1); break;
+    case tk::VK_PRIOR: MoveReverserTo(above - 50); break;
+    case tk::VK_NEXT: MoveReverserTo(below + 50); break;
+    case tk::VK_HOME: MoveReverserTo(ScrollBar1->GetMin()); break;
+    case tk::VK_END: MoveReverserTo(ScrollBar1->GetMax()); break;
+    case '0': case tk::VK_NUMPAD0: MoveReverserTo(0); break;
     case 'R': ResetView(); break;
     case 'E': ToggleCompanion(); break;
     case 'F': FitView(); break;
@@ -421,7 +465,7 @@ void TForm1::ToggleCompanion() {
     Companion->Hide();
   } else {
     Companion->Show();
-    Companion->Follow(CrankAngle, ReversePosition);
+    Companion->Follow(CrankAngle, Position);
   }
 }
 
@@ -443,8 +487,12 @@ void TForm1::SetDesign(const gear::TDesign& NewDesign) {
   FreeMechanism();
   Scene.reset(new TGearScene(Design, kinematics));
   AdoptScene();
+  // The position stays where it was, as far as the new range reaches; the
+  // new scene's reverser takes it whether or not it moved.
+  const double kept = std::clamp(Position, Design.ReverserMin, Design.ReverserMax);
   AdoptReverserRange();
-  ScrollBar1Change(ScrollBar1);
+  ScrollBar1->SetPosition(ReverserSteps.NearestIndex(kept));
+  AdoptReverserPosition(kept);
   ReadoutSource.reset();
   if (ShowReadout) {
     ShowReadout = false;
@@ -555,7 +603,7 @@ void TForm1::DrawOverlay() {
   if (readout) {
     const double degreesPerSecond =
         ToggleBoxTimer->GetChecked() ? static_cast<double>(EffectiveStep()) * gear::kTicksPerSecond : 0.0;
-    ReadoutSource->Fill(CrankAngle, ReversePosition, degreesPerSecond, Readout);
+    ReadoutSource->Fill(CrankAngle, Position, degreesPerSecond, Readout);
   }
   if (PlacesKnown && Names == TNames::All) {
     const overlay::TLabelBox panel = overlay::PanelBox(Overlay->Text(), Readout.Lines, Readout.Count);
@@ -581,7 +629,9 @@ bool TForm1::PoseGear(const TGearState& State, bool Cover) {
   auto cover = [](void* Coverage, double Left, double Top, double Right, double Bottom) {
     static_cast<tk::TCoverage*>(Coverage)->Add(Left, Top, Right, Bottom);
   };
-  if (Cover && !Scene->Footprint(cover, &GearCoverage)) GearCoverage.AddAll();
+  // The gear's box over its whole motion, not this frame's feedback (see
+  // ExtentFootprint): the same picture, with no feedback pass a frame.
+  if (Cover && !Scene->ExtentFootprint(cover, &GearCoverage)) GearCoverage.AddAll();
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include "GearScene.h"
 #include "PartPlaces.h"
 #include "Readout.h"
+#include "ReverserSteps.h"
 #include "ViewOverlay.h"
 
 using gear::TValveGearFrame;
@@ -20,7 +21,9 @@ using gear::TValveGearFrame;
 /// it. The defaults are the window's own start state.
 struct TStartOptions {
   float CrankAngle = 0;          ///< degrees; any finite value, reduced to [0, 360)
-  int Position = 0;              ///< reversing position, within the design's range
+  /// Reversing position, within the design's range: on one of its steps
+  /// (gear::TReverserSteps), or any value between them, kept as it is.
+  double Position = 0;
   bool Paused = false;           ///< the timer toggle starts released
   float AngleStep = gear::kStartAngleStep;  ///< crank degrees per tick
   bool FullScreen = false;
@@ -129,7 +132,13 @@ class TForm1 : public tk::TForm {
   std::int32_t Forward = 0;  ///< 1: the crank angle grows with each tick; 0: it falls
   float ReverseMin = 0;
   float ReverseMax = 0;
+  /// The reverser position as the picture takes it (single precision), and
+  /// as the readout and the analysis window take it (the position given).
   float ReversePosition = 0;
+  double Position = 0;
+  /// The steps of the scroll bar and its keys over the design's range: the
+  /// scroll bar's index times the step is the position.
+  gear::TReverserSteps ReverserSteps;
   float AngleStep = 0;   ///< degrees per tick
   float CrankAngle = 0;  ///< degrees, wrapped once per tick
 
@@ -241,8 +250,19 @@ class TForm1 : public tk::TForm {
   long double ScaleWide = 0;      // Scale beyond the single range
 
   void CreateMechanism();
-  /// The float ends and the scroll bar's whole steps of the design's reverser range.
+  /// The float ends, the steps and the scroll bar's indices of the design's
+  /// reverser range.
   void AdoptReverserRange();
+  /// Puts the reverser at Position (within the range): the scroll bar's
+  /// thumb at the nearest step, the picture, caption and running direction
+  /// at Position itself.
+  void SetReverserPosition(double Position);
+  /// A reverser key: the scroll bar's thumb to Index (within its ends) and
+  /// the reverser onto that step.
+  void MoveReverserTo(int Index);
+  /// What follows from the reverser at Position: the picture's reverser,
+  /// the caption, the running direction.
+  void AdoptReverserPosition(double Position);
   /// The part pointers, from the scene.
   void AdoptScene();
   void FreeMechanism();

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "Angles.h"
+#include "CairoOutput.h"
 #include "Diagrams.h"
 #include "IndicatorCharts.h"
 #include "Running.h"
@@ -633,8 +634,7 @@ void TAnalysisPicture::Paint(cairo_t* Cr, int Width, int Height, const analysis:
   if (Width < 1 || Height < 1) return;
   if (!FValid || Width != FWidth || Height != FHeight) DrawStatic(Width, Height, View);
   cairo_save(Cr);
-  cairo_set_source_surface(Cr, FSurface, 0, 0);
-  cairo_paint(Cr);
+  PaintImageInTiles(Cr, FSurface);
 
   char line[256];
   cairo_set_source_rgb(Cr, 0, 0, 0);

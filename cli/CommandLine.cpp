@@ -16,6 +16,7 @@
 #include "Printable.h"
 #include "PoseTable.h"
 #include "Ranges.h"
+#include "ReverserSteps.h"
 #include "Running.h"
 #include "ViewState.h"
 #include "WindowKeys.h"
@@ -52,8 +53,9 @@ void AddWindowFlags(CLI::App& App, TWindowOptions& Options, std::string& Kinemat
   App.add_option("--angle", Options.Angle, "Crank angle at start, degrees (default 0)")
       ->type_name("DEG");
   App.add_option("--position", Options.Position,
-                 "Reverser position at start, within the design's reverser range (" +
-                     gear::ReverserRangeText() + " in the built-in design; default 0, mid gear)")
+                 "Reverser position at start, within the design's reverser range (" + gear::ReverserRangeText() +
+                     " in the built-in design, whole numbers; any value in a gear of finer steps, such as a "
+                     "linkage gear's -1 to 1; default 0, mid gear)")
       ->type_name("P");
   App.add_flag("--paused", Options.Paused, "Start with the animation paused");
   App.add_option("--step", Options.Step, "Crank degrees per tick (default " + HelpNumber(gear::kStartAngleStep) + ")")
@@ -94,7 +96,17 @@ void CheckWindowFlags(TWindowOptions& Options, const std::string& Kinematics,
     throw TUsageError("--samples: must be 0 to 16");
   // The design last: its file is read only once every flag is known good.
   Options.Design = LoadDesignOption(Options.DesignPath);
-  if (Options.Position) CheckPosition(*Options.Position, Options.Design, "--position");
+  if (Options.Position) {
+    const double position = *Options.Position;
+    CheckPosition(position, Options.Design, "--position");
+    // Where the window's reverser moves in whole steps (the built-in gear)
+    // it starts on one; on finer steps it keeps any position it is given.
+    const gear::TReverserSteps steps = gear::ReverserSteps(Options.Design.ReverserMin, Options.Design.ReverserMax);
+    if (steps.Step() == 1 && position != std::trunc(position))
+      throw TUsageError("--position: " +
+                        gear::Quoted(gear::NumberText(position, gear::DigitsToTell(position, std::round(position)))) +
+                        " is not a whole number (this gear's reverser moves in whole steps)");
+  }
   Options.Kinematics = PictureKinematics(Kinematics, Options.Design);
   if (!AnalysisKinematics.empty()) {
     if (AnalysisKinematics != "exact" && AnalysisKinematics != "approximate")

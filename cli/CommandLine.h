@@ -19,7 +19,9 @@ using gear::TKinematics;
 /// window's own defaults.
 struct TWindowOptions {
   std::optional<double> Angle;     ///< crank angle at start, degrees
-  std::optional<int> Position;     ///< reverser position at start
+  /// Reverser position at start: a whole number for a gear whose reverser
+  /// moves in whole steps, any value within the range for another.
+  std::optional<double> Position;
   bool Paused = false;             ///< start with the timer toggle off
   std::optional<double> Step;      ///< crank degrees per tick
   std::optional<int> Samples;      ///< multisampling; 0 or 1 turns it off

@@ -29,10 +29,11 @@ struct TDesign {
   /// The longest lap or exhaust lap, mm: far beyond any valve's travel.
   static constexpr int kLongestLap = 1000;
   /// The reverser's ends lie this far from mid gear at most and at least:
-  /// the window moves the reverser in whole steps of an int scroll bar,
-  /// holds the position in single precision (exact for whole numbers far
-  /// beyond this) and steps it by 50 at a key, so each end is at least one
-  /// step from 0 and the range is one that an int and a float hold.
+  /// the window moves the reverser in the steps of an int scroll bar
+  /// (ReverserSteps: whole ones for a range of whole ends 100 apart or more,
+  /// else from 0.005 to 5000), holds the position in single precision
+  /// (exact for whole numbers far beyond this) and steps it by 50 steps at a
+  /// key, so the range is one that an int and a float hold in steps.
   static constexpr int kFarthestReverserEnd = 1000000;
   static constexpr int kNearestReverserEnd = 1;
 

@@ -133,8 +133,8 @@ std::string Beside(double Value, double Bound) { return NumberText(Value, std::m
 }  // namespace
 
 std::string ReverserEndProblem(double Value, bool Lower) {
-  // Whole steps of the window's scroll bar, at least one each side of mid
-  // gear, and no more than its int and the window's float hold.
+  // Ends the window's reverser steps serve (TDesign::kNearestReverserEnd):
+  // no more than its int scroll bar and its float hold.
   const double sign = Lower ? -1 : 1;
   const double nearest = sign * TDesign::kNearestReverserEnd, farthest = sign * TDesign::kFarthestReverserEnd;
   const double low = std::fmin(nearest, farthest), high = std::fmax(nearest, farthest);

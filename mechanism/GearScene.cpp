@@ -170,6 +170,11 @@ constexpr double kRefineBelow = 400;
 /// The extent's frames: every 10° of a turn at this many steps across the
 /// reverser's range, both ends included.
 constexpr int kExtentPositions = 12;
+/// ExtentFootprint's margins: a share of the extent's width and height on
+/// each side (a point 1000 mm from its centre of turning strays 4 mm from
+/// the chord between two frames 10° apart), and pixels.
+constexpr double kExtentMargin = 0.01;
+constexpr double kExtentMarginPx = 3;
 
 /// How the feedback's window coordinates map back to millimetres: measured
 /// on two points rather than assumed, since a renderer may turn the window's
@@ -369,6 +374,41 @@ bool TGearScene::Footprint(TBoxSink Sink, void* Context) {
     if (Last) Sink(Context, left - 1, top - 1, right + 1, bottom + 1);
   });
   return read && seen == 2;
+}
+
+bool TGearScene::ExtentFootprint(TBoxSink Sink, void* Context) {
+  const gear::TExtent& extent = DrawnExtent();
+  if (extent.Empty()) return false;
+  // The parts are drawn from an identity model-view (each loads it before
+  // placing itself): the projection alone takes millimetres to the view.
+  GLdouble m[16];
+  GLint viewport[4];
+  glGetDoublev(GL_PROJECTION_MATRIX, m);
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  const double padX = kExtentMargin * (extent.Right - extent.Left);
+  const double padY = kExtentMargin * (extent.Top - extent.Bottom);
+  double left = 0, top = 0, right = 0, bottom = 0;
+  for (int corner = 0; corner < 4; ++corner) {
+    const double x = corner & 1 ? extent.Right + padX : extent.Left - padX;
+    const double y = corner & 2 ? extent.Top + padY : extent.Bottom - padY;
+    const double w = m[3] * x + m[7] * y + m[15];
+    if (!(w > 0)) return false;
+    const double ndcX = (m[0] * x + m[4] * y + m[12]) / w, ndcY = (m[1] * x + m[5] * y + m[13]) / w;
+    // Columns from the viewport's left edge (ndc -1), rows from its top
+    // (ndc +1): the picture's top row, whichever way up it is stored.
+    const double column = (ndcX + 1) / 2 * viewport[2], row = (1 - ndcY) / 2 * viewport[3];
+    if (corner == 0) {
+      left = right = column;
+      top = bottom = row;
+    } else {
+      left = std::min(left, column);
+      right = std::max(right, column);
+      top = std::min(top, row);
+      bottom = std::max(bottom, row);
+    }
+  }
+  Sink(Context, left - kExtentMarginPx, top - kExtentMarginPx, right + kExtentMarginPx, bottom + kExtentMarginPx);
+  return true;
 }
 
 void TGearScene::DrawDriveSide() {

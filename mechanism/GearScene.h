@@ -93,6 +93,17 @@ class TGearScene {
   /// is not rendering (a feedback or selection of someone else's is under
   /// way, and is left alone: Sink then gets nothing).
   bool Footprint(TBoxSink Sink, void* Context);
+  /// What every frame of this gear may cover, without drawing anything: the
+  /// box of DrawnExtent, a hundredth of its size wider on each side (for
+  /// the poses between those it was measured at) and three pixels more (the
+  /// rasteriser), through the projection and viewport in force, given to
+  /// Sink as Footprint gives a box. The window limits its frames by this
+  /// rather than by Footprint: Mesa 22's feedback mode keeps a reference to
+  /// each immediate-mode vertex buffer it reads, which is then never freed,
+  /// so a feedback pass every frame made the window grow by 6 MB a second.
+  /// False (Sink gets nothing) when the extent is empty. DrawnExtent's
+  /// first call draws in feedback mode; later calls use what it kept.
+  bool ExtentFootprint(TBoxSink Sink, void* Context);
   /// One whole frame: backdrop and mechanism. Does not swap or finish.
   void DrawFrame(const TGearState& State);
 

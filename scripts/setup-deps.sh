@@ -48,6 +48,8 @@ test_packages=(
   clang libclang-rt-14-dev
   # the layout of changed lines (.clang-format), reported by scripts/test.sh
   clang-format
+  # CI's compiler cache (VALVEGEAR_CCACHE=1, scripts/build.sh)
+  ccache
   # the text and pages of the printed sheet (pdftotext, pdfinfo)
   poppler-utils
   # a window manager on the virtual display, for maximising and restoring

@@ -176,9 +176,10 @@ TEST_F(DrawingAllocTest, ExactFramesAllocateNothingEvenAfterAJump) {
   EXPECT_EQ(n, 0) << n << " calls of operator new over " << kFrames << " frames";
 }
 
-// The window's own path: what the gear covers found first from GL's
-// feedback, into the cells of a coverage and its rectangles, then the pose
-// drawn; the feedback buffer is made at the first frame and kept.
+// The window's own path: what the gear covers found first (from the
+// extent its first frame measures, and from GL's feedback of the frame as
+// the tests do), into the cells of a coverage and its rectangles, then the
+// pose drawn; the feedback buffer is made at the first frame and kept.
 TEST_F(DrawingAllocTest, FramesThatFindTheirFootprintFirstAllocateNothing) {
   ASSERT_TRUE(Context.Valid());
   tk::TCoverage coverage;
@@ -188,6 +189,7 @@ TEST_F(DrawingAllocTest, FramesThatFindTheirFootprintFirstAllocateNothing) {
     coverage.Reset(256, 128);
     glLoadIdentity();
     Scene.MoveTo(TGearState{Angle, Position});
+    Scene.ExtentFootprint(cover, &coverage);
     Scene.Footprint(cover, &coverage);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     Scene.DrawSolvedMechanism();

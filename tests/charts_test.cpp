@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <tuple>
+#include <vector>
 #include <regex>
 
 #include "AnalyticValve.h"
+#include "CairoOutput.h"
 #include "Chart.h"
 #include "Diagrams.h"
 #include "GearEvents.h"
@@ -257,6 +260,61 @@ TEST(Charts, ALongTitleIsWrappedWithinThePicture) {
     for (int y = 0; y < frame.Top - 8; ++y)
       for (int x = 0; x < w; ++x) inked += IsColour(pixels, w, x, y, {0, 0, 0}, 80);
     EXPECT_GT(inked, 1500) << "the title's text is not there at its size";
+  }
+}
+
+// A tiled paint gives the pixels of one paint, over every clip the window
+// hands it: the whole picture, an expose of several rectangles straddling
+// tiles, one off the picture's edge, and a picture not a whole number of
+// tiles wide.
+TEST(Charts, AnImagePaintedInTilesHasThePixelsOfOnePaint) {
+  struct TCase {
+    const char* What;
+    int Width, Height;
+    std::vector<std::array<int, 4>> Clip;  // x, y, w, h; none: no clip
+  };
+  const TCase cases[] = {
+      {"whole", 1300, 700, {}},
+      {"rectangles across tiles", 1300, 700, {{500, 10, 40, 30}, {1000, 600, 300, 100}, {3, 511, 2, 2}}},
+      {"beyond the picture", 600, 530, {{400, 400, 900, 900}}},
+      {"smaller than a tile", 37, 11, {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    // A picture with no two neighbouring pixels alike.
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, c.Width, c.Height);
+    auto* px = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(image));
+    const int stride = cairo_image_surface_get_stride(image) / 4;
+    for (int y = 0; y < c.Height; ++y)
+      for (int x = 0; x < c.Width; ++x) px[y * stride + x] = static_cast<uint32_t>(x * 2654435761u ^ y * 40503u);
+    cairo_surface_mark_dirty(image);
+    auto paint = [&](bool Tiled) {
+      cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_RGB24, c.Width + 20, c.Height + 20);
+      cairo_t* cr = cairo_create(out);
+      cairo_set_source_rgb(cr, 0.2, 0.4, 0.6);
+      cairo_paint(cr);
+      for (const auto& r : c.Clip) cairo_rectangle(cr, r[0], r[1], r[2], r[3]);
+      if (!c.Clip.empty()) cairo_clip(cr);
+      if (Tiled) {
+        charts::PaintImageInTiles(cr, image);
+      } else {
+        cairo_set_source_surface(cr, image, 0, 0);
+        cairo_paint(cr);
+      }
+      cairo_destroy(cr);
+      cairo_surface_flush(out);
+      return out;
+    };
+    cairo_surface_t* once = paint(false);
+    cairo_surface_t* tiled = paint(true);
+    const int bytes = cairo_image_surface_get_stride(once) * cairo_image_surface_get_height(once);
+    int differing = 0;
+    for (int i = 0; i < bytes; ++i)
+      differing += cairo_image_surface_get_data(once)[i] != cairo_image_surface_get_data(tiled)[i];
+    EXPECT_EQ(differing, 0);
+    cairo_surface_destroy(once);
+    cairo_surface_destroy(tiled);
+    cairo_surface_destroy(image);
   }
 }
 

@@ -158,25 +158,32 @@ TEST(GearSceneTest, TheDrawnExtentHoldsEveryPartAsTheGearMoves) {
   EXPECT_NEAR(stretched.DrawnExtent().Right, built.DrawnExtent().Right, 1);
 }
 
-// The footprint of a frame: every pixel that the frame draws other than its
-// backdrop alone lies in a cell of the coverage built from it, with 4
-// samples, drawn the window's way up and the other, in views of the whole
-// gear, zoomed in and panned, and with the gear partly out of the view, in
-// both kinematics and for a design with every field changed; and it covers
-// well under the whole view where the gear does not fill it.
+// The footprint of a frame, from its own feedback and from the gear's
+// extent over its motion (which the window uses): every pixel that the frame
+// draws other than its backdrop alone lies in a cell of the coverage built
+// from it, with 4 samples, drawn the window's way up and the other, in views
+// of the whole gear, zoomed in and panned, and with the gear partly out of
+// the view, in both kinematics and for a design with every field changed, at
+// crank angles and reverser positions between those the extent is measured
+// at; and it covers well under the whole view where the gear does not fill
+// it.
 TEST(GearSceneTest, TheFootprintCoversEveryPixelTheFrameDraws) {
   Trigo.Degrees = true;
   struct TView {
     const char* What;
     int Width, Height;
     TViewState View;
-    double MostCovered;  // share of the view's pixels
+    double MostCovered[2];  // share of the view's pixels: the frame's footprint, the extent's
   };
   const TView views[] = {
-      {"the start view", 1469, 439, TViewState{}, 0.6},
-      {"zoomed in and panned", 800, 600, TViewState{0.0019f, 0.3f, -0.1f}, 1.0},
-      {"the gear partly beyond the left and top", 640, 480, TViewState{0.0007f, 1.1f, -0.8f}, 0.7},
+      {"the start view", 1469, 439, TViewState{}, {0.6, 0.8}},
+      {"zoomed in and panned", 800, 600, TViewState{0.0019f, 0.3f, -0.1f}, {1.0, 1.0}},
+      {"the gear partly beyond the left and top", 640, 480, TViewState{0.0007f, 1.1f, -0.8f}, {0.7, 0.8}},
   };
+  const struct {
+    const char* What;
+    bool (TGearScene::*Footprint)(TGearScene::TBoxSink, void*);
+  } kinds[] = {{"the frame's feedback", &TGearScene::Footprint}, {"the gear's extent", &TGearScene::ExtentFootprint}};
   const struct {
     const char* What;
     gear::TDesign Design;
@@ -186,7 +193,8 @@ TEST(GearSceneTest, TheFootprintCoversEveryPixelTheFrameDraws) {
       {"built-in, exact", gear::BuiltInDesign(), gear::TKinematics::Exact},
       {"every field changed", testing_support::EveryFieldChanged(), gear::TKinematics::Exact},
   };
-  const TGearState states[] = {{0, 0}, {77.5f, -300}, {181, 150}, {301.3f, 300}};
+  const TGearState states[] = {{0, 0},       {77.5f, -300}, {181, 150},   {301.3f, 300},
+                               {5, -287.5f}, {95, 12.5f},   {265, 287.5f}};
   for (const TView& v : views) {
     for (const bool flip : {true, false}) {
       render::TOffscreenRenderer gl(render::TRendererOptions{v.Width, v.Height, 4, 24, flip});
@@ -197,40 +205,43 @@ TEST(GearSceneTest, TheFootprintCoversEveryPixelTheFrameDraws) {
       gl.ReadTopDown(backdrop);
       for (const auto& g : gears) {
         TGearScene scene(g.Design, g.Kinematics);
-        for (const TGearState& state : states) {
-          SCOPED_TRACE(testing::Message() << v.What << (flip ? ", flipped, " : ", ") << g.What << ", angle "
-                                          << state.CrankAngle << " position " << state.Position);
-          tk::TCoverage coverage;
-          coverage.Reset(v.Width, v.Height);
-          auto cover = [](void* C, double L, double T, double R, double B) {
-            static_cast<tk::TCoverage*>(C)->Add(L, T, R, B);
-          };
-          scene.MoveTo(state);
-          ASSERT_TRUE(scene.Footprint(cover, &coverage));
-          TGearScene::DrawBackdrop();
-          scene.DrawSolvedMechanism();
-          gl.ReadTopDown(frame);
-          long drawn = 0, uncovered = 0, covered = 0;
-          for (int y = 0; y < v.Height; ++y)
-            for (int x = 0; x < v.Width; ++x) {
-              const std::size_t i = (static_cast<std::size_t>(y) * v.Width + x) * 4;
-              if (coverage.Covers(x, y)) ++covered;
-              if (std::equal(&frame[i], &frame[i] + 3, &backdrop[i])) continue;
-              ++drawn;
-              if (!coverage.Covers(x, y) && uncovered++ < 5)
-                ADD_FAILURE() << "pixel " << x << ", " << y << " drawn outside the coverage";
-            }
-          EXPECT_GT(drawn, 0);
-          EXPECT_EQ(uncovered, 0);
-          EXPECT_LE(covered, v.MostCovered * v.Width * v.Height);
-        }
+        for (const TGearState& state : states)
+          for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE(testing::Message()
+                         << kinds[k].What << ", " << v.What << (flip ? ", flipped, " : ", ") << g.What << ", angle "
+                         << state.CrankAngle << " position " << state.Position);
+            tk::TCoverage coverage;
+            coverage.Reset(v.Width, v.Height);
+            auto cover = [](void* C, double L, double T, double R, double B) {
+              static_cast<tk::TCoverage*>(C)->Add(L, T, R, B);
+            };
+            scene.MoveTo(state);
+            ASSERT_TRUE((scene.*kinds[k].Footprint)(cover, &coverage));
+            TGearScene::DrawBackdrop();
+            scene.DrawSolvedMechanism();
+            gl.ReadTopDown(frame);
+            long drawn = 0, uncovered = 0, covered = 0;
+            for (int y = 0; y < v.Height; ++y)
+              for (int x = 0; x < v.Width; ++x) {
+                const std::size_t i = (static_cast<std::size_t>(y) * v.Width + x) * 4;
+                if (coverage.Covers(x, y)) ++covered;
+                if (std::equal(&frame[i], &frame[i] + 3, &backdrop[i])) continue;
+                ++drawn;
+                if (!coverage.Covers(x, y) && uncovered++ < 5)
+                  ADD_FAILURE() << "pixel " << x << ", " << y << " drawn outside the coverage";
+              }
+            EXPECT_GT(drawn, 0);
+            EXPECT_EQ(uncovered, 0);
+            EXPECT_LE(covered, v.MostCovered[k] * v.Width * v.Height);
+          }
       }
     }
   }
 }
 
-// A footprint between the pose and its drawing changes nothing of what is
-// drawn: the same vertices as DrawMechanism draws.
+// A footprint (either kind, the extent's measured at the first) between the
+// pose and its drawing changes nothing of what is drawn: the same vertices
+// as DrawMechanism draws.
 TEST(GearSceneTest, AFootprintLeavesTheDrawingAsItWas) {
   gltest::TGlCapture cap;
   Trigo.Degrees = true;
@@ -240,6 +251,7 @@ TEST(GearSceneTest, AFootprintLeavesTheDrawingAsItWas) {
     for (const TGearState& state : {TGearState{10, 0}, TGearState{13.1f, 0}, TGearState{200, -120}}) {
       const auto a = cap.Record([&] { drawn.DrawMechanism(state); });
       footprinted.MoveTo(state);
+      EXPECT_TRUE(footprinted.ExtentFootprint([](void*, double, double, double, double) {}, nullptr));
       EXPECT_TRUE(footprinted.Footprint([](void*, double, double, double, double) {}, nullptr));
       const auto b = cap.Record([&] { footprinted.DrawSolvedMechanism(); });
       ExpectSameVertices(a, b);

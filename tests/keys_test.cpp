@@ -14,6 +14,8 @@
 #include "FormFixture.h"
 #include "GearLinkage.h"
 #include "Plan.h"
+#include "ScaledDesign.h"
+#include "ViewState.h"
 
 namespace {
 
@@ -304,6 +306,63 @@ TEST_F(TFormFixture, KeyLNamesEveryShippedGearsBodies) {
   }
 }
 
+// A gear whose range is -1 to 1 (every shipped linkage gear): the scroll bar
+// and its keys move the reverser by 0.005 and 50 × 0.005, the caption and
+// the readout show the fraction, and a change of design keeps the position.
+TEST_F(TFormFixture, AFractionalRangeMovesInFineSteps) {
+  Show();
+  Form->SetDesign(gear::LoadDesignFile("stephenson-open"));
+  ASSERT_EQ(Form->ReverserSteps.Step(), 0.005);
+  EXPECT_EQ(Form->ScrollBar1->GetMin(), -200);
+  EXPECT_EQ(Form->ScrollBar1->GetMax(), 200);
+  EXPECT_NE(Form->ScrollBar1->Hint.find("Left/Right by 0.005, Page Up/Page Down by 0.250"), std::string::npos)
+      << Form->ScrollBar1->Hint;
+  const struct {
+    int Key;
+    double From, To;
+    const char* Caption;
+  } cases[] = {
+      {tk::VK_RIGHT, 0, 0.005, "0.005"}, {tk::VK_LEFT, 0, -0.005, "-0.005"}, {tk::VK_LEFT, -0.595, -0.6, "-0.600"},
+      {tk::VK_NEXT, 0, 0.25, "0.250"},   {tk::VK_PRIOR, -0.9, -1, "-1.000"}, {tk::VK_RIGHT, 1, 1, "1.000"},
+      {tk::VK_HOME, 0.3, -1, "-1.000"},  {tk::VK_END, -0.3, 1, "1.000"},     {'0', 0.635, 0, "0.000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("key " + std::to_string(c.Key) + " from " + std::to_string(c.From));
+    Form->ScrollBar1->SetPosition(Form->ReverserSteps.NearestIndex(c.From));
+    ASSERT_EQ(Form->Position, c.From);
+    EXPECT_TRUE(Press(*Form, c.Key));
+    EXPECT_EQ(Form->Position, c.To);
+    EXPECT_EQ(Form->ReversePosition, static_cast<float>(c.To));
+    EXPECT_EQ(Form->Caption, c.Caption);
+    EXPECT_EQ(Form->Forward, gear::CrankSense(c.To) > 0 ? 1 : 0);
+  }
+  // The readout reads the same fraction as the caption.
+  Form->ScrollBar1->SetPosition(-120);
+  EXPECT_TRUE(Press(*Form, 'I'));
+  Form->OpenGLControl1Paint(Form->OpenGLControl1);
+  EXPECT_EQ(std::string(Form->Readout.Text[1]).rfind("reverser -0.600: ", 0), 0u) << Form->Readout.Text[1];
+  // Another design keeps the position as far as its range reaches; back in
+  // the built-in gear the keys step it by whole numbers again.
+  Form->SetDesign(gear::LoadDesignFile("joy"));
+  EXPECT_EQ(Form->Position, -0.6);
+  EXPECT_EQ(Form->Caption, "-0.600");
+  Form->SetDesign(gear::BuiltInDesign());
+  EXPECT_EQ(Form->ReverserSteps.Step(), 1);
+  EXPECT_NE(Form->ScrollBar1->Hint.find("Left/Right by 1, Page Up/Page Down by 50,"), std::string::npos)
+      << Form->ScrollBar1->Hint;
+  EXPECT_EQ(Form->Position, -0.6);
+  EXPECT_TRUE(Press(*Form, tk::VK_LEFT));  // the next whole step down
+  EXPECT_EQ(Form->Position, -1);
+  EXPECT_EQ(Form->Caption, "-1");
+  EXPECT_TRUE(Press(*Form, tk::VK_LEFT));
+  EXPECT_EQ(Form->Position, -2);
+  Form->ScrollBar1->SetPosition(300);
+  Form->SetDesign(gear::LoadDesignFile("stephenson-open"));
+  EXPECT_EQ(Form->Position, 1);
+  EXPECT_EQ(Form->ScrollBar1->GetPosition(), 200);
+  EXPECT_EQ(Form->Caption, "1.000");
+}
+
 // In a window too narrow for the scroll bar's layout width it gives up what
 // the panel lacks, down to its least width; at the layout's size it is as laid out.
 TEST_F(TFormFixture, TheScrollBarNarrowsWithANarrowWindow) {
@@ -399,6 +458,121 @@ TEST_F(StartOptionsTest, AngleIsReducedIntoOneTurn) {
     Create(start);
     EXPECT_EQ(Form1->CrankAngle, expected) << "--angle " << given;
     tk::Application.DestroyForms();
+  }
+}
+
+// --position in a gear of fine steps: on a step the scroll bar stands at it;
+// between steps the thumb stands at the nearest and the reverser at the
+// position given, until a key moves it onto a step.
+TEST_F(StartOptionsTest, AFractionalPositionStartsWhereItIsGiven) {
+  const struct {
+    double Position;
+    int Index;
+    const char* Caption;
+    int Key;
+    int KeyIndex;  // after the key
+    const char* KeyCaption;
+  } cases[] = {
+      {-0.6, -120, "-0.600", tk::VK_RIGHT, -119, "-0.595"},
+      {-0.6337, -127, "-0.6337", tk::VK_RIGHT, -126, "-0.630"},  // to the next step up
+      {-0.6337, -127, "-0.6337", tk::VK_LEFT, -127, "-0.635"},   // down: the thumb's own step
+      {-0.6337, -127, "-0.6337", tk::VK_PRIOR, -176, "-0.880"},
+      {0.999, 200, "0.999", tk::VK_RIGHT, 200, "1.000"},  // onto the end where the thumb stands
+      {0.999, 200, "0.999", tk::VK_END, 200, "1.000"},
+      {-1, -200, "-1.000", tk::VK_RIGHT, -199, "-0.995"},
+      {-1, -200, "-1.000", tk::VK_LEFT, -200, "-1.000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Position);
+    TStartOptions start;
+    start.Position = c.Position;
+    tk::Application.Initialize();
+    tk::Application.CreateForm(Form1, [&](TForm1& F) {
+      F.Start = start;
+      F.Design = gear::LoadDesignFile("stephenson-open");
+      F.Kinematics = gear::TKinematics::Exact;
+    });
+    EXPECT_EQ(Form1->ScrollBar1->GetPosition(), c.Index);
+    EXPECT_EQ(Form1->Position, c.Position);
+    EXPECT_EQ(Form1->ReversePosition, static_cast<float>(c.Position));
+    EXPECT_EQ(Form1->Caption, c.Caption);
+    EXPECT_EQ(Form1->Forward, gear::CrankSense(c.Position) > 0 ? 1 : 0);
+    EXPECT_TRUE(Press(*Form1, c.Key));
+    EXPECT_EQ(Form1->ScrollBar1->GetPosition(), c.KeyIndex);
+    EXPECT_EQ(Form1->Caption, c.KeyCaption);
+    tk::Application.DestroyForms();
+  }
+}
+
+/// An analysis window that only records what the main window tells it.
+class TRecordingCompanion : public analysiswindow::TCompanionWindow {
+ public:
+  explicit TRecordingCompanion(double* Followed) : FFollowed(Followed) {}
+  void Show() override { FShowing = true; }
+  void Hide() override { FShowing = false; }
+  bool Showing() const override { return FShowing; }
+  void DesignChanged(const gear::TDesign&, gear::TKinematics) override {}
+  void Follow(double, double Position) override { *FFollowed = Position; }
+  bool ConfirmClose() override { return true; }
+
+ private:
+  double* FFollowed;
+  bool FShowing = false;
+};
+
+// The analysis window and the readout take the position as given, not its
+// single-precision copy that the picture takes: their events are those of
+// `events --positions -0.6337`.
+TEST_F(StartOptionsTest, TheAnalysisWindowAndTheReadoutFollowThePositionAsGiven) {
+  TStartOptions start;
+  start.Position = -0.6337;
+  start.Readout = true;
+  double followed = 99;
+  tk::Application.Initialize();
+  tk::Application.CreateForm(Form1, [&](TForm1& F) {
+    F.Start = start;
+    F.Design = gear::LoadDesignFile("stephenson-open");
+    F.Kinematics = gear::TKinematics::Exact;
+    F.MakeCompanion = [&followed](TForm1&) { return std::make_unique<TRecordingCompanion>(&followed); };
+  });
+  ASSERT_NE(static_cast<double>(static_cast<float>(-0.6337)), -0.6337);
+  EXPECT_TRUE(Press(*Form1, 'E'));
+  EXPECT_EQ(followed, -0.6337);
+  Form1->OpenGLControl1->DoResize();
+  Form1->OpenGLControl1Paint(Form1->OpenGLControl1);
+  EXPECT_EQ(std::string(Form1->Readout.Text[1]).rfind("reverser -0.6337: ", 0), 0u) << Form1->Readout.Text[1];
+  EXPECT_TRUE(Press(*Form1, tk::VK_RIGHT));
+  Form1->Timer1->Tick();
+  EXPECT_EQ(followed, -0.63);
+}
+
+// The start view is made for a gear of its default size: a gear far smaller
+// or larger (drawn at a scale of its own) starts fitted, as after F, and the
+// view follows the window's size; any other starts in the start view.
+TEST_F(StartOptionsTest, AGearFarFromItsDefaultSizeStartsFitted) {
+  const struct {
+    double Times;
+    bool Fitted;
+  } cases[] = {{0.001, true}, {0.2, true}, {0.6, false}, {1, false}, {1.5, false}, {5, true}, {160, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Times);
+    tk::Application.Initialize();
+    tk::Application.CreateForm(Form1, [&](TForm1& F) {
+      F.Design = testing_support::ScaledBuiltIn(c.Times);
+      F.Kinematics = gear::TKinematics::Exact;
+    });
+    Form1->OpenGLControl1->DoResize();
+    const gear::TViewState fitted = gear::FitView(Form1->Scene->DrawnExtent(), Form1->OpenGLControl1->Width,
+                                                  Form1->OpenGLControl1->Height);
+    if (c.Fitted) {
+      EXPECT_DOUBLE_EQ(Form1->Scale, fitted.Scale);
+      EXPECT_DOUBLE_EQ(Form1->PanX, fitted.PanX);
+      EXPECT_DOUBLE_EQ(Form1->PanY, fitted.PanY);
+    } else {
+      EXPECT_EQ(Form1->Scale, gear::kStartScale);
+    }
+    tk::Application.DestroyForms();
+    Form1 = nullptr;
   }
 }
 

@@ -464,10 +464,11 @@ TEST(Readout, AgreesWithEventsAndTheClock) {
     gear::TKinematics Kinematics;
     double Positions[2];
     const char* PositionTexts[2];
+    const char* ReadoutTexts[2];  // with the digits of the window's steps, as its caption
   } cases[] = {
-      {"", gear::TKinematics::Approximate, {-150, 200}, {"-150", "200"}},
-      {"stephenson-open", gear::TKinematics::Exact, {-0.6, 0.5}, {"-0.6", "0.5"}},
-      {"baker", gear::TKinematics::Exact, {-1, 0.25}, {"-1", "0.25"}},
+      {"", gear::TKinematics::Approximate, {-150, 200}, {"-150", "200"}, {"-150", "200"}},
+      {"stephenson-open", gear::TKinematics::Exact, {-0.6, 0.5}, {"-0.6", "0.5"}, {"-0.600", "0.500"}},
+      {"baker", gear::TKinematics::Exact, {-1, 0.25}, {"-1", "0.25"}, {"-1.000", "0.250"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(*c.Design ? c.Design : "built-in");
@@ -503,7 +504,7 @@ TEST(Readout, AgreesWithEventsAndTheClock) {
       }
       const std::string reverser = readout.Lines[1];
       EXPECT_EQ(
-          reverser.rfind(std::string("reverser ") + c.PositionTexts[k] + ": " + gear::RunningWord(position) + ", ", 0),
+          reverser.rfind(std::string("reverser ") + c.ReadoutTexts[k] + ": " + gear::RunningWord(position) + ", ", 0),
           0u)
           << reverser;
       EXPECT_NE(reverser.find("cut-off " + cutoffs[0] + " % / " + cutoffs[1] + " %"), std::string::npos) << reverser;

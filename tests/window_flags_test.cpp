@@ -78,6 +78,13 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFlags{{"--position", "301"}, "--position"}, BadFlags{{"--position", "-301"}, "--position"},
                       BadFlags{{"--position", "1.5"}, "--position: '1.5' is not a whole number"},
                       BadFlags{{"--position", "x"}, "--position: 'x' is not a number"},
+                      BadFlags{{"--position", "-0.6"}, "--position: '-0.6' is not a whole number"},
+                      BadFlags{{"--position", "nan"}, "--position"},
+                      // A gear of fine steps takes fractions, within its range alone.
+                      BadFlags{{"--design", "stephenson-open", "--position", "1.5"},
+                               "--position: 1.5 is outside the reverser's range -1 to 1"},
+                      BadFlags{{"--design", "stephenson-open", "--position", "-1.0000001"},
+                               "--position: -1.0000001 is outside the reverser's range -1 to 1"},
                       BadFlags{{"--step", "0"}, "--step"}, BadFlags{{"--step", "-3"}, "--step"},
                       BadFlags{{"--step", "361"}, "--step"}, BadFlags{{"--step", "1e-9"}, "--step"},
                       BadFlags{{"--step", "nan"}, "--step"}, BadFlags{{"--samples", "17"}, "--samples"},

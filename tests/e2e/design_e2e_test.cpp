@@ -42,8 +42,11 @@ class WindowEqualsRenderTest : public ProgramTest {
   /// The window shows the picture that `render --design Design` draws of
   /// the state, and not the built-in gear's picture of it: at most
   /// MostLikeBuiltIn of the pixels within 8 levels of that.
-  void ExpectShowsWhatRenderDraws(const std::string& Design, int Angle, int Position, double MostLikeBuiltIn) {
-    EXPECT_EQ(Caption(), std::to_string(Position));
+  /// WindowCaption: the position as the window's caption reads it, with
+  /// the digits of the gear's steps.
+  void ExpectShowsWhatRenderDraws(const std::string& Design, int Angle, int Position, const std::string& WindowCaption,
+                                  double MostLikeBuiltIn) {
+    EXPECT_EQ(Caption(), WindowCaption);
     Screenshot shot;
     ASSERT_TRUE(WaitUntilViewIsStill(&shot, Ms(600))) << "the view moves although started paused";
     const picturetest::TPicture window = ViewOf(shot);
@@ -92,7 +95,8 @@ class DesignWindowEqualsRenderTest : public WindowEqualsRenderTest, public ::tes
 };
 
 TEST_P(DesignWindowEqualsRenderTest, SameStateSamePicture) {
-  ExpectShowsWhatRenderDraws(DesignFile(), GetParam().Angle, GetParam().Position, 0.95);
+  ExpectShowsWhatRenderDraws(DesignFile(), GetParam().Angle, GetParam().Position, std::to_string(GetParam().Position),
+                             0.95);
 }
 
 INSTANTIATE_TEST_SUITE_P(States, DesignWindowEqualsRenderTest,
@@ -109,6 +113,7 @@ struct TLinkageState {
   const char* File;  ///< within the source tree
   int Angle;
   int Position;
+  const char* Caption;  ///< the position with the digits of the gear's steps
 };
 
 void PrintTo(const TLinkageState& S, std::ostream* Os) {
@@ -125,12 +130,12 @@ class LinkageWindowEqualsRenderTest : public WindowEqualsRenderTest,
 };
 
 TEST_P(LinkageWindowEqualsRenderTest, SameStateSamePicture) {
-  ExpectShowsWhatRenderDraws(File(), GetParam().Angle, GetParam().Position, 0.98);
+  ExpectShowsWhatRenderDraws(File(), GetParam().Angle, GetParam().Position, GetParam().Caption, 0.98);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, LinkageWindowEqualsRenderTest,
-                         ::testing::Values(TLinkageState{"example", "docs/example-linkage.json", 200, 0},
-                                           TLinkageState{"built_in_file", "data/gears/built-in.json", 77, 150}),
+                         ::testing::Values(TLinkageState{"example", "docs/example-linkage.json", 200, 0, "0.000"},
+                                           TLinkageState{"built_in_file", "data/gears/built-in.json", 77, 150, "150"}),
                          [](const ::testing::TestParamInfo<TLinkageState>& I) { return std::string(I.param.Name); });
 
 class DesignRangeTest : public ProgramTest {

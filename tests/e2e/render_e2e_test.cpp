@@ -115,6 +115,45 @@ INSTANTIATE_TEST_SUITE_P(States, RenderEqualsWindowViewTest,
                                   (I.param.Position < 0 ? "m" : "") + std::to_string(std::abs(I.param.Position));
                          });
 
+// A linkage gear of range -1 to 1 started at a fraction: the caption reads
+// it, the view shows what `render` draws there, and the reverser keys move
+// it by 0.005 and 50 × 0.005, each step drawn as `render` draws it.
+class FineStepsWindowTest : public WindowAndRenderTest {
+ protected:
+  std::vector<std::string> ProgramCommand() const override {
+    return {VALVEGEAR_PROGRAM, "--design", "stephenson-open", "--angle",   "90",
+            "--position",      "-0.6",     "--paused",        "--samples", "4"};
+  }
+  picturetest::TPicture RenderAt(const std::string& Position) {
+    return Render({"--design", "stephenson-open", "--angle", "90", "--position", Position});
+  }
+  picturetest::TPicture StillView(const std::string& Label) {
+    Screenshot shot;
+    EXPECT_TRUE(WaitUntilViewIsStill(&shot, Ms(600)))
+        << Label << ": the view does not stand still; last: " << SaveShot(shot, Label);
+    return ViewOf(shot);
+  }
+};
+
+TEST_F(FineStepsWindowTest, KeysStepTheFractionAndThePictureFollows) {
+  ASSERT_TRUE(WaitForCaption("-0.600"));
+  ExpectSamePicture(RenderAt("-0.6"), StillView("start"), "fraction-start");
+  const struct {
+    const char* Key;
+    const char* Caption;
+    bool Picture;  // compared with render at the caption's position
+  } steps[] = {
+      {"Right", "-0.595", true}, {"Next", "-0.345", false}, {"Left", "-0.350", true},  {"Prior", "-0.600", false},
+      {"End", "1.000", true},    {"0", "0.000", false},     {"Home", "-1.000", false},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(std::string("key ") + s.Key);
+    PressKeys({s.Key});
+    ASSERT_TRUE(WaitForCaption(s.Caption)) << "caption " << Caption();
+    if (s.Picture) ExpectSamePicture(RenderAt(s.Caption), StillView(s.Caption), std::string("fraction-") + s.Caption);
+  }
+}
+
 // The key F and full screen fit the whole gear into the view: what the
 // window then shows is what `render --fit` draws at the view's size; R and
 // leaving full screen bring the start view back.
