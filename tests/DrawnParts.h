@@ -235,8 +235,8 @@ inline std::vector<TDrawnRing> Rings(const std::vector<TDrawnPiece>& Pieces) {
 
 /// How many of Rings are centred within Tol of Centre with their inner and
 /// outer edges at Inner and Outer (within RadiusTol).
-inline int RingsAbout(const std::vector<TDrawnRing>& Rings, TXY Centre, double Inner, double Outer,
-                      double Tol = 0.05, double RadiusTol = 0.02) {
+inline int RingsAbout(const std::vector<TDrawnRing>& Rings, TXY Centre, double Inner, double Outer, double Tol = 0.05,
+                      double RadiusTol = 0.02) {
   int found = 0;
   for (const auto& ring : Rings)
     if (Dist(ring.Centre, Centre) < Tol && std::fabs(ring.Inner - Inner) < RadiusTol &&
@@ -260,8 +260,7 @@ inline ::testing::AssertionResult RingAbout(const std::vector<TDrawnRing>& Rings
             [&](const TDrawnRing& A, const TDrawnRing& B) { return Dist(A.Centre, Centre) < Dist(B.Centre, Centre); });
   if (near.size() > 3) near.resize(3);
   for (const auto& ring : near)
-    r << "; a ring " << ring.Inner << ".." << ring.Outer << " about (" << ring.Centre.X << ", " << ring.Centre.Y
-      << ")";
+    r << "; a ring " << ring.Inner << ".." << ring.Outer << " about (" << ring.Centre.X << ", " << ring.Centre.Y << ")";
   return r;
 }
 

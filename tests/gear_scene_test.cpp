@@ -40,8 +40,9 @@ void ExpectRodsOnTheJoints(gear::TKinematics Kinematics, const gear::TDesign& De
   for (float position : {-300.0f, -40.0f, 0.0f, 150.0f, 300.0f}) {
     for (float angle : {0.0f, 77.0f, 180.0f, 301.5f}) {
       SCOPED_TRACE(testing::Message() << "position " << position << " angle " << angle);
-      const auto rings =
-          parts::Rings(parts::Pieces(cap.Record([&] { scene.DrawMechanism(TGearState{angle, position}); })));
+      const auto rings = parts::Rings(parts::Pieces(cap.Record([&] {
+        scene.DrawMechanism(TGearState{angle, position});
+      })));
       gear::TJoints j;
       motion->Pose(angle, position, j);
       const double drive = style::kMainDriveWidth, rod = style::kRodWidth, arm = style::kLinkArmWidth;

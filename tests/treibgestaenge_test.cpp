@@ -107,14 +107,12 @@ TEST_P(DriveTableTest, MembersMeetAtTheCrankPinAndTheCrosshead) {
   // coupled wheels' pins 1400 and 2800 behind it, all at the same height.
   const auto& front = d.FrontCoupling;
   const auto& rear = d.RearCoupling;
-  EXPECT_POINT_NEAR(main.Eye[1].Centre.X, main.Eye[1].Centre.Y, front.Eye[0].Centre.X,
-                    front.Eye[0].Centre.Y, kJointTol);
-  EXPECT_POINT_NEAR(c.CrankPin.X - 1400, c.CrankPin.Y, front.Eye[1].Centre.X, front.Eye[1].Centre.Y,
+  EXPECT_POINT_NEAR(main.Eye[1].Centre.X, main.Eye[1].Centre.Y, front.Eye[0].Centre.X, front.Eye[0].Centre.Y,
                     kJointTol);
-  EXPECT_POINT_NEAR(front.Eye[1].Centre.X, front.Eye[1].Centre.Y, rear.Eye[0].Centre.X,
-                    rear.Eye[0].Centre.Y, kJointTol);
-  EXPECT_POINT_NEAR(c.CrankPin.X - 2800, c.CrankPin.Y, rear.Eye[1].Centre.X, rear.Eye[1].Centre.Y,
+  EXPECT_POINT_NEAR(c.CrankPin.X - 1400, c.CrankPin.Y, front.Eye[1].Centre.X, front.Eye[1].Centre.Y, kJointTol);
+  EXPECT_POINT_NEAR(front.Eye[1].Centre.X, front.Eye[1].Centre.Y, rear.Eye[0].Centre.X, rear.Eye[0].Centre.Y,
                     kJointTol);
+  EXPECT_POINT_NEAR(c.CrankPin.X - 2800, c.CrankPin.Y, rear.Eye[1].Centre.X, rear.Eye[1].Centre.Y, kJointTol);
 
   // Piston rod from the crosshead forward one stroke; the piston at the
   // cylinder's near end (3530) plus its position.
