@@ -5,9 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "ApproximateGear.h"
+#include "DesignFile.h"
 #include "GearLinkage.h"
 #include "PartShapes.h"
 #include "Style.h"
@@ -176,6 +180,24 @@ constexpr int kExtentPositions = 12;
 constexpr double kExtentMargin = 0.01;
 constexpr double kExtentMarginPx = 3;
 
+/// The box of the view's pixels that a run of points covers: columns from the
+/// view's left edge, rows from its top.
+struct TPixelBox {
+  double Left = 0, Top = 0, Right = 0, Bottom = 0;
+  /// Starts the box at (Column, Row) where First, else grows it to hold it.
+  void Add(double Column, double Row, bool First) {
+    if (First) {
+      Left = Right = Column;
+      Top = Bottom = Row;
+      return;
+    }
+    Left = std::min(Left, Column);
+    Right = std::max(Right, Column);
+    Top = std::min(Top, Row);
+    Bottom = std::max(Bottom, Row);
+  }
+};
+
 /// How the feedback's window coordinates map back to millimetres: measured
 /// on two points rather than assumed, since a renderer may turn the window's
 /// y upside down (an offscreen one drawing the way a window's framebuffer is
@@ -252,10 +274,61 @@ TFeedbackMap MeasureFeedbackMap(std::vector<GLfloat>& Buffer, double CX, double 
   return map;
 }
 
+/// The extents measured in this process, the one used last at the back:
+/// the box is the same for the same design in the same kinematics, and
+/// measuring it again costs Mesa's feedback another 5-30 MB that it never
+/// gives back. Only designs of the built-in gear are kept, keyed by every
+/// field (DesignToJson): a linkage's design names its file, whose contents
+/// may have changed when it is opened again.
+constexpr std::size_t kKeptExtents = 16;
+std::mutex gExtentsMutex;
+std::vector<std::pair<std::string, gear::TExtent>>& KeptExtents() {
+  static std::vector<std::pair<std::string, gear::TExtent>> kept;
+  return kept;
+}
+
+std::string ExtentKey(const gear::TDesign& Design, gear::TKinematics Kinematics, bool SlotEdges) {
+  if (Design.Linkage) return {};
+  return std::string(Kinematics == gear::TKinematics::Exact ? "exact" : "approximate") +
+         (SlotEdges ? " edges\n" : "\n") + gear::DesignToJson(Design);
+}
+
+bool FindKeptExtent(const std::string& Key, gear::TExtent& Out) {
+  if (Key.empty()) return false;
+  std::lock_guard<std::mutex> lock(gExtentsMutex);
+  auto& kept = KeptExtents();
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    if (kept[i].first != Key) continue;
+    Out = kept[i].second;
+    std::rotate(kept.begin() + static_cast<std::ptrdiff_t>(i), kept.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                kept.end());
+    return true;
+  }
+  return false;
+}
+
+void KeepExtent(std::string Key, const gear::TExtent& Extent) {
+  if (Key.empty()) return;
+  std::lock_guard<std::mutex> lock(gExtentsMutex);
+  auto& kept = KeptExtents();
+  if (kept.size() >= kKeptExtents) kept.erase(kept.begin());
+  kept.emplace_back(std::move(Key), Extent);
+}
+
 }  // namespace
+
+void TGearScene::ForgetExtents() {
+  std::lock_guard<std::mutex> lock(gExtentsMutex);
+  KeptExtents().clear();
+}
 
 const gear::TExtent& TGearScene::DrawnExtent() {
   if (FExtentKnown) return FExtent;
+  const std::string key = ExtentKey(FDesign, FKinematics, FSlotEdges);
+  if (FindKeptExtent(key, FExtent)) {
+    FExtentKnown = true;
+    return FExtent;
+  }
   // The parts keep what they last solved only for inspection; the window's
   // next frame solves again. The exact solver's warm start is its own.
   const gear::TJoints joints = FJoints;
@@ -281,6 +354,11 @@ const gear::TExtent& TGearScene::DrawnExtent() {
     glTranslated(-CX, -CY, 0);
     glMatrixMode(GL_MODELVIEW);
     const TFeedbackMap map = MeasureFeedbackMap(buffer, CX, CY, Reach);
+    // The drive side of the built-in gear (wheels, slot outlines, main
+    // drive) moves with the crank alone: drawn at the first position of
+    // each angle that can be assembled, it is not drawn at the others,
+    // which halves what the feedback reads, and so what Mesa keeps of it.
+    bool driveDrawn[360 / 10] = {};
     // Positions every 1/12 of the range: the arms of the reversing shaft
     // stand highest between its ends.
     for (int step = 0; step <= kExtentPositions; ++step) {
@@ -292,7 +370,15 @@ const gear::TExtent& TGearScene::DrawnExtent() {
         } catch (const gear::TAssemblyError&) {
           continue;
         }
-        const GLint count = Feedback(buffer, [this] { DrawSolvedMechanism(); });
+        bool& drive = driveDrawn[angle / 10];
+        const GLint count = Feedback(buffer, [&] {
+          if (FLinkage || !drive) {
+            DrawSolvedMechanism();
+          } else {
+            DrawValveGear();
+          }
+        });
+        drive = true;
         ForEachVertex(buffer, count, [&](double X, double Y) {
           extent.Add(CX + (X - map.X0) / map.PerMmX, CY + (Y - map.Y0) / map.PerMmY);
         });
@@ -317,6 +403,7 @@ const gear::TExtent& TGearScene::DrawnExtent() {
   FFrame = frame;
   FLinkagePose = FLinkage && FExact ? FExact->LinkagePose() : nullptr;
   FExtentKnown = true;
+  KeepExtent(key, FExtent);
   return FExtent;
 }
 
@@ -342,7 +429,8 @@ bool TGearScene::Footprint(TBoxSink Sink, void* Context) {
     DrawSolvedMechanism();
   });
   // Window x and y of normalised device coordinates: Origin + Scale × ndc.
-  double x[2] = {0, 0}, y[2] = {0, 0}, left = 0, top = 0, right = 0, bottom = 0;
+  double x[2] = {0, 0}, y[2] = {0, 0};
+  TPixelBox box;
   int seen = 0;
   double originX = 0, originY = 0, scaleX = 1, scaleY = 1;
   const bool read = ForEachPrimitive(FFeedback, count, [&](int Vertex, double X, double Y, bool Last) {
@@ -360,18 +448,10 @@ bool TGearScene::Footprint(TBoxSink Sink, void* Context) {
     // Columns from the view's left edge (ndc −1), rows from its top (ndc +1).
     const double column = (X - (originX - scaleX)) * (scaleX < 0 ? -1 : 1);
     const double row = (originY + scaleY - Y) * (scaleY < 0 ? -1 : 1);
-    if (Vertex == 0) {
-      left = right = column;
-      top = bottom = row;
-    } else {
-      left = std::min(left, column);
-      right = std::max(right, column);
-      top = std::min(top, row);
-      bottom = std::max(bottom, row);
-    }
+    box.Add(column, row, Vertex == 0);
     // A pixel more each way: the feedback and the rasteriser transform the
     // vertices each in its own single-precision steps.
-    if (Last) Sink(Context, left - 1, top - 1, right + 1, bottom + 1);
+    if (Last) Sink(Context, box.Left - 1, box.Top - 1, box.Right + 1, box.Bottom + 1);
   });
   return read && seen == 2;
 }
@@ -387,7 +467,7 @@ bool TGearScene::ExtentFootprint(TBoxSink Sink, void* Context) {
   glGetIntegerv(GL_VIEWPORT, viewport);
   const double padX = kExtentMargin * (extent.Right - extent.Left);
   const double padY = kExtentMargin * (extent.Top - extent.Bottom);
-  double left = 0, top = 0, right = 0, bottom = 0;
+  TPixelBox box;
   for (int corner = 0; corner < 4; ++corner) {
     const double x = corner & 1 ? extent.Right + padX : extent.Left - padX;
     const double y = corner & 2 ? extent.Top + padY : extent.Bottom - padY;
@@ -397,17 +477,10 @@ bool TGearScene::ExtentFootprint(TBoxSink Sink, void* Context) {
     // Columns from the viewport's left edge (ndc -1), rows from its top
     // (ndc +1): the picture's top row, whichever way up it is stored.
     const double column = (ndcX + 1) / 2 * viewport[2], row = (1 - ndcY) / 2 * viewport[3];
-    if (corner == 0) {
-      left = right = column;
-      top = bottom = row;
-    } else {
-      left = std::min(left, column);
-      right = std::max(right, column);
-      top = std::min(top, row);
-      bottom = std::max(bottom, row);
-    }
+    box.Add(column, row, corner == 0);
   }
-  Sink(Context, left - kExtentMarginPx, top - kExtentMarginPx, right + kExtentMarginPx, bottom + kExtentMarginPx);
+  Sink(Context, box.Left - kExtentMarginPx, box.Top - kExtentMarginPx, box.Right + kExtentMarginPx,
+       box.Bottom + kExtentMarginPx);
   return true;
 }
 

@@ -111,10 +111,17 @@ class TGearScene {
   /// the crank across the reverser's range, as its
   /// parts are drawn: read back from GL's feedback of those frames, so that
   /// every part counts. Measured once and kept; the context must be current.
+  /// A design of the built-in gear measured before in this process, in the
+  /// same kinematics (the last 16 such), is not measured again: Mesa 22's
+  /// feedback keeps the vertex buffers it reads for good, 5-30 MB a
+  /// measure, even after the context is destroyed.
   /// Poses that cannot be assembled are left out. The frames drawn
   /// afterwards are those drawn without it (it solves with a motion of its
   /// own), and the projection and viewport are left as they were.
   const gear::TExtent& DrawnExtent();
+  /// Forgets the extents kept in this process: the next DrawnExtent of each
+  /// design measures again.
+  static void ForgetExtents();
 
   /// Whether the slot outlines get an edge of their own colour
   /// (style::kSlotEdge), for a picture on a transparent background; off by

@@ -130,7 +130,10 @@ TEST(GearSceneTest, TheDrawnExtentHoldsEveryPartAsTheGearMoves) {
   Trigo.Degrees = true;
   for (const gear::TKinematics kinematics : {gear::TKinematics::Approximate, gear::TKinematics::Exact}) {
     SCOPED_TRACE(gear::KinematicsName(kinematics));
+    TGearScene::ForgetExtents();
     TGearScene scene(gear::BuiltInDesign(), kinematics);
+    // A frame before anything was measured, to compare with one after.
+    const auto before = cap.Record([&] { scene.DrawMechanism(TGearState{33, 120}); });
     const gear::TExtent extent = scene.DrawnExtent();
     const gear::TExtent drawn = RecordedExtent(cap, scene);
     ASSERT_FALSE(drawn.Empty());
@@ -146,12 +149,23 @@ TEST(GearSceneTest, TheDrawnExtentHoldsEveryPartAsTheGearMoves) {
     EXPECT_GE(extent.Bottom, drawn.Bottom - 5);
     EXPECT_LE(extent.Top, drawn.Top + 5);
     // Measured apart from the frames: the next frame is drawn as before.
-    const auto before = cap.Record([&] { scene.DrawMechanism(TGearState{33, 120}); });
+    TGearScene::ForgetExtents();
     TGearScene fresh(gear::BuiltInDesign(), kinematics);
     fresh.DrawnExtent();
     const auto after = cap.Record([&] { fresh.DrawMechanism(TGearState{33, 120}); });
     ExpectSameVertices(before, after);
+    // The same design again is not measured again (Mesa's feedback would
+    // keep its buffers once more), and gets the same box.
+    TGearScene again(gear::BuiltInDesign(), kinematics);
+    const gear::TExtent kept = again.DrawnExtent();
+    EXPECT_EQ(kept.Left, extent.Left);
+    EXPECT_EQ(kept.Right, extent.Right);
+    EXPECT_EQ(kept.Bottom, extent.Bottom);
+    EXPECT_EQ(kept.Top, extent.Top);
   }
+  // A kept box is that of its own design: every field counts (a gear
+  // longer by 100 mm between each pair of axles reaches 200 mm further back).
+  // The built-in's box was kept above.
   gear::TDesign longer = gear::BuiltInDesign();
   longer.AxleSpacing += 100;
   TGearScene built(gear::BuiltInDesign(), gear::TKinematics::Exact), stretched(longer, gear::TKinematics::Exact);
