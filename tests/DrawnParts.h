@@ -1,7 +1,9 @@
-// Reads drawn parts (quads, rings and whole rods) back from the triangles that
-// GL produced for them, so that the drawing tests can compare positions:
-// either by their place in the drawing order or, from a whole drawing, by
-// what each piece is (a closed ring, a rectangle, a rod between two eyes).
+// Reads drawn parts back from the triangles that GL produced for them, so
+// that the drawing tests can compare positions: a whole drawing is split
+// into pieces by what each is (a closed ring, a rectangle, an open strip),
+// and rods (a rectangular bar with an eye at each end) are found among
+// them, never by their place in the drawing order or by how many triangles
+// they take.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -105,13 +107,8 @@ inline TDrawnRing ReadRing(const std::vector<TPrimitive>& Primitives) {
   return r;
 }
 
-/// Triangles of one GL_QUADS quad, of one 36-segment ring strip and of a rod
-/// (its bar, then the eye at the origin, then the eye at Length).
-constexpr std::size_t kQuadTriangles = 2;
-constexpr std::size_t kRingTriangles = 72;
-constexpr std::size_t kRodTriangles = kQuadTriangles + 2 * kRingTriangles;
-
-/// A rod read back from its kRodTriangles triangles.
+/// A rod read back: its bar, its two eyes (the first at the origin it was
+/// drawn from, or at the pin it was asked for) and their rings.
 struct TDrawnRod {
   std::vector<TPrimitive> Bar, Eyes[2];
   TDrawnRing Eye[2];
@@ -119,16 +116,6 @@ struct TDrawnRod {
   double Angle() const { return Direction(Eye[0].Centre, Eye[1].Centre); }
   double Length() const { return Dist(Eye[0].Centre, Eye[1].Centre); }
 };
-
-inline TDrawnRod ReadRod(const std::vector<TPrimitive>& Primitives, std::size_t First) {
-  TDrawnRod rod;
-  rod.Bar = Slice(Primitives, First, kQuadTriangles);
-  rod.Eyes[0] = Slice(Primitives, First + kQuadTriangles, kRingTriangles);
-  rod.Eyes[1] = Slice(Primitives, First + kQuadTriangles + kRingTriangles, kRingTriangles);
-  rod.Eye[0] = ReadRing(rod.Eyes[0]);
-  rod.Eye[1] = ReadRing(rod.Eyes[1]);
-  return rod;
-}
 
 // ---- Reading a drawing by what its pieces are --------------------------------
 
@@ -148,9 +135,14 @@ inline bool SamePlace(const TVertex& A, const TVertex& B, float Tol = 1e-3f) {
 }
 
 /// Splits Primitives into pieces: strips by the order in which Mesa's
-/// feedback lists a strip's triangles (gltest::StripsFromTriangles), then
-/// two one-triangle strips in a row that share two corners joined into a
-/// quad. Adds a failure for a primitive that is not a triangle.
+/// feedback lists a strip's triangles (gltest::StripsFromTriangles), each
+/// cut where two vertices in a row stand at one place, then two
+/// one-triangle strips in a row that share two corners joined into a quad.
+/// The cuts undo what Mesa does to consecutive strips of a display list: it
+/// joins them into one by repeating the last vertex of the first and the
+/// first of the next, with zero-area triangles between them, which are
+/// dropped here (none of the shapes drawn repeats a vertex in a row). Adds
+/// a failure for a primitive that is not a triangle.
 inline std::vector<TDrawnPiece> Pieces(const std::vector<TPrimitive>& Primitives) {
   for (const auto& p : Primitives)
     if (p.Kind != TPrimitive::Polygon || p.Vertices.size() != 3) {
@@ -158,15 +150,13 @@ inline std::vector<TDrawnPiece> Pieces(const std::vector<TPrimitive>& Primitives
       return {};
     }
   std::vector<TDrawnPiece> pieces;
-  std::size_t at = 0;
-  for (auto& strip : gltest::StripsFromTriangles(Primitives)) {
+  auto add = [&](std::vector<TVertex> Strip, std::vector<TPrimitive> Triangles) {
     TDrawnPiece piece;
-    const std::size_t n = strip.size();
-    piece.Triangles = Slice(Primitives, at, n - 2);
-    at += n - 2;
-    const bool closed = n >= 6 && n % 2 == 0 && SamePlace(strip[0], strip[n - 2]) && SamePlace(strip[1], strip[n - 1]);
+    const std::size_t n = Strip.size();
+    piece.Triangles = std::move(Triangles);
+    const bool closed = n >= 6 && n % 2 == 0 && SamePlace(Strip[0], Strip[n - 2]) && SamePlace(Strip[1], Strip[n - 1]);
     piece.Kind = closed ? TDrawnPiece::Ring : TDrawnPiece::Open;
-    piece.Vertices = std::move(strip);
+    piece.Vertices = std::move(Strip);
     if (n == 3 && !pieces.empty() && pieces.back().Kind == TDrawnPiece::Open && pieces.back().Vertices.size() == 3) {
       TDrawnPiece& last = pieces.back();
       int shared = 0;
@@ -176,16 +166,55 @@ inline std::vector<TDrawnPiece> Pieces(const std::vector<TPrimitive>& Primitives
         last.Kind = TDrawnPiece::Quad;
         last.Triangles.push_back(piece.Triangles[0]);
         last.Vertices = gltest::DistinctPositions(gltest::AllVertices(last.Triangles));
-        continue;
+        return;
       }
     }
     pieces.push_back(std::move(piece));
+  };
+  std::size_t at = 0;  // the strip's first triangle among Primitives
+  for (const auto& strip : gltest::StripsFromTriangles(Primitives)) {
+    const std::size_t n = strip.size();
+    // Triangle k of a strip is made of its vertices k, k + 1 and k + 2, so
+    // the vertices From..To (To included) are its triangles From..To − 2.
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i + 1 < n && !SamePlace(strip[i], strip[i + 1])) continue;
+      if (i >= from + 2)
+        add(std::vector<TVertex>(strip.begin() + static_cast<std::ptrdiff_t>(from),
+                                 strip.begin() + static_cast<std::ptrdiff_t>(i + 1)),
+            Slice(Primitives, at + from, i - from - 1));
+      from = i + 1;
+    }
+    at += n - 2;
   }
   return pieces;
 }
 
-/// A ring read back from its piece.
-inline TDrawnRing ReadRing(const TDrawnPiece& Piece) { return ReadRing(Piece.Triangles); }
+/// The pieces of one kind.
+inline std::vector<TDrawnPiece> OfKind(const std::vector<TDrawnPiece>& Pieces, TDrawnPiece::TKind Kind) {
+  std::vector<TDrawnPiece> out;
+  for (const auto& p : Pieces)
+    if (p.Kind == Kind) out.push_back(p);
+  return out;
+}
+
+/// A ring read back from its piece. A closed ring's centre is the mean of
+/// its strip's vertices but the closing pair (each place once, or a disc's
+/// centre as often as its rim's places).
+inline TDrawnRing ReadRing(const TDrawnPiece& Piece) {
+  if (Piece.Kind != TDrawnPiece::Ring) return ReadRing(Piece.Triangles);
+  TDrawnRing r;
+  const std::size_t n = Piece.Vertices.size() - 2;
+  for (std::size_t i = 0; i < n; ++i)
+    r.Centre = TXY{r.Centre.X + Piece.Vertices[i].X / static_cast<double>(n),
+                   r.Centre.Y + Piece.Vertices[i].Y / static_cast<double>(n)};
+  r.Inner = std::numeric_limits<double>::infinity();
+  for (const auto& v : Piece.Vertices) {
+    r.Inner = std::min(r.Inner, Dist(r.Centre, v));
+    r.Outer = std::max(r.Outer, Dist(r.Centre, v));
+  }
+  return r;
+}
 
 /// Whether every vertex of Piece lies at radius R1 or R2 (within Tol) from Centre.
 inline bool AtRadii(const TDrawnPiece& Piece, TXY Centre, double R1, double R2, double Tol = 0.01) {
@@ -195,6 +224,64 @@ inline bool AtRadii(const TDrawnPiece& Piece, TXY Centre, double R1, double R2, 
   }
   return true;
 }
+
+/// The closed rings among Pieces, each read back once.
+inline std::vector<TDrawnRing> Rings(const std::vector<TDrawnPiece>& Pieces) {
+  std::vector<TDrawnRing> rings;
+  for (const auto& p : Pieces)
+    if (p.Kind == TDrawnPiece::Ring) rings.push_back(ReadRing(p));
+  return rings;
+}
+
+/// How many of Rings are centred within Tol of Centre with their inner and
+/// outer edges at Inner and Outer (within RadiusTol).
+inline int RingsAbout(const std::vector<TDrawnRing>& Rings, TXY Centre, double Inner, double Outer, double Tol = 0.05,
+                      double RadiusTol = 0.02) {
+  int found = 0;
+  for (const auto& ring : Rings)
+    if (Dist(ring.Centre, Centre) < Tol && std::fabs(ring.Inner - Inner) < RadiusTol &&
+        std::fabs(ring.Outer - Outer) < RadiusTol)
+      ++found;
+  return found;
+}
+
+/// Whether a ring of Rings is centred within Tol of Centre with its inner
+/// and outer edges at Inner and Outer (within RadiusTol): an eye (two where
+/// two members meet on a pin), a bearing, a wheel's rim. On failure the
+/// message names the rings nearest Centre, so that a ring drawn off its
+/// place or at other radii shows.
+inline ::testing::AssertionResult RingAbout(const std::vector<TDrawnRing>& Rings, TXY Centre, double Inner,
+                                            double Outer, double Tol = 0.05, double RadiusTol = 0.02) {
+  if (RingsAbout(Rings, Centre, Inner, Outer, Tol, RadiusTol) > 0) return ::testing::AssertionSuccess();
+  ::testing::AssertionResult r = ::testing::AssertionFailure();
+  r << "no ring of radii " << Inner << " and " << Outer << " about (" << Centre.X << ", " << Centre.Y << ")";
+  std::vector<TDrawnRing> near = Rings;
+  std::sort(near.begin(), near.end(),
+            [&](const TDrawnRing& A, const TDrawnRing& B) { return Dist(A.Centre, Centre) < Dist(B.Centre, Centre); });
+  if (near.size() > 3) near.resize(3);
+  for (const auto& ring : near)
+    r << "; a ring " << ring.Inner << ".." << ring.Outer << " about (" << ring.Centre.X << ", " << ring.Centre.Y << ")";
+  return r;
+}
+
+/// The box the vertices of a piece cover, in the side-view plane.
+struct TBox {
+  double X0 = std::numeric_limits<double>::infinity(), X1 = -std::numeric_limits<double>::infinity();
+  double Y0 = std::numeric_limits<double>::infinity(), Y1 = -std::numeric_limits<double>::infinity();
+  double Width() const { return X1 - X0; }
+  TXY Middle() const { return TXY{(X0 + X1) / 2, (Y0 + Y1) / 2}; }
+};
+inline TBox Box(const std::vector<TVertex>& Vertices) {
+  TBox b;
+  for (const auto& v : Vertices) {
+    b.X0 = std::min<double>(b.X0, v.X);
+    b.X1 = std::max<double>(b.X1, v.X);
+    b.Y0 = std::min<double>(b.Y0, v.Y);
+    b.Y1 = std::max<double>(b.Y1, v.Y);
+  }
+  return b;
+}
+inline TBox Box(const TDrawnPiece& Piece) { return Box(Piece.Vertices); }
 
 /// A quad's bar read back: a rectangle, the two ends of its middle line and
 /// its width (the shorter side).

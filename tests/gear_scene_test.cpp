@@ -14,28 +14,23 @@
 #include "GlCapture.h"
 #include "Coverage.h"
 #include "OffscreenRenderer.h"
+#include "Style.h"
 
 namespace {
 
 using parts::TXY;
 
-/// How many drawn vertices lie at Radius from P, within 0.02 mm.
-int VerticesAt(const std::vector<gltest::TPrimitive>& Primitives, TXY P, double Radius) {
-  int n = 0;
-  for (const auto& prim : Primitives)
-    for (const auto& v : prim.Vertices)
-      if (std::fabs(parts::Dist(P, v) - Radius) < 0.02) ++n;
-  return n;
-}
-
-// Every rod of the valve gear ends in an eye (hole 25, outer edge 50) centred
-// on its pin, and those pins are the joints the motion reports: the solver's
-// in exact kinematics, the scheme's own points (what `poses` writes) in the
-// approximate one. The scheme's die block is not a rod's end: it sits on the
-// link's straight line, off the radius rod. The wheels' rims stand at the
-// design's radius about the three axles, and the radius rod's eye stands the
-// design's upper arm from the lever's top eye: a part built
-// with another dimension than the design's would draw off these places.
+// Every rod of the gear ends in an eye (a closed ring from half the rod's
+// width to its width) centred on its pin, and those pins are the joints the
+// motion reports: the solver's in exact kinematics, the scheme's own points
+// (what `poses` writes) in the approximate one. Each pin has one eye for
+// each member that ends on it, so that a member left out or hung from
+// another pin shows even where another member's eye stands on the same pin.
+// The scheme's die block is not a rod's end: it sits on the link's straight
+// line, off the radius rod. The wheels' rims (closed rings out to the design's radius, from that over
+// 1.15) stand about the three axles, and the radius rod's eye stands the
+// design's upper arm from the lever's top eye: a part built with another
+// dimension than the design's would draw off these places.
 void ExpectRodsOnTheJoints(gear::TKinematics Kinematics, const gear::TDesign& Design) {
   gltest::TGlCapture cap;
   Trigo.Degrees = true;
@@ -45,23 +40,42 @@ void ExpectRodsOnTheJoints(gear::TKinematics Kinematics, const gear::TDesign& De
   for (float position : {-300.0f, -40.0f, 0.0f, 150.0f, 300.0f}) {
     for (float angle : {0.0f, 77.0f, 180.0f, 301.5f}) {
       SCOPED_TRACE(testing::Message() << "position " << position << " angle " << angle);
-      const auto drawn = cap.Record([&] { scene.DrawMechanism(TGearState{angle, position}); });
+      const auto rings = parts::Rings(parts::Pieces(cap.Record([&] {
+        scene.DrawMechanism(TGearState{angle, position});
+      })));
       gear::TJoints j;
       motion->Pose(angle, position, j);
-      std::vector<const gear::TXY*> pins = {&j.RadiusRodPin,     &j.TailEnd,  &j.LeverTop,
-                                            &j.LeverFoot,        &j.CrossheadArmFoot,
-                                            &j.LinkFoot,         &j.LiftingArmEnd,
-                                            &j.ReturnCrankPin};
-      if (exact) pins.push_back(&j.DieBlock);
-      for (const gear::TXY* pin : pins) {
-        const TXY p{pin->X, pin->Y};
-        EXPECT_GE(VerticesAt(drawn, p, 25), 30) << "no eye's hole about " << p.X << ", " << p.Y;
-        EXPECT_GE(VerticesAt(drawn, p, 50), 30) << "no eye's rim about " << p.X << ", " << p.Y;
+      const double drive = style::kMainDriveWidth, rod = style::kRodWidth, arm = style::kLinkArmWidth;
+      struct TPin {
+        const char* Members;  // that end on the pin, each with an eye there
+        const gear::TXY* Pin;
+        double Width;
+        int Eyes;
+      };
+      std::vector<TPin> pins = {
+          {"main rod, front coupling rod", &j.CrankPin, drive, 2},
+          {"main rod, piston rod", &j.Crosshead, drive, 2},
+          {"crosshead arm", &j.Crosshead, rod, 1},
+          {"crosshead arm, union link", &j.CrossheadArmFoot, rod, 2},
+          {"eccentric rod", &j.ReturnCrankPin, rod, 1},
+          {"eccentric rod", &j.LinkFoot, rod, 1},
+          {"link arm", &j.LinkFoot, arm, 1},
+          {"radius rod", &j.RadiusRodPin, rod, 1},
+          {"radius rod's tail, hanger", &j.TailEnd, rod, 2},
+          {"lifting arm, hanger", &j.LiftingArmEnd, rod, 2},
+          {"lever, valve spindle", &j.LeverTop, rod, 2},
+          {"lever, union link", &j.LeverFoot, rod, 2},
+      };
+      if (exact) pins.push_back({"radius rod, its tail", &j.DieBlock, rod, 2});
+      for (const TPin& pin : pins) {
+        const TXY p{pin.Pin->X, pin.Pin->Y};
+        EXPECT_TRUE(parts::RingAbout(rings, p, pin.Width / 2, pin.Width)) << pin.Members;
+        EXPECT_EQ(parts::RingsAbout(rings, p, pin.Width / 2, pin.Width), pin.Eyes) << pin.Members;
       }
       for (int axle = 0; axle < 3; ++axle) {
         const TXY centre{-axle * Design.AxleSpacing, 0};
-        EXPECT_GE(VerticesAt(drawn, centre, Design.WheelRadius), 30)
-            << "no rim of radius " << Design.WheelRadius << " about axle " << axle;
+        EXPECT_TRUE(parts::RingAbout(rings, centre, Design.WheelRadius / 1.15, Design.WheelRadius))
+            << "the rim about axle " << axle;
       }
       const TXY top{j.LeverTop.X, j.LeverTop.Y};
       EXPECT_NEAR(parts::Dist(top, TXY{j.RadiusRodPin.X, j.RadiusRodPin.Y}), Design.LeverUpperArm, 0.05);

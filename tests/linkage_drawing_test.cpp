@@ -112,11 +112,12 @@ bool BarEnds(const linkage::TPlan& Plan, const linkage::TPlanBody& B, int P) {
   return shape::LinkArm(Plan, B, P);
 }
 
-// At every pose, what GL drew has an eye (its hole and its rim: 30 vertices
-// or more at half the bar's width and at its width) about every point of
-// every rod, lever and link arm where the solver put it, the rim of each
-// wheel about its pivot, and a corner of each case at its back end: a part
-// drawn from anything but the pose would stand off these places.
+// At every pose, what GL drew has an eye (a closed ring from half the bar's
+// width to its width) about every point of every rod, lever and link arm
+// where the solver put it, a bearing's ring about each bracket point, the
+// rim and the tyre of each wheel about its pivot, and a corner of each case
+// at its back end: a part drawn from anything but the pose would stand off
+// these places. A hidden body's points have nothing drawn about them.
 TEST(LinkageDrawingTest, EveryPartStandsOnItsBodysPointsInThePose) {
   gltest::TGlCapture cap;
   for (const TGear& g : kGears) {
@@ -130,6 +131,7 @@ TEST(LinkageDrawingTest, EveryPartStandsOnItsBodysPointsInThePose) {
       const auto drawn = cap.Record([&] {
         scene.DrawMechanism(TGearState{static_cast<float>(angle), static_cast<float>(position)});
       });
+      const auto rings = parts::Rings(parts::Pieces(drawn));
       const linkage::TPose& pose = *scene.LastLinkagePose();
       for (const auto& body : plan.Bodies) {
         const TStyleKind kind = body.Style.Kind;
@@ -139,8 +141,7 @@ TEST(LinkageDrawingTest, EveryPartStandsOnItsBodysPointsInThePose) {
           for (int p : body.Points) {
             if (!BarEnds(plan, body, p)) continue;
             const TXY at{pose.Points[p].X, pose.Points[p].Y};
-            EXPECT_GE(VerticesAt(drawn, at, w / 2), 30) << "no eye's hole at " << plan.Points[p].Name;
-            EXPECT_GE(VerticesAt(drawn, at, w), 30) << "no eye's rim at " << plan.Points[p].Name;
+            EXPECT_TRUE(parts::RingAbout(rings, at, w / 2, w)) << "an eye at " << plan.Points[p].Name;
           }
           // A straight slot: its rails' ends across each of its points, and
           // no arm along it.
@@ -153,13 +154,14 @@ TEST(LinkageDrawingTest, EveryPartStandsOnItsBodysPointsInThePose) {
             for (const auto& end : {a, b})
               for (double side : {-1.0, 1.0})
                 EXPECT_TRUE(NearVertex(drawn, {end.X + side * across.X, end.Y + side * across.Y})) << slot.Name;
-            EXPECT_EQ(VerticesAt(drawn, {b.X, b.Y}, style::kLinkArmWidth), 0) << "an arm along " << slot.Name;
+            EXPECT_EQ(parts::RingsAbout(rings, {b.X, b.Y}, style::kLinkArmWidth / 2, style::kLinkArmWidth), 0)
+                << "an arm's eye along " << slot.Name;
           }
         } else if (kind == TStyleKind::Bracket) {
           for (int p : body.Points) {
             const TXY at{pose.Points[p].X, pose.Points[p].Y};
-            EXPECT_GE(VerticesAt(drawn, at, shape::kBracketHole), 30) << plan.Points[p].Name;
-            EXPECT_GE(VerticesAt(drawn, at, shape::kBracketRadius), 30) << plan.Points[p].Name;
+            EXPECT_TRUE(parts::RingAbout(rings, at, shape::kBracketHole, shape::kBracketRadius))
+                << "a bearing at " << plan.Points[p].Name;
           }
         } else if (kind == TStyleKind::Hidden) {
           for (int p : body.Points)
@@ -167,8 +169,8 @@ TEST(LinkageDrawingTest, EveryPartStandsOnItsBodysPointsInThePose) {
               EXPECT_EQ(VerticesAt(drawn, {pose.Points[p].X, pose.Points[p].Y}, r), 0) << plan.Points[p].Name;
         } else if (kind == TStyleKind::Wheel) {
           const double r = body.Style.Radius > 0 ? body.Style.Radius : plan.WheelRadius;
-          EXPECT_GE(VerticesAt(drawn, origin, r), 30) << "no rim about " << body.Name;
-          EXPECT_GE(VerticesAt(drawn, origin, r * shape::kTyreOverRim), 30) << "no tyre about " << body.Name;
+          EXPECT_TRUE(parts::RingAbout(rings, origin, r / 1.15, r)) << "the rim of " << body.Name;
+          EXPECT_TRUE(parts::RingAbout(rings, origin, r, r * shape::kTyreOverRim)) << "the tyre of " << body.Name;
         } else if (kind == TStyleKind::Cylinder || kind == TStyleKind::ValveChest) {
           const auto back = pose.Points[plan.FindPoint(body.Name + ".back")];
           const auto front = pose.Points[plan.FindPoint(body.Name + ".front")];
@@ -182,8 +184,9 @@ TEST(LinkageDrawingTest, EveryPartStandsOnItsBodysPointsInThePose) {
       // The coupling rods: an eye on every crank pin they join.
       for (const auto& rod : plan.Drawn)
         for (int p : rod.first)
-          EXPECT_GE(VerticesAt(drawn, {pose.Points[p].X, pose.Points[p].Y}, style::kMainDriveWidth), 30)
-              << "no coupling rod's eye at " << plan.Points[p].Name;
+          EXPECT_TRUE(parts::RingAbout(rings, {pose.Points[p].X, pose.Points[p].Y}, style::kMainDriveWidth / 2,
+                                       style::kMainDriveWidth))
+              << "a coupling rod's eye at " << plan.Points[p].Name;
     }
   }
 }

@@ -1,5 +1,8 @@
 // Tests of the driving wheel's picture as GL draws it: spokes, counterweight,
-// rings, layering, turning, and the matrix it leaves behind.
+// rings, layering, turning, and the matrix it leaves behind. The layers are
+// told apart by their colours, and within them each part by its shape (a
+// spoke a rectangle, the rim, hub, tyre and nut closed rings), never by its
+// place in the drawing order or by how many triangles it takes.
 #include "Rad.h"
 
 #include <GL/gl.h>
@@ -104,8 +107,8 @@ TPicture SortIntoLayers(const std::vector<TPrimitive>& Primitives) {
   return picture;
 }
 
-// One spoke read back from its quad: its direction, its extent along that
-// direction and across it, and which edge carries the dark colour.
+// One spoke read back from its rectangle: its direction, its extent along
+// that direction and across it, and which edge carries the dark colour.
 struct TSpoke {
   double Angle;               // direction from the axle, degrees
   double Near, Far;           // extent along the spoke
@@ -113,11 +116,17 @@ struct TSpoke {
   bool DarkCounterClockwise;  // every dark vertex lies on its counter-clockwise side
 };
 
+// The spokes among the spoke layer's triangles: every piece of it must be
+// a rectangle.
 std::vector<TSpoke> ReadSpokes(const std::vector<TPrimitive>& Triangles) {
   std::vector<TSpoke> spokes;
-  for (std::size_t i = 0; i + 1 < Triangles.size(); i += parts::kQuadTriangles) {
-    const auto corners = gltest::DistinctPositions(
-        gltest::AllVertices(parts::Slice(Triangles, i, parts::kQuadTriangles)));
+  for (const auto& piece : parts::Pieces(Triangles)) {
+    if (piece.Kind != parts::TDrawnPiece::Quad || !parts::ReadBar(piece).Rectangle) {
+      const TXY at = parts::Box(piece).Middle();
+      ADD_FAILURE() << "a piece of the spokes that is not a rectangle, about (" << at.X << ", " << at.Y << ")";
+      continue;
+    }
+    const auto& corners = piece.Vertices;
     TXY mid{0, 0};
     for (const auto& c : corners)
       mid = TXY{mid.X + c.X / corners.size(), mid.Y + c.Y / corners.size()};
@@ -196,7 +205,7 @@ TEST_P(WheelSpokesTest, SpokesPointEvery24DegreesFromTheirStart) {
   const TSpokeCase c = GetParam();
   auto picture = SortIntoLayers(Record(c.Angle));
   const auto spokes = ReadSpokes(picture[TLayer::Spokes]);
-  ASSERT_EQ(spokes.size(), 15u);
+  ASSERT_EQ(spokes.size(), 15u) << "the wheel was built with 15 spokes";
   for (int k = 0; k < 15; ++k) {
     const double expected = c.FirstSpoke + 24.0 * k;
     const auto hit = std::find_if(spokes.begin(), spokes.end(), [&](const TSpoke& s) {
@@ -217,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WheelTest, EachSpokeIsA60mmBarFromTheAxleTo570DarkOnItsCounterClockwiseEdge) {
   auto picture = SortIntoLayers(Record(0));
   const auto spokes = ReadSpokes(picture[TLayer::Spokes]);
-  ASSERT_EQ(spokes.size(), 15u);
+  ASSERT_EQ(spokes.size(), 15u) << "the wheel was built with 15 spokes";
   for (const auto& s : spokes) {
     SCOPED_TRACE(::testing::Message() << "spoke at " << s.Angle << "°");
     EXPECT_NEAR(s.Near, 0, 1e-3);
@@ -296,6 +305,36 @@ TEST_F(WheelTest, EveryPrimitiveBelongsToALayerAndEachLayerSpansItsRadii) {
   EXPECT_NEAR(outermost, 630, 1e-3) << "the tyre's outer edge is the outermost circle";
 }
 
+// The rim, the hub, the tyre and the axle nut are each one closed ring (a
+// disc for the hub and the nut) about the axle, however the display list
+// joins their strips; the nut is a hexagon, six corners on its rim.
+TEST_F(WheelTest, RimHubTyreAndNutAreEachOneClosedRingAboutTheAxle) {
+  const auto pieces = parts::Pieces(Record(0));
+  struct TCase {
+    TLayer Layer;
+    double Inner, Outer;
+    std::size_t Corners;  // on the outer edge; 0: any
+  } const cases[] = {{TLayer::Rim, 600 / 1.15, 600, 0},
+                     {TLayer::Hub, 0, 150, 0},
+                     {TLayer::Tyre, 600, 630, 0},
+                     {TLayer::Nut, 0, 60, 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Name(c.Layer));
+    std::vector<parts::TDrawnPiece> rings;
+    for (const auto& p : pieces) {
+      TPrimitive all{TPrimitive::Polygon, p.Vertices};
+      if (p.Kind == parts::TDrawnPiece::Ring && LayerOf(all) == c.Layer) rings.push_back(p);
+    }
+    ASSERT_EQ(rings.size(), 1u) << "closed rings in the layer's colours";
+    EXPECT_TRUE(parts::RingAbout(parts::Rings(rings), TXY{0, 0}, c.Inner, c.Outer, 1e-3, 0.005));
+    if (c.Corners == 0) continue;
+    std::vector<TVertex> rim;
+    for (const auto& v : rings[0].Vertices)
+      if (Radius(v) > c.Outer / 2) rim.push_back(v);
+    EXPECT_EQ(gltest::DistinctPositions(rim).size(), c.Corners) << "corners on the outer edge";
+  }
+}
+
 TEST_F(WheelTest, LayersStandAtTheirDepths) {
   auto picture = SortIntoLayers(Record(0));
   struct TCase {
@@ -348,6 +387,9 @@ TEST_F(WheelTest, DrawLeavesTheModelviewMatrixAsItFoundIt) {
   EXPECT_EQ(after, before);
 }
 
+// Each vertex belongs to the wheel whose axle it lies within the tyre of;
+// the two wheels behind show the front wheel's places, moved back 1400 and
+// 2800, and no others.
 TEST_F(WheelTest, ThreeWheelsTranslatedByMinus1400StandExactly1400Apart) {
   const auto all = gltest::AllVertices(Cap.Record([&] {
     Wheel.Draw(30);
@@ -356,17 +398,29 @@ TEST_F(WheelTest, ThreeWheelsTranslatedByMinus1400StandExactly1400Apart) {
     glTranslatef(-1400, 0, 0);
     Wheel.Draw(30);
   }));
-  ASSERT_EQ(all.size() % 3, 0u);
-  const std::size_t n = all.size() / 3;
-  ASSERT_GT(n, 0u);
+  std::vector<TVertex> wheels[3];
+  for (const auto& v : all) {
+    const long k = std::lround(-v.X / 1400.0);
+    if (k < 0 || k > 2 || std::hypot(v.X + 1400.0 * k, v.Y) > 630 + 1e-3) {
+      ADD_FAILURE() << "a vertex at (" << v.X << ", " << v.Y << ") on none of the three wheels";
+      return;
+    }
+    wheels[k].push_back(v);
+  }
+  const auto front = gltest::DistinctPositions(wheels[0]);
+  ASSERT_FALSE(front.empty());
   for (int wheel = 1; wheel < 3; ++wheel) {
-    for (std::size_t i = 0; i < n; ++i) {
-      const TVertex& front = all[i];
-      const TVertex& v = all[wheel * n + i];
-      if (std::fabs(v.X - (front.X - 1400.0f * wheel)) > 1e-3f ||
-          std::fabs(v.Y - front.Y) > 1e-3f || std::fabs(v.Z - front.Z) > 1e-6f) {
-        ADD_FAILURE() << "wheel " << wheel << " vertex " << i << " at (" << v.X << ", " << v.Y
-                      << "), the front wheel's at (" << front.X << ", " << front.Y << ")";
+    SCOPED_TRACE(::testing::Message() << "wheel " << wheel);
+    const auto behind = gltest::DistinctPositions(wheels[wheel]);
+    EXPECT_EQ(behind.size(), front.size()) << "places drawn";
+    for (const auto& v : behind) {
+      const bool matched = std::any_of(front.begin(), front.end(), [&](const TVertex& f) {
+        return std::fabs(v.X - (f.X - 1400.0f * wheel)) <= 1e-3f && std::fabs(v.Y - f.Y) <= 1e-3f &&
+               std::fabs(v.Z - f.Z) <= 1e-6f;
+      });
+      if (!matched) {
+        ADD_FAILURE() << "a vertex at (" << v.X << ", " << v.Y << ", " << v.Z << ") with none of the front wheel's "
+                      << 1400 * wheel << " ahead of it";
         break;
       }
     }
@@ -378,6 +432,8 @@ TEST_F(WheelTest, ThreeWheelsTranslatedByMinus1400StandExactly1400Apart) {
 // The wheel draws SpokeCount spokes 360 / SpokeCount apart, the last one
 // straight up, and none for a count below 1; the rest of the picture does not
 // depend on the count, because the spokes' turns add up to a whole turn.
+// The number of spokes is the count the wheel is built with, so it is
+// checked exactly.
 
 class WheelSpokeCountTest : public ::testing::TestWithParam<int> {
  protected:

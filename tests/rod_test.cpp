@@ -1,5 +1,8 @@
 // Tests of the rod (bar between two open eyes) and of the cylinder with its
-// piston, as GL draws them.
+// piston, as GL draws them. Each rod is found in the drawing by its shape
+// (a rectangular bar with an eye at each end) and the pin it stands on, the
+// cylinder's body and piston as rectangles by their extent, never by their
+// place in the drawing order or by how many triangles they take.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -34,6 +37,14 @@ class RodTest : public ::testing::Test {
   gltest::TGlCapture Cap;
 };
 
+/// The one rod of a drawing of nothing else, with its first eye at From.
+parts::TDrawnRod OnlyRod(const std::vector<TPrimitive>& Primitives, TXY From) {
+  parts::TRodPicker rods = parts::OnlyRods(Primitives);
+  parts::TDrawnRod rod = rods.From("rod", From);
+  EXPECT_EQ(rods.Left(), 0u) << "rods besides the one drawn";
+  return rod;
+}
+
 // --- Placement ---------------------------------------------------------------
 
 struct TPlacement {
@@ -56,11 +67,10 @@ TEST_P(RodPlacementTest, EyesSitOnTheJointsAndTheBarRunsBetweenTheHoles) {
     glRotatef(c.Angle, 0, 0, 1);
     rod.Draw();
   });
-  ASSERT_EQ(prims.size(), parts::kRodTriangles);
-  const parts::TDrawnRod drawn = parts::ReadRod(prims, 0);
-
   const TXY start{c.X, c.Y};
   const TXY end = parts::Polar(start, c.Angle, c.Length);
+  const parts::TDrawnRod drawn = OnlyRod(prims, start);
+  ASSERT_FALSE(HasFailure());
   EXPECT_POINT_NEAR(start.X, start.Y, drawn.Eye[0].Centre.X, drawn.Eye[0].Centre.Y, 0.01);
   EXPECT_POINT_NEAR(end.X, end.Y, drawn.Eye[1].Centre.X, drawn.Eye[1].Centre.Y, 0.01);
 
@@ -119,8 +129,8 @@ TEST_F(RodTest, EyesLie0_01InFrontOfTheBar) {
       glTranslatef(10, 20, z);
       rod.Draw();
     });
-    ASSERT_EQ(prims.size(), parts::kRodTriangles);
-    const auto drawn = parts::ReadRod(prims, 0);
+    const auto drawn = OnlyRod(prims, TXY{10, 20});
+    ASSERT_FALSE(HasFailure());
     const auto bar = parts::ZRange(drawn.Bar);
     EXPECT_NEAR(bar.Min, z, 1e-5);
     EXPECT_NEAR(bar.Max, z, 1e-5);
@@ -151,23 +161,31 @@ void ExpectDrawnIn(const std::vector<TPrimitive>& Rod, const TRGBColor& C) {
                       << ") nor its darker shade";
 }
 
+// The rod of a DrawColored and the one of the Draw after it stand 200 apart,
+// so that each is found by where it is.
 TEST_F(RodTest, DrawColoredLeavesTheRodsOwnColourForTheNextDraw) {
   const TRGBColor own = RGBColor(1, 0.2f, 0.2f);
   const TRGBColor probe = RGBColor(0.5f, 0.5f, 0.5f);
   TStange rod(50, 725, own);
   const auto prims = Cap.Record([&] {
     rod.DrawColored(probe);
+    glTranslatef(0, 200, 0);
     rod.Draw();
   });
-  ASSERT_EQ(prims.size(), 2 * parts::kRodTriangles);
-  {
-    SCOPED_TRACE("DrawColored");
-    ExpectDrawnIn(parts::Slice(prims, 0, parts::kRodTriangles), probe);
+  parts::TRodPicker rods = parts::OnlyRods(prims);
+  const struct {
+    const char* Name;
+    TXY From;
+    TRGBColor Colour;
+  } cases[] = {{"DrawColored", {0, 0}, probe}, {"Draw after it", {0, 200}, own}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const parts::TDrawnRod drawn = rods.From(c.Name, c.From);
+    std::vector<TPrimitive> all = drawn.Bar;
+    for (const auto& eye : drawn.Eyes) all.insert(all.end(), eye.begin(), eye.end());
+    ExpectDrawnIn(all, c.Colour);
   }
-  {
-    SCOPED_TRACE("Draw after it");
-    ExpectDrawnIn(parts::Slice(prims, parts::kRodTriangles, parts::kRodTriangles), own);
-  }
+  EXPECT_EQ(rods.Left(), 0u);
 }
 
 TEST_F(RodTest, TheDarkerShadeIsTheColourOver1_3) {
@@ -183,7 +201,8 @@ TEST_F(RodTest, TheDarkerShadeIsTheColourOver1_3) {
   // The red of the rods: (1, 0.2, 0.2) darkens to (0.769, 0.154, 0.154); the
   // hole's edge has the full colour and the eye's outer edge the darker one.
   TStange red(50, 400, RGBColor(1, 0.2f, 0.2f));
-  const auto drawn = parts::ReadRod(Cap.Record([&] { red.Draw(); }), 0);
+  const auto drawn = OnlyRod(Cap.Record([&] { red.Draw(); }), TXY{0, 0});
+  ASSERT_FALSE(HasFailure());
   for (const auto& v : gltest::AllVertices(drawn.Eyes[0])) {
     const double r = parts::Dist(drawn.Eye[0].Centre, v);
     if (std::fabs(r - 50) < 0.01) {
@@ -216,7 +235,8 @@ TEST_F(RodTest, DrawingLeavesTheModelviewMatrixAsItFoundIt) {
 TEST_F(RodTest, LengthIsTheDistanceBetweenTheEyeCentres) {
   TStange rod(50, 1937.9f, RGBColor(0.2f, 1, 0.2f));
   EXPECT_EQ(rod.Length, 1937.9f);
-  const auto drawn = parts::ReadRod(Cap.Record([&] { rod.Draw(); }), 0);
+  const auto drawn = OnlyRod(Cap.Record([&] { rod.Draw(); }), TXY{0, 0});
+  ASSERT_FALSE(HasFailure());
   EXPECT_NEAR(drawn.Length(), rod.Length, 0.01);
 }
 
@@ -234,21 +254,24 @@ void PrintTo(const TCylinderCase& C, std::ostream* Os) {
 
 class CylinderTest : public RodTest, public ::testing::WithParamInterface<TCylinderCase> {};
 
-// The corners of a quad drawn as two triangles, and their extent.
-struct TBox {
-  double X0 = 1e9, X1 = -1e9, Y0 = 1e9, Y1 = -1e9;
-  std::vector<TVertex> Corners;
+// The cylinder as drawn: two rectangles and nothing else, the body the
+// longer along the stroke (the piston is a fifteenth of it), each with its
+// corners and the box they cover.
+struct TCylinder {
+  parts::TDrawnPiece Body, Piston;
 };
-TBox ReadBox(const std::vector<TPrimitive>& Quad) {
-  TBox b;
-  b.Corners = gltest::DistinctPositions(gltest::AllVertices(Quad));
-  for (const auto& v : b.Corners) {
-    b.X0 = std::min<double>(b.X0, v.X);
-    b.X1 = std::max<double>(b.X1, v.X);
-    b.Y0 = std::min<double>(b.Y0, v.Y);
-    b.Y1 = std::max<double>(b.Y1, v.Y);
-  }
-  return b;
+TCylinder ReadCylinder(const std::vector<TPrimitive>& Primitives) {
+  TCylinder c;
+  const auto pieces = parts::Pieces(Primitives);
+  const auto quads = parts::OfKind(pieces, parts::TDrawnPiece::Quad);
+  EXPECT_EQ(quads.size(), pieces.size()) << "pieces that are not quads";
+  EXPECT_EQ(quads.size(), 2u) << "quads: the body and the piston";
+  if (quads.size() != 2) return c;
+  for (const auto& q : quads) EXPECT_TRUE(parts::ReadBar(q).Rectangle) << "a quad that is not a rectangle";
+  const bool firstIsBody = parts::Box(quads[0]).Width() > parts::Box(quads[1]).Width();
+  c.Body = quads[firstIsBody ? 0 : 1];
+  c.Piston = quads[firstIsBody ? 1 : 0];
+  return c;
 }
 
 TEST_P(CylinderTest, BodySpansTheStrokeBehindAndThePistonStandsAtItsPositionUnclamped) {
@@ -262,12 +285,12 @@ TEST_P(CylinderTest, BodySpansTheStrokeBehindAndThePistonStandsAtItsPositionUncl
     after = gltest::TGlCapture::Matrix(GL_MODELVIEW_MATRIX);
   });
   EXPECT_EQ(after, before) << "Draw must not touch the matrix";
-  ASSERT_EQ(prims.size(), 2 * parts::kQuadTriangles);
-  const auto bodyQuad = parts::Slice(prims, 0, parts::kQuadTriangles);
-  const auto pistonQuad = parts::Slice(prims, parts::kQuadTriangles, parts::kQuadTriangles);
+  const TCylinder drawn = ReadCylinder(prims);
+  ASSERT_FALSE(HasFailure());
+  const auto& bodyQuad = drawn.Body.Triangles;
+  const auto& pistonQuad = drawn.Piston.Triangles;
 
-  const TBox body = ReadBox(bodyQuad);
-  ASSERT_EQ(body.Corners.size(), 4u);
+  const parts::TBox body = parts::Box(drawn.Body);
   EXPECT_NEAR(body.X0, c.X, 1e-3);
   EXPECT_NEAR(body.X1, c.X + c.Stroke, 1e-3);
   EXPECT_NEAR(body.Y0, c.Y - c.Radius, 1e-3);
@@ -275,13 +298,12 @@ TEST_P(CylinderTest, BodySpansTheStrokeBehindAndThePistonStandsAtItsPositionUncl
   const auto bz = parts::ZRange(bodyQuad);
   EXPECT_NEAR(bz.Min, 0.1, 1e-5);
   EXPECT_NEAR(bz.Max, 0.1, 1e-5);
-  for (const auto& v : body.Corners) {
+  for (const auto& v : drawn.Body.Vertices) {
     const float grey = std::fabs(v.X - c.X) < 1e-3f ? 0.1f : 0.2f;  // lighter at the far end
     EXPECT_TRUE(HasColour(v, RGBColor(grey, grey, grey))) << "body corner at x " << v.X;
   }
 
-  const TBox piston = ReadBox(pistonQuad);
-  ASSERT_EQ(piston.Corners.size(), 4u);
+  const parts::TBox piston = parts::Box(drawn.Piston);
   EXPECT_NEAR((piston.X0 + piston.X1) / 2, c.X + c.Position, 1e-3) << "the piston's centre";
   EXPECT_NEAR(piston.X1 - piston.X0, c.Stroke / 15.0, 1e-3) << "the piston's thickness";
   EXPECT_NEAR(piston.Y0, body.Y0, 1e-3) << "as high as the body";
@@ -289,7 +311,7 @@ TEST_P(CylinderTest, BodySpansTheStrokeBehindAndThePistonStandsAtItsPositionUncl
   const auto pz = parts::ZRange(pistonQuad);
   EXPECT_NEAR(pz.Min, 0, 1e-5);
   EXPECT_NEAR(pz.Max, 0, 1e-5);
-  for (const auto& v : piston.Corners) {
+  for (const auto& v : drawn.Piston.Vertices) {
     const float grey = v.X < piston.X0 + 1e-3 ? 0.7f : 0.8f;
     EXPECT_TRUE(HasColour(v, RGBColor(grey, grey, grey))) << "piston corner at x " << v.X;
   }
@@ -316,9 +338,9 @@ TEST_F(RodTest, PistonThicknessIsAFifteenthOfTheStroke) {
   } const cases[] = {{680, 200, 45.33}, {340, 100, 22.67}};
   for (const auto& c : cases) {
     TKolben cylinder(c.Stroke, c.Radius);
-    const auto prims = Cap.Record([&] { cylinder.Draw(c.Stroke / 2); });
-    ASSERT_EQ(prims.size(), 2 * parts::kQuadTriangles);
-    const TBox piston = ReadBox(parts::Slice(prims, parts::kQuadTriangles, parts::kQuadTriangles));
+    const TCylinder drawn = ReadCylinder(Cap.Record([&] { cylinder.Draw(c.Stroke / 2); }));
+    ASSERT_FALSE(HasFailure());
+    const parts::TBox piston = parts::Box(drawn.Piston);
     EXPECT_NEAR(piston.X1 - piston.X0, c.Thickness, 0.005) << "stroke " << c.Stroke;
   }
 }

@@ -22,31 +22,42 @@ using parts::TXY;
 constexpr float kCoupling = 1400, kMainRod = 2850, kCrank = 340;
 constexpr double kJointTol = 0.01;  // mm: eye centres of two members meeting at one pin
 
-// The drawn members, in the order Draw issues them.
+// The drawn members, each found by the pins it joins in the solved pose
+// (the crosshead on y = 0, the crank pin CrankRadius from the axle at the
+// crank angle): the main rod between the crosshead and the crank pin, the
+// front coupling rod from the crank pin (Eye[0]) back to the middle wheel's
+// pin, the rear one from there, the piston rod from the crosshead; the
+// cylinder's body and its piston are the two rectangles besides the rods,
+// the body the longer along the stroke.
 struct TDrive {
   parts::TDrawnRod FrontCoupling, RearCoupling, MainRod, PistonRod;
-  std::vector<TPrimitive> Body, Piston;
+  parts::TDrawnPiece Body, Piston;
 };
 
-constexpr std::size_t kDriveTriangles = 4 * parts::kRodTriangles + 2 * parts::kQuadTriangles;
-
-TDrive ReadDrive(const std::vector<TPrimitive>& P) {
+TDrive ReadDrive(const std::vector<TPrimitive>& P, TXY Crosshead, TXY CrankPin) {
   TDrive d;
-  d.FrontCoupling = parts::ReadRod(P, 0);
-  d.RearCoupling = parts::ReadRod(P, parts::kRodTriangles);
-  d.MainRod = parts::ReadRod(P, 2 * parts::kRodTriangles);
-  d.PistonRod = parts::ReadRod(P, 3 * parts::kRodTriangles);
-  d.Body = parts::Slice(P, 4 * parts::kRodTriangles, parts::kQuadTriangles);
-  d.Piston =
-      parts::Slice(P, 4 * parts::kRodTriangles + parts::kQuadTriangles, parts::kQuadTriangles);
+  parts::TRodsAndRest found = parts::FindRods(P);
+  parts::TRodPicker rods(found.Rods);
+  d.MainRod = rods.Between("main rod", Crosshead, CrankPin);
+  d.FrontCoupling = rods.From("front coupling rod", CrankPin);
+  d.RearCoupling = rods.From("rear coupling rod", d.FrontCoupling.Eye[1].Centre);
+  d.PistonRod = rods.From("piston rod", Crosshead);
+  EXPECT_EQ(rods.Left(), 0u) << "rods besides the main rod, the coupling rods and the piston rod";
+  std::vector<parts::TDrawnPiece> quads;
+  for (const auto& piece : found.Rest) {
+    if (piece.Kind == parts::TDrawnPiece::Quad && parts::ReadBar(piece).Rectangle) {
+      quads.push_back(piece);
+    } else {
+      const TXY at = parts::Box(piece).Middle();
+      ADD_FAILURE() << "a piece that is neither a rod nor a rectangle, about (" << at.X << ", " << at.Y << ")";
+    }
+  }
+  EXPECT_EQ(quads.size(), 2u) << "rectangles besides the rods: the cylinder's body and its piston";
+  if (quads.size() != 2) return d;
+  const bool firstIsBody = parts::Box(quads[0]).Width() > parts::Box(quads[1]).Width();
+  d.Body = quads[firstIsBody ? 0 : 1];
+  d.Piston = quads[firstIsBody ? 1 : 0];
   return d;
-}
-
-double MeanX(const std::vector<TPrimitive>& Quad) {
-  const auto corners = gltest::DistinctPositions(gltest::AllVertices(Quad));
-  double x = 0;
-  for (const auto& v : corners) x += v.X / corners.size();
-  return x;
 }
 
 class DriveTest : public ::testing::Test {
@@ -56,11 +67,11 @@ class DriveTest : public ::testing::Test {
   gltest::TGlCapture Cap;
   TTreibGestaenge Drive{kCoupling, kMainRod, kCrank};
 
+  /// The drive drawn at Angle, its members found from the solved crosshead
+  /// and the crank pin at Angle.
   TDrive Record(float Angle) {
     const auto prims = Cap.Record([&] { Drive.Draw(Angle); });
-    EXPECT_EQ(prims.size(), kDriveTriangles) << "four rods and two quads";
-    if (prims.size() != kDriveTriangles) return TDrive{};
-    return ReadDrive(prims);
+    return ReadDrive(prims, TXY{Drive.GetCrossheadX(), 0}, parts::Polar(TXY{0, 0}, Angle, kCrank));
   }
 };
 
@@ -96,14 +107,12 @@ TEST_P(DriveTableTest, MembersMeetAtTheCrankPinAndTheCrosshead) {
   // coupled wheels' pins 1400 and 2800 behind it, all at the same height.
   const auto& front = d.FrontCoupling;
   const auto& rear = d.RearCoupling;
-  EXPECT_POINT_NEAR(main.Eye[1].Centre.X, main.Eye[1].Centre.Y, front.Eye[1].Centre.X,
-                    front.Eye[1].Centre.Y, kJointTol);
-  EXPECT_POINT_NEAR(c.CrankPin.X - 1400, c.CrankPin.Y, front.Eye[0].Centre.X, front.Eye[0].Centre.Y,
+  EXPECT_POINT_NEAR(main.Eye[1].Centre.X, main.Eye[1].Centre.Y, front.Eye[0].Centre.X, front.Eye[0].Centre.Y,
                     kJointTol);
-  EXPECT_POINT_NEAR(front.Eye[0].Centre.X, front.Eye[0].Centre.Y, rear.Eye[1].Centre.X,
-                    rear.Eye[1].Centre.Y, kJointTol);
-  EXPECT_POINT_NEAR(c.CrankPin.X - 2800, c.CrankPin.Y, rear.Eye[0].Centre.X, rear.Eye[0].Centre.Y,
+  EXPECT_POINT_NEAR(c.CrankPin.X - 1400, c.CrankPin.Y, front.Eye[1].Centre.X, front.Eye[1].Centre.Y, kJointTol);
+  EXPECT_POINT_NEAR(front.Eye[1].Centre.X, front.Eye[1].Centre.Y, rear.Eye[0].Centre.X, rear.Eye[0].Centre.Y,
                     kJointTol);
+  EXPECT_POINT_NEAR(c.CrankPin.X - 2800, c.CrankPin.Y, rear.Eye[1].Centre.X, rear.Eye[1].Centre.Y, kJointTol);
 
   // Piston rod from the crosshead forward one stroke; the piston at the
   // cylinder's near end (3530) plus its position.
@@ -112,8 +121,9 @@ TEST_P(DriveTableTest, MembersMeetAtTheCrankPinAndTheCrosshead) {
                     pistonRod.Eye[0].Centre.Y, kJointTol);
   EXPECT_POINT_NEAR(c.CrossheadX + 680, 0, pistonRod.Eye[1].Centre.X, pistonRod.Eye[1].Centre.Y,
                     kJointTol);
-  EXPECT_NEAR(MeanX(d.Piston), 3530 + c.PistonPosition, 1e-3) << "piston centre";
-  EXPECT_NEAR(MeanX(d.Body), 3530 + 340, 1e-3) << "cylinder body from 3530 to 4210";
+  EXPECT_NEAR(parts::Box(d.Piston).Middle().X, 3530 + c.PistonPosition, 1e-3) << "piston centre";
+  EXPECT_NEAR(parts::Box(d.Body).X0, 3530, 1e-3) << "cylinder body from 3530";
+  EXPECT_NEAR(parts::Box(d.Body).X1, 4210, 1e-3) << "to 4210";
 }
 
 INSTANTIATE_TEST_SUITE_P(Quarters, DriveTableTest,
@@ -196,8 +206,8 @@ TEST_F(DriveTest, MembersStandAtTheirDepths) {
       {"main rod eyes", &d.MainRod.Eyes[1], -0.04f},
       {"piston rod bar", &d.PistonRod.Bar, 0},
       {"piston rod eyes", &d.PistonRod.Eyes[0], -0.01f},
-      {"piston", &d.Piston, 0},
-      {"cylinder body", &d.Body, 0.1f},
+      {"piston", &d.Piston.Triangles, 0},
+      {"cylinder body", &d.Body.Triangles, 0.1f},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Member);
