@@ -182,24 +182,35 @@ struct TShot {
   std::vector<std::string> Names;  ///< the name of each box of Labels
   cli::TPictureOptions Options;
 };
-TShot Shoot(const gear::TGearState& State, bool Labels, bool Transparent, bool Fit = false,
-            const std::string& Design = "") {
+
+/// A picture of each of States from one renderer (one context, one fit).
+std::vector<TShot> ShootEach(const std::vector<gear::TGearState>& States, bool Labels, bool Transparent,
+                             bool Fit = false, const std::string& Design = "") {
   cli::TPictureFlags flags;
   flags.Labels = Labels;
   flags.Fit = Fit;
   flags.Design = Design;
   if (Transparent) flags.Background = "transparent";
-  TShot shot;
-  shot.Options = flags.Check();
-  cli::TPictureRenderer renderer(shot.Options);
-  renderer.Draw(State, shot.Image);
-  shot.Labels = renderer.LastLabels();
-  for (std::size_t i = 0; i < shot.Labels.Count; ++i) {
-    shot.Names.emplace_back(shot.Labels.Boxes[i].Name);
-    shot.Labels.Boxes[i].Name = nullptr;
+  const cli::TPictureOptions options = flags.Check();
+  cli::TPictureRenderer renderer(options);
+  std::vector<TShot> shots(States.size());
+  for (std::size_t s = 0; s < States.size(); ++s) {
+    TShot& shot = shots[s];
+    shot.Options = options;
+    renderer.Draw(States[s], shot.Image);
+    shot.Labels = renderer.LastLabels();
+    for (std::size_t i = 0; i < shot.Labels.Count; ++i) {
+      shot.Names.emplace_back(shot.Labels.Boxes[i].Name);
+      shot.Labels.Boxes[i].Name = nullptr;
+    }
+    shot.Options.View = renderer.View();
   }
-  shot.Options.View = renderer.View();
-  return shot;
+  return shots;
+}
+
+TShot Shoot(const gear::TGearState& State, bool Labels, bool Transparent, bool Fit = false,
+            const std::string& Design = "") {
+  return ShootEach({State}, Labels, Transparent, Fit, Design).front();
 }
 
 const std::uint8_t* PixelOf(const render::TImage& I, int X, int Y) {
@@ -362,14 +373,16 @@ TEST(PartNames, RenderLabelsNameEveryBodyOfEveryShippedGear) {
     const gear::TDesign design = gear::LoadDesignFile(shipped.Name);
     const auto plan = gear::PlanOf(design);
     const auto motion = gear::MakeMotion(gear::TKinematics::Exact, design);
-    const gear::TGearState states[] = {{60, static_cast<float>(0.6 * plan->ReverserMin)},
-                                       {250, static_cast<float>(0.5 * plan->ReverserMax)}};
-    for (const gear::TGearState& state : states) {
+    const std::vector<gear::TGearState> states = {{60, static_cast<float>(0.6 * plan->ReverserMin)},
+                                                  {250, static_cast<float>(0.5 * plan->ReverserMax)}};
+    const std::vector<TShot> namedShots = ShootEach(states, true, false, true, shipped.Name);
+    const std::vector<TShot> plainShots = ShootEach(states, false, false, true, shipped.Name);
+    const std::vector<TShot> bareShots = ShootEach(states, false, true, true, shipped.Name);
+    for (std::size_t s = 0; s < states.size(); ++s) {
+      const gear::TGearState& state = states[s];
       SCOPED_TRACE("crank " + std::to_string(state.CrankAngle) + ", position " + std::to_string(state.Position));
-      const TShot named = Shoot(state, true, false, true, shipped.Name);
-      const TShot plain = Shoot(state, false, false, true, shipped.Name);
-      const TShot bare = Shoot(state, false, true, true, shipped.Name);
-      ExpectEachNameBesideItsAnchor(named, plain, bare);
+      const TShot& named = namedShots[s];
+      ExpectEachNameBesideItsAnchor(named, plainShots[s], bareShots[s]);
       gear::TJoints joints;
       motion->Pose(state.CrankAngle, state.Position, joints);
       ASSERT_NE(motion->LinkagePose(), nullptr);
