@@ -66,7 +66,10 @@ class TAnalysisWindow final : public TCompanionWindow {
   }
 
   void Show() override {
-    if (!FShownBefore) PlaceBesideOwner();
+    // Placed once, and again each time the main window got back the height
+    // it gave up for this one.
+    if (!FShownBefore || FPlaceAgain) PlaceBesideOwner();
+    FPlaceAgain = false;
     gtk_widget_show_all(FWindow);
     gtk_window_present(GTK_WINDOW(FWindow));
     // The keyboard starts in the first field, so that Tab walks the fields.
@@ -79,6 +82,7 @@ class TAnalysisWindow final : public TCompanionWindow {
   void Hide() override {
     gtk_widget_hide(FWindow);
     FShowing = false;
+    GiveBackOwnersHeight();
   }
   bool Showing() const override { return FShowing; }
 
@@ -131,6 +135,9 @@ class TAnalysisWindow final : public TCompanionWindow {
   bool FHaveState = false;
   bool FShowing = false;
   bool FShownBefore = false;
+  bool FPlaceAgain = false;  // placed anew at the next Show
+  bool FOwnerGaveUp = false;  // the main window gave up height for this one
+  TBox FOwnerBefore;          // and had this frame origin and client size before
   GtkWidget* FFirstField = nullptr;
   bool FPainted = false;  // the picture shows FCrank and FPosition
   bool FBusy = false;     // an edit, a dialog or a refresh of the fields is under way
@@ -318,6 +325,8 @@ class TAnalysisWindow final : public TCompanionWindow {
     // gear to what it gets. Not while it fills the screen.
     if (both.OwnerMoves && !(gdk_window_get_state(gdk) & (GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_MAXIMIZED))) {
       if (FFitOwnerView) FFitOwnerView();
+      FOwnerBefore = {frame.x, frame.y, clientW, clientH};
+      FOwnerGaveUp = true;
       gtk_window_move(owner, both.Owner.Left, both.Owner.Top);
       gtk_window_resize(owner, std::max(both.Owner.Width - edges.Left - edges.Right, 1),
                         std::max(both.Owner.Height - edges.Top - edges.Bottom, 1));
@@ -326,6 +335,21 @@ class TAnalysisWindow final : public TCompanionWindow {
     FitTo(place.Width);
     gtk_window_move(GTK_WINDOW(FWindow), place.Left - edges.Left, place.Top - edges.Top);
     gtk_window_resize(GTK_WINDOW(FWindow), place.Width, place.Height);
+  }
+
+  /// Closing this window gives the main window back the place and size it
+  /// had before it gave up height for this one (unless it fills the screen
+  /// now); its view keeps the gear fitted.
+  void GiveBackOwnersHeight() {
+    if (!FOwnerGaveUp) return;
+    FOwnerGaveUp = false;
+    FPlaceAgain = true;
+    GtkWindow* owner = Owner();
+    if (!owner || !GTK_WIDGET(owner)->window) return;
+    if (gdk_window_get_state(GTK_WIDGET(owner)->window) & (GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_MAXIMIZED))
+      return;
+    gtk_window_move(owner, FOwnerBefore.Left, FOwnerBefore.Top);
+    gtk_window_resize(owner, FOwnerBefore.Width, FOwnerBefore.Height);
   }
 
   /// The picture and the editor share a window narrower than the one laid

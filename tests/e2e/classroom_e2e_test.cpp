@@ -289,9 +289,11 @@ class SmallScreenTest : public ProgramTest, public ::testing::WithParamInterface
 
 TEST_P(SmallScreenTest, BothWindowsFitTheScreenAndTheToolBarStaysUncovered) {
   const Rect screen{0, 0, 1280, 720};
+  TPlace before{};
   if (ByKey()) {
     // Once the window manager has fitted the main window to the screen.
     std::this_thread::sleep_for(Ms(1000));
+    before = PlaceOf(WindowId);
     PressKeys({"e"});
   }
   unsigned long analysis = 0;
@@ -348,6 +350,21 @@ TEST_P(SmallScreenTest, BothWindowsFitTheScreenAndTheToolBarStaysUncovered) {
   // The screen as it is, for the eye (VALVEGEAR_E2E_KEEP_SHOTS).
   std::this_thread::sleep_for(Ms(1500));
   KeepShot(Xvfb.Grab(0, 0, 1280, 720), "both-windows-1280x720");
+  if (!ByKey()) return;
+  // Closing the analysis window gives the main window back its place and
+  // height.
+  PressKeys({"e"});
+  TPlace after{};
+  for (int i = 0; i < 100; ++i) {
+    std::this_thread::sleep_for(Ms(100));
+    after = PlaceOf(WindowId);
+    if (after.Client.Height == before.Client.Height && after.Client.Top == before.Client.Top) break;
+  }
+  EXPECT_EQ(after.Client.Left, before.Client.Left);
+  EXPECT_EQ(after.Client.Top, before.Client.Top);
+  EXPECT_EQ(after.Client.Width, before.Client.Width);
+  EXPECT_EQ(after.Client.Height, before.Client.Height)
+      << "the main window " << Describe(after.Client) << ", before the analysis window " << Describe(before.Client);
 }
 
 INSTANTIATE_TEST_SUITE_P(Opened, SmallScreenTest, ::testing::Values(false, true),
