@@ -139,7 +139,7 @@ std::string ReverserEndProblem(double Value, bool Lower) {
   const double nearest = sign * TDesign::kNearestReverserEnd, farthest = sign * TDesign::kFarthestReverserEnd;
   const double low = std::fmin(nearest, farthest), high = std::fmax(nearest, farthest);
   if (Value >= low && Value <= high) return "";
-  return "must be from " + Number(low) + " to " + Number(high) + " (one step of the window's reverser at least), not " +
+  return "must be from " + Number(low) + " to " + Number(high) + ", not " +
          (std::isfinite(Value) ? Beside(Value, Value < low ? low : high) : Number(Value));
 }
 

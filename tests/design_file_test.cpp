@@ -187,17 +187,17 @@ TEST(DesignFile, RefusesEveryBadValueWithOneLineNamingFileAndKey) {
       // The reverser's ends: whole steps of the window's int scroll bar, at
       // least one each side of mid gear.
       {R"({"reverser_min": 0})", "reverser_min",
-       "d.json: \"reverser_min\" must be from -1000000 to -1 (one step of the window's reverser at least), not 0"},
+       "d.json: \"reverser_min\" must be from -1000000 to -1, not 0"},
       {R"({"reverser_min": -1e39})", "reverser_min",
-       "d.json: \"reverser_min\" must be from -1000000 to -1 (one step of the window's reverser at least), "
+       "d.json: \"reverser_min\" must be from -1000000 to -1, "
        "not -1e+39"},
       {R"({"reverser_min": -1e-300})", "reverser_min",
-       "d.json: \"reverser_min\" must be from -1000000 to -1 (one step of the window's reverser at least), "
+       "d.json: \"reverser_min\" must be from -1000000 to -1, "
        "not -1e-300"},
       {R"({"reverser_max": 0.999})", "reverser_max",
-       "d.json: \"reverser_max\" must be from 1 to 1000000 (one step of the window's reverser at least), not 0.999"},
+       "d.json: \"reverser_max\" must be from 1 to 1000000, not 0.999"},
       {R"({"reverser_max": 1000000.0000001})", "reverser_max",
-       "d.json: \"reverser_max\" must be from 1 to 1000000 (one step of the window's reverser at least), "
+       "d.json: \"reverser_max\" must be from 1 to 1000000, "
        "not 1000000.0000001"},
       // A value just past its bound is printed with the digits that tell it from the bound.
       {R"({"lap": 1000.0000000001})", "lap", "d.json: \"lap\" must be from 0 to 1000 mm, not 1000.0000000001"},
@@ -214,7 +214,7 @@ TEST(DesignFile, RefusesEveryBadValueWithOneLineNamingFileAndKey) {
       {R"({"exhaust_lap": 1000.5})", "exhaust_lap",
        "d.json: \"exhaust_lap\" must be from 0 to 1000 mm, not 1000.5"},
       {R"({"reverser_max": -1})", "reverser_max",
-       "d.json: \"reverser_max\" must be from 1 to 1000000 (one step of the window's reverser at least), not -1"},
+       "d.json: \"reverser_max\" must be from 1 to 1000000, not -1"},
       {R"({"clearance_pct": -0.5})", "clearance_pct",
        "d.json: \"clearance_pct\" must be 0 or more and below 100, not -0.5"},
       {R"({"clearance_pct": 100})", "clearance_pct",
@@ -356,8 +356,7 @@ TEST(DesignFile, ALinkageFilesReverserRangeKeepsTheDesignFilesRule) {
     const char* Key;
     const char* Says;
   } cases[] = {
-      {"-1e39", "1e39", "inputs.reverser.range[0]", "must be from -1000000 to -1 (one step of the window's reverser "
-                                                    "at least), not -1e+39"},
+      {"-1e39", "1e39", "inputs.reverser.range[0]", "must be from -1000000 to -1, not -1e+39"},
       {"-300", "1e300", "inputs.reverser.range[1]", "must be from 1 to 1000000"},
       {"-1e-300", "300", "inputs.reverser.range[0]", "not -1e-300"},
       {"-300", "0.5", "inputs.reverser.range[1]", "not 0.5"},

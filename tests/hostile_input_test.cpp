@@ -78,7 +78,7 @@ TEST_F(HostileInput, EachCaseEndsWithOneLineOrQuietlyAndLeavesNoTemporaryFile) {
       {"reverser_1e39_render",
        "echo '{\"reverser_min\":-1e39,\"reverser_max\":1e39}' > r39.json; "
        "\"$VG\" render --design r39.json --position 1e39 -o r.png",
-       1, "r39.json: \"reverser_max\" must be from 1 to 1000000 (one step of the window's reverser at least), not 1e+39"},
+       1, "r39.json: \"reverser_max\" must be from 1 to 1000000, not 1e+39"},
       {"reverser_1e39_render_fit",
        "echo '{\"reverser_min\":-1e39,\"reverser_max\":1e39}' > r39.json; "
        "\"$VG\" render --design r39.json --fit -o r.png",
@@ -89,10 +89,10 @@ TEST_F(HostileInput, EachCaseEndsWithOneLineOrQuietlyAndLeavesNoTemporaryFile) {
        1, "\"reverser_max\" must be from 1 to 1000000"},
       {"reverser_1e300_window",
        "echo '{\"reverser_min\":-1e300}' > r.json; \"$VG\" --design r.json", 1,
-       "\"reverser_min\" must be from -1000000 to -1 (one step of the window's reverser at least), not -1e+300"},
+       "\"reverser_min\" must be from -1000000 to -1, not -1e+300"},
       {"reverser_1e-300_events",
        "echo '{\"reverser_min\":-1e-300,\"reverser_max\":1e-300}' > r.json; \"$VG\" events --design r.json", 1,
-       "\"reverser_max\" must be from 1 to 1000000 (one step of the window's reverser at least), not 1e-300"},
+       "\"reverser_max\" must be from 1 to 1000000, not 1e-300"},
       // Steam beyond meaning is a bad argument, not a result and not the design's fault.
       {"chest_1e100", "\"$VG\" indicator --chest-pressure 1e100 --back-pressure 1e99 --positions 0 --format json", 2,
        "--chest-pressure: 1e+100 is not a pressure from 0.01 to 1000 bar"},
