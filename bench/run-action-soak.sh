@@ -1,25 +1,26 @@
 #!/usr/bin/env bash
 # The windows' memory over many actions of a person: runs the real program
-# with its analysis window on a virtual X display and, from a fixed seed,
-# sends ACTIONS random actions — the main window's keys, clicks and drags
-# in its view, the design editor's open and save dialogs (opened, then
-# cancelled), an edit of a field and its undo, resizes of either window —
+# with its analysis window on a virtual X display and sends ACTIONS random
+# actions, the same ones for the same SEQUENCE number — the main window's
+# keys, clicks and drags in its view, the design editor's open and save
+# dialogs (opened, then cancelled), an edit of a field and its undo, resizes
+# of either window —
 # and prints the resident memory every STEP actions. Nothing is saved: the
 # dialogs are cancelled and every edit is undone. A leak grows with the
 # actions; a library's cache (GTK's file chooser, fontconfig, Mesa) is made
 # at its first use and stays level on repeats. Fails (exit 1) when the last
 # quarter of the run grows by more than 25 MB.
 #
-#   run-action-soak.sh [actions] [step] [seed]
+#   run-action-soak.sh [ACTIONS] [STEP] [SEQUENCE]
 #
-# Default: 800 actions, a row every 100, seed 1. SOAK_KINDS="0 4" keeps to
+# Default: 800 actions, a row every 100, sequence 1. SOAK_KINDS="0 4" keeps to
 # some kinds of action (0, 1 keys, 2 clicks, 3 drags, 4 the open dialog, 5
 # the save dialog, 6 an edit, 7 a resize); SOAK_TRACE=1 prints the resident
 # memory after each action on stderr.
 set -euo pipefail
 
 inside() {
-  local program=$1 actions=$2 step=$3 seed=$4
+  local program=$1 actions=$2 step=$3 sequence=$4
   work=$(mktemp -d)
   trap 'kill $pid 2>/dev/null || true; rm -rf "$work"' EXIT
   cd "$work"
@@ -39,7 +40,7 @@ inside() {
       sleep 0.2
     done
   }
-  RANDOM=$seed
+  RANDOM=$sequence
   dialogs=0
   local keys=(space plus minus 1 2 3 4 Left Right Prior Next 0 r f l i s period comma k)
   local rows=() i kind w h
@@ -126,10 +127,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 actions=${1:-800}
 step=${2:-100}
-seed=${3:-1}
-for n in "$actions" "$step" "$seed"; do
-  [[ $n =~ ^[0-9]+$ && $n -gt 0 ]] || { echo "run-action-soak.sh: actions, step and seed are whole numbers above 0, not '$n'" >&2; exit 2; }
+sequence=${3:-1}
+for n in "$actions" "$step" "$sequence"; do
+  [[ $n =~ ^[0-9]+$ && $n -gt 0 ]] || { echo "run-action-soak.sh: actions, step and sequence are whole numbers above 0, not '$n'" >&2; exit 2; }
 done
 "$root/scripts/setup-deps.sh" >/dev/null
 [[ -x $build/app/valvegear ]] || BUILD_DIR=$build "$root/scripts/build.sh" >/dev/null
-xvfb-run -a -s "-screen 0 2400x1600x24 -nolisten tcp" "$0" --inside "$build/app/valvegear" "$actions" "$step" "$seed"
+xvfb-run -a -s "-screen 0 2400x1600x24 -nolisten tcp" "$0" --inside "$build/app/valvegear" "$actions" "$step" "$sequence"
