@@ -81,6 +81,38 @@ class AnalysisWindowTest : public ProgramTest {
                         Ms(20000))
                     .Ok());
   }
+  /// Gives the file chooser Chooser the path Path and presses Return, until
+  /// the title of Id is Wanted. The chooser takes keys only once it has
+  /// filled its list, its location's completion takes over keys typed as it
+  /// opens, and it may refuse the focus for a moment: on a loaded machine (a
+  /// sanitizer build) a key can go astray. So an attempt whose keys did not
+  /// all arrive is made again, slower, the location's text replaced; only a
+  /// title that never comes fails the test.
+  bool GivePath(unsigned long Id, unsigned long Chooser, const std::string& Path, const std::string& Wanted,
+                bool OpenLocation = false) {
+    const std::string chooser = std::to_string(Chooser);
+    const auto keys = [&](const std::vector<std::string>& Keys) {
+      std::vector<std::string> args = {"xdotool", "windowfocus", "--sync", chooser, "key", "--delay", "60"};
+      args.insert(args.end(), Keys.begin(), Keys.end());
+      return RunTool(args, Ms(20000)).Ok();
+    };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      std::this_thread::sleep_for(Ms(500 + 1000 * attempt));
+      if (TitleOf(Id) == Wanted) return true;
+      // The chooser offers a name of its own: ctrl+a selects it to be replaced.
+      if ((OpenLocation && !keys({"ctrl+l"})) || !keys({"ctrl+a"})) continue;
+      const std::string delay = attempt == 0 ? "40" : "150";
+      if (!RunTool({"xdotool", "windowfocus", "--sync", chooser, "type", "--delay", delay, Path}, Ms(30000)).Ok())
+        continue;
+      if (!keys({"Return"})) continue;
+      const auto deadline = std::chrono::steady_clock::now() + Ms(15000);
+      while (std::chrono::steady_clock::now() < deadline) {
+        if (TitleOf(Id) == Wanted) return true;
+        std::this_thread::sleep_for(Ms(100));
+      }
+    }
+    return WaitForTitle(Id, Wanted);
+  }
   /// Types Value into the field Tabs steps after the first one (the
   /// drive's wheel radius, where the keyboard starts) and presses Return.
   void SetField(unsigned long Id, int Tabs, const std::string& Value) {
@@ -229,10 +261,7 @@ TEST_F(AnalysisEditTest, SaveWritesTheDesignAndClosingAsksAboutChanges) {
   ASSERT_NE(dialog, 0u) << "Ctrl+S showed no file chooser";
   const std::string path = OutputDir() + "/saved.json";
   std::remove(path.c_str());
-  KeysTo(dialog, {"ctrl+a"});  // the chooser offers a name of its own
-  TypeTo(dialog, path);
-  KeysTo(dialog, {"Return"});
-  ASSERT_TRUE(WaitForTitle(id, std::string("saved.json") + kTitleEnd + kRigidPicture));
+  ASSERT_TRUE(GivePath(id, dialog, path, std::string("saved.json") + kTitleEnd + kRigidPicture));
   const picturetest::TRun run = picturetest::RunProgram({"design", "--design", path});
   ASSERT_EQ(run.Status, 0) << run.Stderr;
   EXPECT_EQ(ReadText(path), run.Stdout);
@@ -299,10 +328,7 @@ TEST_F(AnalysisLinkageTest, EditingALinkageGearRunsItAndSavesItsShortFile) {
   ASSERT_NE(dialog, 0u) << "Ctrl+S wrote over the linkage file instead of asking";
   const std::string path = OutputDir() + "/mine.json";
   std::remove(path.c_str());
-  KeysTo(dialog, {"ctrl+a"});
-  TypeTo(dialog, path);
-  KeysTo(dialog, {"Return"});
-  ASSERT_TRUE(WaitForTitle(id, std::string("mine.json") + kTitleEnd + kRigidPicture));
+  ASSERT_TRUE(GivePath(id, dialog, path, std::string("mine.json") + kTitleEnd + kRigidPicture));
   EXPECT_EQ(ReadText(gear), original);
   const picturetest::TRun run = picturetest::RunProgram({"design", "--design", path});
   ASSERT_EQ(run.Status, 0) << run.Stderr;
@@ -321,27 +347,8 @@ TEST_F(AnalysisEditTest, OpeningALinkageFileGivesItsParametersAsFields) {
   KeysTo(id, {"ctrl+o"});
   const unsigned long dialog = FindWindow("Open design");
   ASSERT_NE(dialog, 0u) << "Ctrl+O showed no file chooser";
-  // The chooser takes keys only once it has filled its list, and the
-  // location's completion takes over keys typed as it opens: on a loaded
-  // machine (a sanitizer build) a key can go astray. So the path is typed
-  // slowly, and again, the location's text replaced, while the design has
-  // not been opened.
-  const std::string wanted = std::string("example-linkage.json") + kTitleEnd + kRigidPicture;
-  bool opened = false;
-  for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
-    std::this_thread::sleep_for(Ms(1000 + 1000 * attempt));
-    KeysTo(dialog, {"ctrl+l"});
-    KeysTo(dialog, {"ctrl+a"});
-    EXPECT_TRUE(RunTool({"xdotool", "windowfocus", "--sync", std::to_string(dialog), "type", "--delay", "150",
-                         std::string(VALVEGEAR_SOURCE_DIR) + "/docs/example-linkage.json"},
-                        Ms(30000))
-                    .Ok());
-    KeysTo(dialog, {"Return"});
-    const auto deadline = std::chrono::steady_clock::now() + Ms(15000);
-    while (!(opened = TitleOf(id) == wanted) && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(Ms(100));
-  }
-  ASSERT_TRUE(WaitForTitle(id, wanted));
+  ASSERT_TRUE(GivePath(id, dialog, std::string(VALVEGEAR_SOURCE_DIR) + "/docs/example-linkage.json",
+                       std::string("example-linkage.json") + kTitleEnd + kRigidPicture, /*OpenLocation=*/true));
   SetField(id, 1, "2450");  // main_rod, after crank_radius
   ASSERT_TRUE(WaitForTitle(id, std::string("example-linkage.json *") + kTitleEnd + kRigidPicture));
   const std::string path = OutputDir() + "/opened.json";
@@ -349,10 +356,7 @@ TEST_F(AnalysisEditTest, OpeningALinkageFileGivesItsParametersAsFields) {
   KeysTo(id, {"ctrl+s"});
   const unsigned long save = FindWindow("Save design");
   ASSERT_NE(save, 0u) << "Ctrl+S wrote over the linkage file instead of asking";
-  KeysTo(save, {"ctrl+a"});
-  TypeTo(save, path);
-  KeysTo(save, {"Return"});
-  ASSERT_TRUE(WaitForTitle(id, std::string("opened.json") + kTitleEnd + kRigidPicture));
+  ASSERT_TRUE(GivePath(id, save, path, std::string("opened.json") + kTitleEnd + kRigidPicture));
   const std::string saved = ReadText(path);
   EXPECT_NE(saved.find("\"main_rod\": 2450.0,"), std::string::npos) << saved;
   EXPECT_NE(saved.find("\"crank_radius\": 300.0,"), std::string::npos) << saved;
