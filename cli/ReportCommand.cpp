@@ -147,6 +147,9 @@ int RunReport(const TReportArgs& Args) {
   const analysis::TValveSettings settings = analysis::PortsOf(design);
   const std::vector<double> positions = TuningPositions(Args.Valve, design);
   if (positions.size() > 8) throw TUsageError("--positions: the sheet takes at most 8 positions");
+  // Opened before the second of computing, so that a path that cannot be
+  // written is said at once; nothing is left there if a later step fails.
+  TOutput out(Args.Output);
 
   const auto events = ComputeEvents(gear::TKinematics::Exact, design, positions, settings);
   const auto curves = ComputeCurves(gear::TKinematics::Exact, design, positions, settings);
@@ -230,7 +233,8 @@ int RunReport(const TReportArgs& Args) {
   } catch (const std::exception& e) {
     throw TFailure(e.what());
   }
-  WriteFileAtomically(Args.Output, bytes.data(), bytes.size());
+  out.Write(bytes.data(), bytes.size());
+  out.Commit();
   return 0;
 }
 

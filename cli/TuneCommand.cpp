@@ -1,6 +1,7 @@
 // `valvegear tune`: varies a few fields of a design within bounds so that
 // its valve events meet the goals asked for, and writes the design it finds.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -130,16 +131,19 @@ int RunTune(const TTuneArgs& Args) {
   request.Goals = goals;
   request.Positions = TuningPositions(Args.Valve, start);
 
+  // Opened before the search, so that a path that cannot be written is said
+  // at once; nothing is left there if the search finds no design.
+  std::optional<TOutput> design;
+  if (!Args.Output.empty()) design.emplace(Args.Output);
   tuning::TTuneResult result;
   try {
     result = tuning::Tune(request);
   } catch (const tuning::TNoDesign& e) {
     throw TFailure(std::string("tune: ") + e.what());
   }
-  if (!Args.Output.empty()) {
-    TOutput design(Args.Output);
-    design.Write(gear::DesignToJson(result.Design, Args.Output));
-    design.Commit();
+  if (design) {
+    design->Write(gear::DesignToJson(result.Design, Args.Output));
+    design->Commit();
   }
   TOutput out("");
   out.Write(Report(request, result, Args.Goal, DesignNote(Args.Valve.Design, start) + ", " + LapsNote(analysis::PortsOf(start))));

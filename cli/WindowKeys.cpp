@@ -28,8 +28,9 @@ const std::vector<TKeyHelp>& WindowKeys() {
         {"Left / Right", "reversing position one step down / up (1 in the built-in gear, " + std::string(linkageStep) +
                              " in a linkage gear's -1 to 1)"},
         {"Page Up / Page Down", "reversing position 50 steps down / up"},
-        {"Home / End", gear::FullGearName(d.ReverserMin) + " (" + number(d.ReverserMin) + ") / " +
-                           gear::FullGearName(d.ReverserMax) + " (" + number(d.ReverserMax) + ")"},
+        {"Home / End", gear::FullGearName(d.ReverserMin) + " / " + gear::FullGearName(d.ReverserMax) +
+                           ": the ends of the gear's range (" + number(d.ReverserMin) + " / " +
+                           number(d.ReverserMax) + " in the built-in gear)"},
         {"0", "mid gear (0)"},
         {"R", "reset pan and zoom to the start view"},
         {"F",
