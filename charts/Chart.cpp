@@ -148,6 +148,25 @@ void PlanAxis(const TAxis& Axis, std::pair<double, double> Data, int MaxTicks, d
   Decimals = DecimalsOf(Step);
 }
 
+/// PlanAxis for an axis Room px long, with fewer ticks than MaxTicks while
+/// their labels would run into each other (a small picture): between two
+/// ticks the widest label (along x) or a label's height (along y), and a
+/// gap, must fit. A fixed step is kept; its labels are thinned when drawn.
+void PlanLabelledAxis(const TAxis& Axis, std::pair<double, double> Data, int MaxTicks, double Room, bool AlongX,
+                      double F, TText& Text, double& Min, double& Max, double& Step, std::vector<double>& Ticks,
+                      int& Decimals) {
+  for (int most = MaxTicks;; --most) {
+    PlanAxis(Axis, Data, most, Min, Max, Step, Ticks, Decimals);
+    if (most <= 1 || Ticks.size() < 2 || (Axis.Step && *Axis.Step > 0)) return;
+    double extent = 0;
+    for (const double tick : Ticks) {
+      Text.Set(TickLabel(tick, Decimals), kSmallestText * F);
+      extent = std::fmax(extent, AlongX ? Text.Width() : Text.Height());
+    }
+    if (extent + (AlongX ? 0.5 : 0.1) * F <= Room * Step / (Max - Min)) return;
+  }
+}
+
 /// The legend of a panel: its own entries or one per curve, then the named lines.
 std::vector<TLegendEntry> LegendOf(const TPanel& Panel) {
   std::vector<TLegendEntry> entries = Panel.Legend;
@@ -208,8 +227,8 @@ TPlan MakePlan(const TChart& Chart, int Width, int Height, TText& Text) {
     frame.Top = plan.TitleBottom + i * (panelHeight + kGapFactor * f) + 0.6 * f;
     frame.Height = panelHeight - bottom - 0.6 * f;
     const int yTicks = std::max(2, static_cast<int>(frame.Height / (2.6 * f)));
-    PlanAxis(panel.Y, DataRange(panel, false), yTicks, frame.YMin, frame.YMax, frame.YStep,
-             p.YTicks, p.YDecimals);
+    PlanLabelledAxis(panel.Y, DataRange(panel, false), yTicks, frame.Height, false, f, Text, frame.YMin, frame.YMax,
+                     frame.YStep, p.YTicks, p.YDecimals);
     for (const double tick : p.YTicks) {
       Text.Set(TickLabel(tick, p.YDecimals), 0.85 * f);
       labelWidth = std::fmax(labelWidth, Text.Width());
@@ -223,8 +242,8 @@ TPlan MakePlan(const TChart& Chart, int Width, int Height, TText& Text) {
     frame.Left = 2.2 * f + labelWidth + 0.9 * f;
     frame.Width = Width - frame.Left - legendWidth - 0.8 * f;
     const int xTicks = std::max(2, static_cast<int>(frame.Width / (5.5 * f)));
-    PlanAxis(panel.X, DataRange(panel, true), xTicks, frame.XMin, frame.XMax, frame.XStep,
-             p.XTicks, p.XDecimals);
+    PlanLabelledAxis(panel.X, DataRange(panel, true), xTicks, frame.Width, true, f, Text, frame.XMin, frame.XMax,
+                     frame.XStep, p.XTicks, p.XDecimals);
     p.LegendLeft = frame.Left + frame.Width + 1.2 * f;
     p.LegendTextRoom = Width - (p.LegendLeft + 2.6 * f + 0.6 * f) - 0.4 * f;
     // An x label wider than the picture leaves it takes a second line, and
@@ -239,8 +258,8 @@ TPlan MakePlan(const TChart& Chart, int Width, int Height, TText& Text) {
       p.XLabelExtra = Text.Height() * (Text.Lines() - 1) / Text.Lines();
       frame.Height = std::fmax(frame.Height - p.XLabelExtra, 1);
       const int yTicks = std::max(2, static_cast<int>(frame.Height / (2.6 * f)));
-      PlanAxis(panel.Y, DataRange(panel, false), yTicks, frame.YMin, frame.YMax, frame.YStep, p.YTicks,
-               p.YDecimals);
+      PlanLabelledAxis(panel.Y, DataRange(panel, false), yTicks, frame.Height, false, f, Text, frame.YMin, frame.YMax,
+                       frame.YStep, p.YTicks, p.YDecimals);
     }
     Text.Wrap(0);
     // Legend entries on up to kLegendLines lines where they all fit below
@@ -327,7 +346,7 @@ void DrawLegendSwatch(cairo_t* Cr, double X, double Y, double Length, const TCol
 
 void DrawPanel(cairo_t* Cr, TText& Text, const TPanel& Panel, const TPanelPlan& Plan, double F) {
   const TFrame& fr = Plan.Frame;
-  if (!(fr.Width > 1 && fr.Height > 1)) return;
+  if (!fr.HasRoom()) return;
   const double scale = F / 14;
   const double hair = std::fmax(0.5, 0.07 * F);
 
@@ -380,13 +399,23 @@ void DrawPanel(cairo_t* Cr, TText& Text, const TPanel& Panel, const TPanelPlan& 
     cairo_rel_line_to(Cr, -tick, 0);
   }
   cairo_stroke(Cr);
+  // A label that would run into the one drawn before it is left out (the
+  // labels of a fixed step on a short axis).
+  double clearFrom = -HUGE_VAL;
   for (const double t : Plan.XTicks) {
-    Text.Set(TickLabel(t, Plan.XDecimals), 0.85 * F);
-    Text.Draw(fr.PixelX(t), fr.Top + fr.Height + tick + 0.15 * F, 0.5, 0);
+    Text.Set(TickLabel(t, Plan.XDecimals), kSmallestText * F);
+    const double x = fr.PixelX(t), half = Text.Width() / 2;
+    if (x - half < clearFrom) continue;
+    Text.Draw(x, fr.Top + fr.Height + tick + 0.15 * F, 0.5, 0);
+    clearFrom = x + half + 0.3 * F;
   }
+  clearFrom = HUGE_VAL;
   for (const double t : Plan.YTicks) {
-    Text.Set(TickLabel(t, Plan.YDecimals), 0.85 * F);
-    Text.Draw(fr.Left - tick - 0.3 * F, fr.PixelY(t), 1, 0.5);
+    Text.Set(TickLabel(t, Plan.YDecimals), kSmallestText * F);
+    const double y = fr.PixelY(t), half = Text.Height() / 2;
+    if (y + half > clearFrom) continue;
+    Text.Draw(fr.Left - tick - 0.3 * F, y, 1, 0.5);
+    clearFrom = y - half;
   }
   Text.Set(Panel.X.Label, F);
   Text.Wrap(Plan.XLabelRoom, kAxisLabelLines);

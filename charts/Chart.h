@@ -97,6 +97,9 @@ struct TFrame {
   double XStep = 1, YStep = 1;  ///< tick spacing, data units
   double PixelX(double X) const { return Left + (X - XMin) / (XMax - XMin) * Width; }
   double PixelY(double Y) const { return Top + (YMax - Y) / (YMax - YMin) * Height; }
+  /// Whether the plot has room to be drawn: a picture too small for its
+  /// texts leaves it none, and it is left out.
+  bool HasRoom() const { return Width > 1 && Height > 1; }
 };
 
 /// A text's box as drawn in a picture, px; Cut where it was cut short with

@@ -204,6 +204,12 @@ int RunPlot(TPlotArgs Args) {
                                      : std::string(gear::KinematicsName(kinds[0]))) +
                    " kinematics, " + DesignNote(Args.Valve.Design, data.Design);
   const charts::TChart chart = kind->Draw(data);
+  // A picture whose texts leave the plot no room is refused, not written
+  // with the title alone.
+  for (const charts::TFrame& frame : charts::Layout(chart, width, height))
+    if (!frame.HasRoom())
+      throw TUsageError("--size: " + std::to_string(width) + "x" + std::to_string(height) + " leaves the " +
+                        Args.Chart + " chart no room for its plot");
   std::string bytes;
   try {
     bytes = charts::Render(chart, *format, width, height);

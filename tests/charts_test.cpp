@@ -337,27 +337,35 @@ TEST(Charts, TextsLieApartWithinThePicture) {
   }
   panel.Series.push_back(series);
   chart.Panels.push_back(panel);
-  const std::pair<int, int> sizes[] = {{600, 400}, {260, 190}, {232, 170}, {900, 160}};
-  for (const auto& [w, h] : sizes) {
-    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
-    const std::vector<charts::TTextBox> boxes = charts::TextBoxes(chart, w, h);
-    EXPECT_GT(boxes.size(), 8u);  // title, ticks, axes' labels
-    for (std::size_t i = 0; i < boxes.size(); ++i) {
-      const charts::TTextBox& a = boxes[i];
-      EXPECT_GT(a.Width, 0);
-      EXPECT_GE(a.Left, -0.5);
-      EXPECT_GE(a.Top, -0.5);
-      EXPECT_LE(a.Left + a.Width, w + 0.5);
-      EXPECT_LE(a.Top + a.Height, h + 0.5);
-      for (std::size_t k = 0; k < i; ++k) {
-        const charts::TTextBox& b = boxes[k];
-        EXPECT_FALSE(a.Left < b.Left + b.Width && b.Left < a.Left + a.Width && a.Top < b.Top + b.Height &&
-                     b.Top < a.Top + a.Height)
-            << "text " << i << " at " << a.Left << "," << a.Top << " " << a.Width << "x" << a.Height << " over text "
-            << k << " at " << b.Left << "," << b.Top << " " << b.Width << "x" << b.Height;
+  // The same curve against a fixed step of 45 (a crank angle's), whose
+  // ticks stay however short the axis: their labels are thinned instead.
+  charts::TChart fixed = chart;
+  fixed.Panels[0].X = {"crank angle (°)", 0.0, 360.0, 45.0};
+  for (double& x : fixed.Panels[0].Series[0].X) x *= 3.6;
+  // Down to sizes where the free axes have room for two ticks at most and
+  // the fixed one for a label in four.
+  const std::pair<int, int> sizes[] = {{600, 400}, {260, 190}, {232, 170}, {900, 160}, {180, 150}, {120, 400}};
+  for (const auto& [w, h] : sizes)
+    for (const charts::TChart* c : {&chart, &fixed}) {
+      SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + (c == &fixed ? ", fixed step" : ""));
+      const std::vector<charts::TTextBox> boxes = charts::TextBoxes(*c, w, h);
+      EXPECT_GE(boxes.size(), 7u);  // title, two ticks an axis at least, axes' labels
+      for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const charts::TTextBox& a = boxes[i];
+        EXPECT_GT(a.Width, 0);
+        EXPECT_GE(a.Left, -0.5);
+        EXPECT_GE(a.Top, -0.5);
+        EXPECT_LE(a.Left + a.Width, w + 0.5);
+        EXPECT_LE(a.Top + a.Height, h + 0.5);
+        for (std::size_t k = 0; k < i; ++k) {
+          const charts::TTextBox& b = boxes[k];
+          EXPECT_FALSE(a.Left < b.Left + b.Width && b.Left < a.Left + a.Width && a.Top < b.Top + b.Height &&
+                       b.Top < a.Top + a.Height)
+              << "text " << i << " at " << a.Left << "," << a.Top << " " << a.Width << "x" << a.Height << " over text "
+              << k << " at " << b.Left << "," << b.Top << " " << b.Width << "x" << b.Height;
+        }
       }
     }
-  }
 }
 
 }  // namespace
