@@ -252,8 +252,18 @@ class TAnalysisWindow final : public TCompanionWindow {
       // Tab goes from field to field, in the order shown.
       gtk_container_set_focus_chain(GTK_CONTAINER(table), chain);
       g_list_free(chain);
-      gtk_notebook_insert_page(GTK_NOTEBOOK(notebook), table, gtk_label_new(group.c_str()), place++);
-      FFieldPages.push_back(table);
+      // A group of more fields than the window's height holds scrolls, and
+      // follows the keyboard from field to field, rather than make the
+      // window taller than the place it was given on a small screen.
+      GtkWidget* page = gtk_scrolled_window_new(nullptr, nullptr);
+      gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(page), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+      gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(page), GTK_SHADOW_NONE);
+      gtk_scrolled_window_add_with_viewport(GTK_SCROLLED_WINDOW(page), table);
+      gtk_viewport_set_shadow_type(GTK_VIEWPORT(gtk_bin_get_child(GTK_BIN(page))), GTK_SHADOW_NONE);
+      gtk_container_set_focus_vadjustment(GTK_CONTAINER(table),
+                                          gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(page)));
+      gtk_notebook_insert_page(GTK_NOTEBOOK(notebook), page, gtk_label_new(group.c_str()), place++);
+      FFieldPages.push_back(page);
     }
     FFirstField = first;
   }

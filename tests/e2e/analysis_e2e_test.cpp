@@ -50,6 +50,19 @@ class AnalysisWindowTest : public ProgramTest {
       std::this_thread::sleep_for(Ms(100));
     }
   }
+  /// The dialog whose title ends as Title does, once it takes the focus (a
+  /// window is listed as visible a moment before the server lets it have
+  /// the focus), or 0 when none does within Timeout.
+  unsigned long FindDialog(const std::string& Title, Ms Timeout = Ms(20000)) {
+    const auto deadline = std::chrono::steady_clock::now() + Timeout;
+    const unsigned long id = FindWindow(Title, Timeout);
+    if (id == 0) return 0;
+    while (!RunTool({"xdotool", "windowfocus", "--sync", std::to_string(id)}, Ms(5000)).Ok()) {
+      if (std::chrono::steady_clock::now() > deadline) return 0;
+      std::this_thread::sleep_for(Ms(100));
+    }
+    return id;
+  }
   unsigned long OpenAnalysis() {
     PressKeys({"e"});
     const unsigned long id = FindWindow(kTitleEnd);
@@ -257,7 +270,7 @@ TEST_F(AnalysisEditTest, SaveWritesTheDesignAndClosingAsksAboutChanges) {
   SetField(id, 4, "2860.5");  // the main rod
   ASSERT_TRUE(WaitForTitle(id, std::string("new design *") + kTitleEnd + kRigidPicture));
   KeysTo(id, {"ctrl+s"});
-  const unsigned long dialog = FindWindow("Save design");
+  const unsigned long dialog = FindDialog("Save design");
   ASSERT_NE(dialog, 0u) << "Ctrl+S showed no file chooser";
   const std::string path = OutputDir() + "/saved.json";
   std::remove(path.c_str());
@@ -271,14 +284,14 @@ TEST_F(AnalysisEditTest, SaveWritesTheDesignAndClosingAsksAboutChanges) {
   SetField(id, 0, "2870");
   ASSERT_TRUE(WaitForTitle(id, std::string("saved.json *") + kTitleEnd + kRigidPicture));
   PressKeys({"ctrl+q"});
-  const unsigned long ask = FindWindow("Unsaved changes");
+  const unsigned long ask = FindDialog("Unsaved changes");
   ASSERT_NE(ask, 0u) << "closing with unsaved changes did not ask";
   EXPECT_TRUE(Program.Running());
   KeysTo(ask, {"Escape"});  // cancel: the program goes on
   std::this_thread::sleep_for(Ms(500));
   EXPECT_TRUE(Program.Running());
   PressKeys({"ctrl+q"});
-  const unsigned long again = FindWindow("Unsaved changes");
+  const unsigned long again = FindDialog("Unsaved changes");
   ASSERT_NE(again, 0u);
   KeysTo(again, {"alt+n"});  // don't save
   ExpectCleanExit();
@@ -324,7 +337,7 @@ TEST_F(AnalysisLinkageTest, EditingALinkageGearRunsItAndSavesItsShortFile) {
   ExpectViewIsRender({"--angle", "90", "--design", edited}, "linkage-edited");
 
   KeysTo(id, {"ctrl+s"});
-  const unsigned long dialog = FindWindow("Save design");
+  const unsigned long dialog = FindDialog("Save design");
   ASSERT_NE(dialog, 0u) << "Ctrl+S wrote over the linkage file instead of asking";
   const std::string path = OutputDir() + "/mine.json";
   std::remove(path.c_str());
@@ -345,7 +358,7 @@ TEST_F(AnalysisEditTest, OpeningALinkageFileGivesItsParametersAsFields) {
   const unsigned long id = OpenAnalysis();
   ASSERT_NE(id, 0u);
   KeysTo(id, {"ctrl+o"});
-  const unsigned long dialog = FindWindow("Open design");
+  const unsigned long dialog = FindDialog("Open design");
   ASSERT_NE(dialog, 0u) << "Ctrl+O showed no file chooser";
   ASSERT_TRUE(GivePath(id, dialog, std::string(VALVEGEAR_SOURCE_DIR) + "/docs/example-linkage.json",
                        std::string("example-linkage.json") + kTitleEnd + kRigidPicture, /*OpenLocation=*/true));
@@ -354,7 +367,7 @@ TEST_F(AnalysisEditTest, OpeningALinkageFileGivesItsParametersAsFields) {
   const std::string path = OutputDir() + "/opened.json";
   std::remove(path.c_str());
   KeysTo(id, {"ctrl+s"});
-  const unsigned long save = FindWindow("Save design");
+  const unsigned long save = FindDialog("Save design");
   ASSERT_NE(save, 0u) << "Ctrl+S wrote over the linkage file instead of asking";
   ASSERT_TRUE(GivePath(id, save, path, std::string("opened.json") + kTitleEnd + kRigidPicture));
   const std::string saved = ReadText(path);

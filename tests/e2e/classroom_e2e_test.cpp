@@ -185,11 +185,12 @@ TEST_F(NarrowWindowTest, AtSixHundredFortyTheScrollBarsArrowsWork) {
 
 /// What `render --fit` draws without a display at Width × Height for the
 /// small screen's state, read back (empty where it could not be).
-picturetest::TPicture RenderFitted(const std::string& File, int Width, int Height) {
-  const picturetest::TRun run =
-      picturetest::RunProgram({"render", "-o", File, "--angle", "60", "--position", "-150", "--labels", "--fit",
-                               "--size", std::to_string(Width) + "x" + std::to_string(Height)},
-                              {"DISPLAY", "WAYLAND_DISPLAY"});
+picturetest::TPicture RenderFitted(const std::string& File, int Width, int Height,
+                                   const std::vector<std::string>& Design = {"--position", "-150"}) {
+  std::vector<std::string> args = {"render", "-o", File, "--angle", "60", "--labels", "--fit",
+                                   "--size", std::to_string(Width) + "x" + std::to_string(Height)};
+  args.insert(args.end(), Design.begin(), Design.end());
+  const picturetest::TRun run = picturetest::RunProgram(args, {"DISPLAY", "WAYLAND_DISPLAY"});
   EXPECT_EQ(run.Status, 0) << run.Stderr;
   picturetest::TPicture picture;
   std::string error;
@@ -208,18 +209,30 @@ picturetest::TPicture RenderFitted(const std::string& File, int Width, int Heigh
 namespace e2e {
 namespace {
 
+/// How the analysis window comes up, and of which gear.
+struct TSmallScreenCase {
+  const char* Name;
+  bool ByKey;  ///< opened by key E, not by --analysis
+  /// The design and position, for the window and for `render` alike: the
+  /// built-in gear, or a shipped gear whose editor has a group of more
+  /// fields than the window's height holds.
+  std::vector<std::string> Design;
+};
+
+void PrintTo(const TSmallScreenCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
 /// A 1280 × 720 screen with a window manager (openbox), the program started
 /// with its analysis window (--analysis) or opening it by key E.
-class SmallScreenTest : public ProgramTest, public ::testing::WithParamInterface<bool> {
+class SmallScreenTest : public ProgramTest, public ::testing::WithParamInterface<TSmallScreenCase> {
  protected:
   ChildProcess WindowManager;
-  bool ByKey() const { return GetParam(); }
+  bool ByKey() const { return GetParam().ByKey; }
   std::string ScreenSize() const override { return "1280x720"; }
   bool AtLayoutPlace() const override { return false; }
   std::vector<std::string> ProgramCommand() const override {
     // A fixed sample count, so that the view can be held against `render`.
-    std::vector<std::string> command = {VALVEGEAR_PROGRAM, "--paused",  "--angle", "60", "--position", "-150",
-                                        "--labels",        "--samples", "4"};
+    std::vector<std::string> command = {VALVEGEAR_PROGRAM, "--paused", "--angle", "60", "--labels", "--samples", "4"};
+    command.insert(command.end(), GetParam().Design.begin(), GetParam().Design.end());
     if (!ByKey()) command.insert(command.begin() + 1, "--analysis");
     return command;
   }
@@ -334,7 +347,7 @@ TEST_P(SmallScreenTest, BothWindowsFitTheScreenAndTheToolBarStaysUncovered) {
   const Rect view{main.Client.Left, main.Client.Top + layout::kView.Top, main.Client.Width,
                   main.Client.Height - layout::kView.Top};
   ASSERT_GT(view.Height, 0);
-  const picturetest::TPicture rendered = RenderFitted(OutputDir() + "/render.png", view.Width, view.Height);
+  const picturetest::TPicture rendered = RenderFitted(OutputDir() + "/render.png", view.Width, view.Height, GetParam().Design);
   ASSERT_EQ(rendered.Width, view.Width);
   picturetest::TDifference d{};
   for (int i = 0; i < 100; ++i) {
@@ -367,10 +380,12 @@ TEST_P(SmallScreenTest, BothWindowsFitTheScreenAndTheToolBarStaysUncovered) {
       << "the main window " << Describe(after.Client) << ", before the analysis window " << Describe(before.Client);
 }
 
-INSTANTIATE_TEST_SUITE_P(Opened, SmallScreenTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& Info) {
-                           return Info.param ? "ByKeyE" : "ByTheFlag";
-                         });
+INSTANTIATE_TEST_SUITE_P(Opened, SmallScreenTest,
+                         ::testing::Values(TSmallScreenCase{"ByTheFlag", false, {"--position", "-150"}},
+                                           TSmallScreenCase{"ByKeyE", true, {"--position", "-150"}},
+                                           TSmallScreenCase{"ALinkageGearByTheFlag", false,
+                                                            {"--design", "baker", "--position", "-0.6"}}),
+                         [](const ::testing::TestParamInfo<TSmallScreenCase>& Info) { return Info.param.Name; });
 
 }  // namespace
 }  // namespace e2e
