@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <set>
 #include <stdexcept>
 
 #include "Angles.h"
@@ -460,7 +462,8 @@ using linkage::TStyleKind;
 /// in the plan's order, then one for each bar of its drawn rods.
 struct TPartRef {
   int Body = -1;       ///< the body, or −1 for a drawn rod
-  int A = -1, B = -1;  ///< a drawn rod's two points
+  int Drawn = -1;      ///< a drawn rod's bar: which of the plan's drawn rods
+  int A = -1, B = -1;  ///< a drawn rod's bar: its two points
 };
 
 std::vector<TPartRef> PartRefs(const TPlan& Plan) {
@@ -468,9 +471,46 @@ std::vector<TPartRef> PartRefs(const TPlan& Plan) {
   for (std::size_t b = 0; b < Plan.Bodies.size(); ++b)
     if (Plan.Bodies[b].Style.Kind != TStyleKind::Hidden && !Plan.Bodies[b].Points.empty())
       refs.push_back({static_cast<int>(b)});
-  for (const auto& drawn : Plan.Drawn)
-    for (std::size_t k = 0; k + 1 < drawn.first.size(); ++k) refs.push_back({-1, drawn.first[k], drawn.first[k + 1]});
+  for (std::size_t d = 0; d < Plan.Drawn.size(); ++d) {
+    const std::vector<int>& points = Plan.Drawn[d].first;
+    for (std::size_t k = 0; k + 1 < points.size(); ++k)
+      refs.push_back({-1, static_cast<int>(d), points[k], points[k + 1]});
+  }
   return refs;
+}
+
+/// The name of each part of Refs, as MakeParts gives them (GearModel.h):
+/// the window's labels, made unique among the parts and apart from
+/// kSideName, so that a modelling program has no name to rename.
+std::vector<std::string> PartNames(const TPlan& Plan, const std::vector<TPartRef>& Refs) {
+  std::map<std::string, int> bars;  // of each drawn rods' label
+  for (const TPartRef& ref : Refs)
+    if (ref.Body < 0) ++bars[Plan.DrawnLabels[static_cast<std::size_t>(ref.Drawn)]];
+  std::vector<std::string> names;
+  std::map<std::string, int> numbered, taken{{kSideName, 1}};
+  for (const TPartRef& ref : Refs) {
+    if (ref.Body >= 0) {
+      names.push_back(Plan.Bodies[static_cast<std::size_t>(ref.Body)].Label);
+    } else {
+      const std::string& label = Plan.DrawnLabels[static_cast<std::size_t>(ref.Drawn)];
+      names.push_back(bars[label] > 1 ? label + " " + std::to_string(++numbered[label]) : label);
+    }
+    ++taken[names.back()];
+  }
+  // Two bodies of one label ("driving wheel" for each wheel) are told apart
+  // by their keys.
+  for (std::size_t i = 0; i < Refs.size(); ++i)
+    if (Refs[i].Body >= 0 && taken[names[i]] > 1)
+      names[i] += " (" + Plan.Bodies[static_cast<std::size_t>(Refs[i].Body)].Name + ")";
+  // What would still be taken twice (a label that is another part's name
+  // with its key or number) is numbered on.
+  std::set<std::string> used{kSideName};
+  for (std::string& name : names) {
+    const std::string base = name;
+    for (int n = 2; used.count(name); ++n) name = base + " " + std::to_string(n);
+    used.insert(name);
+  }
+  return names;
 }
 
 /// Appends From to Into turned by AngleDeg about the origin and moved to At.
@@ -624,13 +664,15 @@ TPart BodyPart(const TPlan& Plan, int B, const shape::TCases& Cases, const TLaye
   const std::vector<int>& points = body.Points;
   const TLayer layer = Layers.Body[B];
   if (body.Style.Kind == TStyleKind::Wheel) {
-    TPart wheel = Wheel(body.Name, Sizes.Radius(body.Style, Plan.WheelRadius),
+    TPart wheel = Wheel(body.Label, Sizes.Radius(body.Style, Plan.WheelRadius),
                         body.Style.Spokes > 0 ? body.Style.Spokes : shape::kDefaultSpokes, Sizes.Scale);
+    wheel.Key = body.Name;
     wheel.Motion = MotionOf(body);
     return wheel;
   }
   TPart part;
-  part.Name = body.Name;
+  part.Name = body.Label;
+  part.Key = body.Name;
   part.Motion = MotionOf(body);
   TSolid s;
   const char* material = "rod";
@@ -717,22 +759,22 @@ std::vector<TPart> LinkageParts(const gear::TDesign& D) {
   linkage::TSolver solver(plan);
   linkage::TPose home;
   const bool assembled = !solver.HomeFailure() && !solver.Solve(0, 0, home);
+  const std::vector<std::string> names = PartNames(*plan, refs);
   std::vector<TPart> parts;
   std::size_t drawn = 0;
-  for (const TPartRef& ref : refs) {
+  for (std::size_t i = 0; i < refs.size(); ++i) {
+    const TPartRef& ref = refs[i];
     if (ref.Body >= 0) {
       parts.push_back(BodyPart(*plan, ref.Body, cases, layers, sizes));
-      continue;
+    } else {
+      const double length = assembled ? std::hypot(home.Points[ref.B].X - home.Points[ref.A].X,
+                                                   home.Points[ref.B].Y - home.Points[ref.A].Y)
+                                      : 0;
+      const double width = sizes.Width(plan->Drawn[static_cast<std::size_t>(ref.Drawn)].second, sizes.MainDriveWidth);
+      parts.push_back(Part("", kMovesAndTurns, "rod", Bar(length, width, layers.Drawn[drawn++])));
+      parts.back().Between = {plan->Points[ref.A].Name, plan->Points[ref.B].Name};
     }
-    const double length = assembled ? std::hypot(home.Points[ref.B].X - home.Points[ref.A].X,
-                                                 home.Points[ref.B].Y - home.Points[ref.A].Y)
-                                    : 0;
-    double width = sizes.MainDriveWidth;
-    for (const auto& d : plan->Drawn)
-      for (std::size_t k = 0; k + 1 < d.first.size(); ++k)
-        if (d.first[k] == ref.A && d.first[k + 1] == ref.B) width = sizes.Width(d.second, width);
-    parts.push_back(Part("", kMovesAndTurns, "rod", Bar(length, width, layers.Drawn[drawn++])));
-    parts.back().Name = plan->Points[ref.A].Name + " to " + plan->Points[ref.B].Name;
+    parts.back().Name = names[i];
   }
   return parts;
 }

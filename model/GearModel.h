@@ -45,10 +45,20 @@ struct TPiece {
 enum TMotionKind : unsigned { kFixed = 0, kMoves = 1, kTurns = 2, kMovesAndTurns = 3 };
 
 struct TPart {
-  std::string Name;  ///< "main rod", "driving wheel", …
+  /// As the window names it: "main rod", "driving wheel", …; unique among
+  /// one design's parts, and never kSideName.
+  std::string Name;
+  /// A linkage's part: the key of its body in the file ("main_rod"), or
+  /// for a bar of a drawn rod its two points ("rear_wheel.crank_pin",
+  /// "middle_wheel.crank_pin"); both empty for the built-in gear's parts.
+  std::string Key;
+  std::vector<std::string> Between;
   TMotionKind Motion = kFixed;
   std::vector<TPiece> Pieces;
 };
+
+/// The name that no part takes: what holds one side's parts ("right side").
+constexpr const char* kSideName = "side";
 
 /// Where a part stands: its frame's origin in the side-view plane and the
 /// turn of its x axis from the plane's x axis, anticlockwise, degrees.
@@ -70,11 +80,15 @@ const std::vector<TMaterial>& Materials();
 /// Every part of one side's gear for Design, moving and fixed, in a fixed
 /// order: the same order PlaceParts fills. For a design of another gear
 /// (Design.Linkage), one part for each body its linkage draws (not hidden),
-/// named by the body, with the solids of its style (gear/PartShapes.h),
-/// in the plan's order, then one for each bar of its drawn rods (coupling
-/// rods), named by their points ("rear_wheel.crank_pin to
-/// middle_wheel.crank_pin"). Throws linkage::TLinkageError where the
-/// linkage does not compile.
+/// with the solids of its style (gear/PartShapes.h), in the plan's order,
+/// then one for each bar of its drawn rods (coupling rods), in the file's
+/// order, keyed by its body or its two points. Each is named as the window
+/// names it: a body by its label ("gear connecting rod"), a bar by its drawn
+/// rod's ("coupling rods"), the bars that share a label numbered from 1 in
+/// the file's order ("coupling rods 1"). A body whose label another part
+/// has too carries its key after it ("driving wheel (middle_wheel)"); a name
+/// taken still (or kSideName) gets " 2", " 3", … in the parts' order.
+/// Throws linkage::TLinkageError where the linkage does not compile.
 std::vector<TPart> MakeParts(const gear::TDesign& Design);
 
 /// The placement of every part of MakeParts (same order) for the joints of

@@ -164,6 +164,20 @@ std::vector<double> Rotation(const TPlacement& P) {
   return {q[0], q[1], q[2], q[3]};
 }
 
+/// What finds a linkage's part by its file: {"key": "main_rod"} for a
+/// body, {"between": ["A.p", "B.q"]} for a bar of a drawn rod; none (a null
+/// value, not written) for the built-in gear's parts.
+tinygltf::Value PartExtras(const TPart& Part) {
+  tinygltf::Value::Object extras;
+  if (!Part.Key.empty()) extras["key"] = tinygltf::Value(Part.Key);
+  if (!Part.Between.empty()) {
+    tinygltf::Value::Array between;
+    for (const std::string& point : Part.Between) between.emplace_back(point);
+    extras["between"] = tinygltf::Value(std::move(between));
+  }
+  return extras.empty() ? tinygltf::Value() : tinygltf::Value(std::move(extras));
+}
+
 /// One animation: a shared clock, and for every moving part of every side
 /// the channels of what changes.
 void AddAnimation(TDocument& Doc, const TGltfScene& Scene, const TAnimation& Animation,
@@ -248,7 +262,7 @@ std::vector<std::uint8_t> GltfBytes(const TGltfScene& Scene, bool Binary) {
   for (std::size_t s = 0; s < Scene.Sides.size(); ++s) {
     const TSide side = Scene.Sides[s];
     tinygltf::Node root;
-    root.name = std::string(SideName(side)) + " side";
+    root.name = NodeName(side, kSideName);
     const double z = Scene.GaugeMm / 2 * kMetresPerMm;
     root.translation = {0, Scene.AxleHeightMm * kMetresPerMm, side == TSide::Right ? z : -z};
     if (side == TSide::Left) root.scale = {1, 1, -1};  // the mirror image
@@ -261,6 +275,7 @@ std::vector<std::uint8_t> GltfBytes(const TGltfScene& Scene, bool Binary) {
       tinygltf::Node node;
       node.name = NodeName(side, Scene.Parts[i].Name);
       node.mesh = meshOf[i];
+      node.extras = PartExtras(Scene.Parts[i]);
       if (rest[i].X != 0 || rest[i].Y != 0) node.translation = Translation(rest[i]);
       if (rest[i].AngleDeg != 0) node.rotation = Rotation(rest[i]);
       nodeOf[s].push_back(static_cast<int>(doc.Model.nodes.size()));

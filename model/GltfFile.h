@@ -49,7 +49,8 @@ struct TGltfScene {
   std::vector<TAnimation> Animations;  ///< every one with as many keys
 };
 
-/// The node of part Part on Side: "right main rod".
+/// The node of part Part on Side: "right main rod" (its extras carry the
+/// part's Key and Between, where it has them); "right side" holds them.
 std::string NodeName(TSide Side, const std::string& Part);
 
 /// The asset as a binary .glb, or as .gltf JSON with its buffer inside.

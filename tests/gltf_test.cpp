@@ -17,14 +17,17 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "Catalogue.h"
 #include "Design.h"
 #include "DesignFile.h"
+#include "GearLinkage.h"
 #include "Joints.h"
 #include "Motion.h"
 #include "Running.h"
@@ -126,6 +129,42 @@ struct TModel {
     ADD_FAILURE() << "no node " << Name;
     return -1;
   }
+  /// The part on Side ("right") whose extras carry Key as its "key" (a
+  /// linkage's body) or Between as its "between" (a bar of a drawn rod); -1
+  /// when none does, and a failure when more than one does.
+  int Keyed(const std::string& Side, const std::string& Key, const std::vector<std::string>& Between = {}) const {
+    int found = -1;
+    const int side = Node(Side + " side");
+    if (side < 0) return -1;
+    for (const int child : Gltf.nodes.at(static_cast<std::size_t>(side)).children) {
+      if (!Key.empty() ? KeyOf(child) != Key : BetweenOf(child) != Between) continue;
+      if (found >= 0) ADD_FAILURE() << Side << ": two parts of " << (Key.empty() ? Between.at(0) : Key);
+      found = child;
+    }
+    return found;
+  }
+  /// The key in Node's extras, "" for none.
+  std::string KeyOf(int Node) const {
+    const tinygltf::Value& extras = Gltf.nodes.at(static_cast<std::size_t>(Node)).extras;
+    return extras.IsObject() && extras.Has("key") && extras.Get("key").IsString() ? extras.Get("key").Get<std::string>()
+                                                                                  : "";
+  }
+  /// The points in Node's extras' "between", none for none.
+  std::vector<std::string> BetweenOf(int Node) const {
+    const tinygltf::Value& extras = Gltf.nodes.at(static_cast<std::size_t>(Node)).extras;
+    std::vector<std::string> points;
+    if (!extras.IsObject() || !extras.Has("between") || !extras.Get("between").IsArray()) return points;
+    const tinygltf::Value& between = extras.Get("between");
+    for (std::size_t i = 0; i < between.ArrayLen(); ++i)
+      points.push_back(between.Get(static_cast<int>(i)).Get<std::string>());
+    return points;
+  }
+  /// The key-found part's node that must be there.
+  int MustKeyed(const std::string& Side, const std::string& Key) const {
+    const int node = Keyed(Side, Key);
+    if (node < 0) ADD_FAILURE() << "no part of key " << Key << " on the " << Side << " side";
+    return node;
+  }
   int Parent(int Node) const {
     for (std::size_t i = 0; i < Gltf.nodes.size(); ++i)
       for (int c : Gltf.nodes[i].children)
@@ -207,6 +246,9 @@ TEST_F(GltfTest, TheValidatorFindsNothingToReport) {
     const auto report = nlohmann::json::parse(run.Out);
     EXPECT_EQ(report["errors"], 0) << run.Out;
     EXPECT_EQ(report["warnings"], 0) << run.Out;
+    // The built-in gear's nodes are named by its parts alone: no file's key.
+    const TModel model(Dir + name);
+    for (const auto& node : model.Gltf.nodes) EXPECT_FALSE(node.extras.IsObject()) << node.name;
   }
 }
 
@@ -334,20 +376,25 @@ TEST_F(GltfTest, EachAnimationLoopsWithoutAJump) {
 
 // A gear of another kind from its linkage file: the validator finds
 // nothing to report, there is a node for each body drawn on each side
-// (named by the body) and for each coupling rod, and at every key the
-// rods' eyes stand where the general solver puts their points, the left
-// side a quarter turn behind.
+// (found by the body's key in its extras) and for each bar of a coupling
+// rod (by its two points), and at every key the rods' eyes stand where the
+// general solver puts their points, the left side a quarter turn behind.
 TEST_F(GltfTest, ALinkageFilesBodiesStandOnItsPoses) {
   const std::string validator = GLTF_VALIDATOR_DIR;
   struct Gear {
     const char* File;
     std::vector<const char*> Rods;     // bodies whose points are checked
-    std::vector<const char*> Others;   // nodes that must be there too
+    std::vector<const char*> Others;   // bodies that must be there too
+    std::vector<std::vector<std::string>> Bars;  // bars of drawn rods
   } gears[] = {
-      {"docs/example-linkage.json", {"main_rod", "eccentric_rod"}, {"wheel", "crosshead", "valve", "cylinder", "valve_chest"}},
-      {"data/gears/built-in.json", {"main_rod", "eccentric_rod", "radius_rod", "hanger", "union_link"},
-       {"wheel", "rear_wheel", "link", "lifting_shaft", "lever", "rear_wheel.crank_pin to middle_wheel.crank_pin",
-        "middle_wheel.crank_pin to wheel.crank_pin"}},
+      {"docs/example-linkage.json",
+       {"main_rod", "eccentric_rod"},
+       {"wheel", "crosshead", "valve", "cylinder", "valve_chest"},
+       {}},
+      {"data/gears/built-in.json",
+       {"main_rod", "eccentric_rod", "radius_rod", "hanger", "union_link"},
+       {"wheel", "rear_wheel", "link", "lifting_shaft", "lever"},
+       {{"rear_wheel.crank_pin", "middle_wheel.crank_pin"}, {"middle_wheel.crank_pin", "wheel.crank_pin"}}},
   };
   for (const Gear& g : gears) {
     SCOPED_TRACE(g.File);
@@ -362,8 +409,10 @@ TEST_F(GltfTest, ALinkageFilesBodiesStandOnItsPoses) {
     EXPECT_EQ(report["warnings"], 0) << run.Out;
 
     const TModel model(file);
-    for (const char* side : {"right ", "left "})
-      for (const char* node : g.Others) EXPECT_GE(model.Node(side + std::string(node)), 0);
+    for (const char* side : {"right", "left"}) {
+      for (const char* key : g.Others) model.MustKeyed(side, key);
+      for (const auto& bar : g.Bars) EXPECT_GE(model.Keyed(side, "", bar), 0) << side << " " << bar[0];
+    }
     const gear::TDesign design = gear::LoadDesignFile(source);
     auto motion = gear::MakeMotion(gear::TKinematics::Exact, design);
     const linkage::TPlan& plan = *motion->LinkagePlan();
@@ -382,14 +431,94 @@ TEST_F(GltfTest, ALinkageFilesBodiesStandOnItsPoses) {
           const auto& body = plan.Bodies[static_cast<std::size_t>(plan.FindBody(rod))];
           for (const int p : body.Points) {
             const auto local = plan.Points[static_cast<std::size_t>(p)].Local;
-            const auto at = Apply(model.World(animation, model.Node(side + " " + rod), k), local.X / 1000,
-                                  local.Y / 1000, 0);
+            const auto at =
+                Apply(model.World(animation, model.MustKeyed(side, rod), k), local.X / 1000, local.Y / 1000, 0);
             ExpectOn({at[0] * 1000, at[1] * 1000, at[2]}, pose.Points[static_cast<std::size_t>(p)],
                      plan.Points[static_cast<std::size_t>(p)].Name);
           }
         }
       }
     }
+  }
+}
+
+// Every shipped linkage gear's nodes carry the names the window gives its
+// parts, and the file's keys in their extras: the validator finds nothing
+// to report; on each side every name is the side's and no two alike; each
+// body drawn is there once by its key, named by its label (with its key
+// where another body has the same label), a hidden one not at all; each
+// bar of a drawn rod once by its two points, named by its rod's label.
+TEST_F(GltfTest, ALinkageGearsNodesCarryTheWindowsNamesAndTheFilesKeys) {
+  const std::string validator = GLTF_VALIDATOR_DIR;
+  for (const linkage::TShippedGear& shipped : linkage::ShippedGears()) {
+    SCOPED_TRACE(shipped.Name);
+    const std::string file = Dir + "/" + shipped.Name + ".glb";
+    Make({"-o", file, "--design", shipped.Name, "--positions", "0", "--sides", "both", "--frames-per-turn", "8"});
+    const auto run = RunProgram(NODE_PROGRAM, {GLTF_VALIDATE_SCRIPT, validator, file});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    const auto report = nlohmann::json::parse(run.Out);
+    EXPECT_EQ(report["errors"], 0) << run.Out;
+    EXPECT_EQ(report["warnings"], 0) << run.Out;
+
+    const TModel model(file);
+    const auto plan = gear::PlanOf(gear::LoadDesignFile(shipped.Name));
+    std::map<std::string, int> labels;  // of the bodies drawn
+    std::size_t parts = 0;
+    for (const linkage::TPlanBody& body : plan->Bodies)
+      if (body.Style.Kind != linkage::TStyleKind::Hidden && !body.Points.empty()) ++labels[body.Label], ++parts;
+    for (const auto& drawn : plan->Drawn) parts += drawn.first.size() - 1;
+    for (const std::string side : {"right", "left"}) {
+      const auto& children = model.Gltf.nodes.at(static_cast<std::size_t>(model.Node(side + " side"))).children;
+      EXPECT_EQ(children.size(), parts) << side;
+      std::set<std::string> names;
+      for (const int child : children) {
+        const std::string& name = model.Gltf.nodes.at(static_cast<std::size_t>(child)).name;
+        EXPECT_EQ(name.rfind(side + " ", 0), 0u) << name;
+        EXPECT_TRUE(names.insert(name).second) << name << " twice";
+      }
+      for (const linkage::TPlanBody& body : plan->Bodies) {
+        const int node = model.Keyed(side, body.Name);
+        if (body.Style.Kind == linkage::TStyleKind::Hidden || body.Points.empty()) {
+          EXPECT_EQ(node, -1) << body.Name << " is not drawn";
+          continue;
+        }
+        ASSERT_GE(node, 0) << "no part of key " << body.Name;
+        const std::string label = side + " " + body.Label;
+        EXPECT_EQ(model.Gltf.nodes.at(static_cast<std::size_t>(node)).name,
+                  labels[body.Label] > 1 ? label + " (" + body.Name + ")" : label);
+      }
+      for (std::size_t d = 0; d < plan->Drawn.size(); ++d) {
+        const auto& points = plan->Drawn[d].first;
+        for (std::size_t k = 0; k + 1 < points.size(); ++k) {
+          const int node = model.Keyed(side, "", {plan->Points[points[k]].Name, plan->Points[points[k + 1]].Name});
+          ASSERT_GE(node, 0) << "no bar from " << plan->Points[points[k]].Name;
+          EXPECT_EQ(
+              model.Gltf.nodes.at(static_cast<std::size_t>(node)).name.rfind(side + " " + plan->DrawnLabels[d], 0), 0u);
+        }
+      }
+    }
+  }
+  // As a modeller finds them.
+  struct TNamed {
+    const char* Gear;
+    const char* Node;
+    std::string Key;
+    std::vector<std::string> Between;
+  } named[] = {
+      {"baker", "right gear connecting rod", "gear_rod", {}},
+      {"baker", "left driving wheel", "wheel", {}},
+      {"baker", "right radius bar", "radius_bar", {}},
+      {"built-in", "right driving wheel (middle_wheel)", "middle_wheel", {}},
+      {"built-in", "left coupling rods 1", "", {"rear_wheel.crank_pin", "middle_wheel.crank_pin"}},
+      {"built-in", "right coupling rods 2", "", {"middle_wheel.crank_pin", "wheel.crank_pin"}},
+  };
+  for (const TNamed& n : named) {
+    SCOPED_TRACE(std::string(n.Gear) + ": " + n.Node);
+    const TModel model(Dir + "/" + n.Gear + ".glb");
+    const int node = model.Node(n.Node);
+    ASSERT_GE(node, 0);
+    EXPECT_EQ(model.KeyOf(node), n.Key);
+    EXPECT_EQ(model.BetweenOf(node), n.Between);
   }
 }
 
@@ -517,16 +646,18 @@ TEST_F(GltfTest, RodWidthsAndDepthsFollowTheGearsDrawnScale) {
     Make({"-o", out, "--design", designFile, "--positions", "0"});
     const TModel model(out);
     struct TRod {
-      const char* Node;
+      const char* Part;  // the built-in gear's part, or the linkage's body key
       double LengthMm, WidthMm;
     };
     const std::vector<TRod> rods =
-        c.BuiltIn ? std::vector<TRod>{{"right main rod", design.MainRod, 75}, {"right hanger", design.Hanger, 50}}
-                  : std::vector<TRod>{{"right main_rod", c.Scale * 2400, 75}, {"right eccentric_rod", c.Scale * 2000, 50}};
+        c.BuiltIn ? std::vector<TRod>{{"main rod", design.MainRod, 75}, {"hanger", design.Hanger, 50}}
+                  : std::vector<TRod>{{"main_rod", c.Scale * 2400, 75}, {"eccentric_rod", c.Scale * 2000, 50}};
     for (const TRod& rod : rods) {
-      SCOPED_TRACE(rod.Node);
+      SCOPED_TRACE(rod.Part);
+      const int node = c.BuiltIn ? model.Node(std::string("right ") + rod.Part) : model.MustKeyed("right", rod.Part);
+      ASSERT_GE(node, 0);
       const auto& mesh =
-          model.Gltf.meshes.at(static_cast<std::size_t>(model.Gltf.nodes.at(static_cast<std::size_t>(model.Node(rod.Node))).mesh));
+          model.Gltf.meshes.at(static_cast<std::size_t>(model.Gltf.nodes.at(static_cast<std::size_t>(node)).mesh));
       double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
       for (const auto& primitive : mesh.primitives) {
         const std::vector<float> p = model.Floats(primitive.attributes.at("POSITION"));

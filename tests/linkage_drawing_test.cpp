@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -328,8 +329,8 @@ TEST(LinkageSceneTest, OnlyALinkageIsDrawnByItsStyles) {
   EXPECT_TRUE(cap.Record([&] { scene.DrawSolvedMechanism(); }).empty());
 }
 
-// The solid model of a linkage: a part for each body drawn, named by it, in
-// the plan's order, then the coupling rods; placed for a pose, every rod's
+// The solid model of a linkage: a part for each body drawn, keyed by it, in
+// the plan's order, then the coupling rods' bars, keyed by their points; placed for a pose, every rod's
 // eye (a vertex at its width from the point in its own frame) lands on the
 // point's place in the pose, a curved slot's band stands about the slot's
 // centre, the piston and the valve within their cases, and the wheels turn
@@ -347,7 +348,8 @@ TEST(LinkageModelTest, PartsStandWhereThePosePutsTheirBodies) {
     for (const auto& d : plan->Drawn) drawnBars += d.first.size() - 1;
     ASSERT_EQ(parts.size(), bodies.size() + drawnBars);
     for (std::size_t i = 0; i < bodies.size(); ++i) {
-      EXPECT_EQ(parts[i].Name, plan->Bodies[bodies[i]].Name);
+      EXPECT_EQ(parts[i].Key, plan->Bodies[bodies[i]].Name);
+      EXPECT_TRUE(parts[i].Between.empty()) << parts[i].Name;
       EXPECT_FALSE(parts[i].Pieces.empty()) << parts[i].Name;
     }
     auto motion = gear::MakeMotion(gear::TKinematics::Exact, design);
@@ -425,11 +427,93 @@ TEST(LinkageModelTest, PartsStandWhereThePosePutsTheirBodies) {
       for (const auto& d : plan->Drawn)
         for (std::size_t k = 0; k + 1 < d.first.size(); ++k, ++i) {
           const auto a = pose.Points[d.first[k]], b = pose.Points[d.first[k + 1]];
-          EXPECT_EQ(parts[i].Name, plan->Points[d.first[k]].Name + " to " + plan->Points[d.first[k + 1]].Name);
+          EXPECT_EQ(parts[i].Between,
+                    (std::vector<std::string>{plan->Points[d.first[k]].Name, plan->Points[d.first[k + 1]].Name}));
+          EXPECT_EQ(parts[i].Key, "");
           EXPECT_NEAR(at[i].X, a.X, 1e-9);
           EXPECT_NEAR(at[i].Y, a.Y, 1e-9);
           EXPECT_NEAR(parts::AngleDiff(at[i].AngleDeg, parts::Direction({a.X, a.Y}, {b.X, b.Y})), 0, 1e-9);
         }
+    }
+  }
+}
+
+// A linkage's parts are named as the window names them, and no two alike:
+// a body by its label, a drawn rod's bars by its label, numbered where a
+// label has several bars; a body whose label another part has too carries
+// its key, and a name still taken (or the sides' "side") is numbered on.
+// The built-in gear's own file as it ships, and with labels that meet each
+// of those rules.
+TEST(LinkageModelTest, PartsAreNamedAsTheWindowNamesThemAndNoTwoAlike) {
+  std::ifstream in(Source("data/gears/built-in.json"));
+  std::stringstream text;
+  text << in.rdbuf();
+  const auto shipped = nlohmann::ordered_json::parse(text.str());
+  auto clashing = shipped;
+  auto& bodies = clashing["bodies"];
+  bodies["hanger"]["name"] = "coupling rods 2";       // a numbered bar's name
+  bodies["union_link"]["name"] = "side";              // what holds a side's parts
+  bodies["lever"]["name"] = "driving wheel (wheel)";  // a wheel's name with its key
+  const auto style = clashing["draw"][0]["style"];
+  clashing["draw"] = {{{"between", {"rear_wheel.crank_pin", "middle_wheel.crank_pin"}}, {"style", style}},
+                      {{"between", {"middle_wheel.crank_pin", "wheel.crank_pin"}}, {"style", style}},
+                      {{"between", {"cylinder.front", "valve_chest.front"}}, {"style", style}, {"name", "main rod"}}};
+  struct TCase {
+    const char* Name;
+    nlohmann::ordered_json File;
+    /// The expected name of each part, by its body's key or its bar's first point.
+    std::vector<std::pair<std::string, std::string>> Names;
+  } cases[] = {
+      {"as shipped",
+       shipped,
+       {{"wheel", "driving wheel (wheel)"},
+        {"middle_wheel", "driving wheel (middle_wheel)"},
+        {"rear_wheel", "driving wheel (rear_wheel)"},
+        {"main_rod", "main rod"},
+        {"crosshead", "crosshead"},
+        {"eccentric_rod", "eccentric rod"},
+        {"link", "expansion link"},
+        {"lifting_shaft", "reversing shaft"},
+        {"hanger", "hanger"},
+        {"radius_rod", "radius rod"},
+        {"lever", "combination lever"},
+        {"union_link", "union link"},
+        {"valve", "valve spindle"},
+        {"cylinder", "cylinder"},
+        {"valve_chest", "valve chest"},
+        {"rear_wheel.crank_pin", "coupling rods 1"},
+        {"middle_wheel.crank_pin", "coupling rods 2"}}},
+      {"clashing labels",
+       clashing,
+       {{"wheel", "driving wheel (wheel)"},
+        {"middle_wheel", "driving wheel (middle_wheel)"},
+        {"main_rod", "main rod (main_rod)"},
+        {"hanger", "coupling rods 2 (hanger)"},
+        {"union_link", "side (union_link)"},
+        {"lever", "driving wheel (wheel) 2"},
+        {"crosshead", "crosshead"},
+        {"rear_wheel.crank_pin", "coupling rods 1"},
+        {"middle_wheel.crank_pin", "coupling rods 2"},
+        {"cylinder.front", "main rod"}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const gear::TDesign design = gear::DesignFromJson(c.File.dump(), "names.json", gear::BuiltInDesign());
+    ASSERT_TRUE(design.Linkage);
+    const auto parts = model::MakeParts(design);
+    std::set<std::string> names;
+    for (const auto& part : parts) {
+      EXPECT_TRUE(names.insert(part.Name).second) << part.Name << " twice";
+      EXPECT_NE(part.Name, model::kSideName);
+    }
+    for (const auto& [key, name] : c.Names) {
+      int found = 0;
+      for (const auto& part : parts)
+        if (part.Key == key || (!part.Between.empty() && part.Between[0] == key)) {
+          ++found;
+          EXPECT_EQ(part.Name, name) << key;
+        }
+      EXPECT_EQ(found, 1) << key;
     }
   }
 }
