@@ -82,8 +82,30 @@ std::vector<std::vector<TPlaced>> Flow(charts::TText& Text, const std::vector<co
     pages.emplace_back();
     y = kMargin;
   };
-  for (const TBlock* each : Blocks) {
-    const TBlock& block = *each;
+  // What of a block must stand on the page it starts on: a chart or a
+  // drawing whole, a table whole where it fits on a page (else its header
+  // and a row), a few lines of a paragraph.
+  auto startHeight = [&](const TBlock& Next) {
+    switch (Next.Kind) {
+      case TBlock::TKind::Chart:
+      case TBlock::TKind::Drawing:
+        return Next.ChartHeight;
+      case TBlock::TKind::Table: {
+        const TTableFit fit = Fit(Text, Next.Table);
+        const double whole = fit.RowHeight * (1 + Next.Table.Rows.size());
+        return whole <= kTextBottom - kMargin ? whole : 2 * fit.RowHeight;
+      }
+      case TBlock::TKind::Heading:
+        return ParagraphHeight(Text, Next.Text, kHeadingSize, true);
+      case TBlock::TKind::Paragraph:
+        return std::fmin(60.0, ParagraphHeight(Text, Next.Text, kTextSize, false));
+      case TBlock::TKind::PageBreak:
+        break;
+    }
+    return 0.0;
+  };
+  for (std::size_t b = 0; b < Blocks.size(); ++b) {
+    const TBlock& block = *Blocks[b];
     switch (block.Kind) {
       case TBlock::TKind::PageBreak:
         newPage();
@@ -92,8 +114,15 @@ std::vector<std::vector<TPlaced>> Flow(charts::TText& Text, const std::vector<co
       case TBlock::TKind::Paragraph: {
         const bool heading = block.Kind == TBlock::TKind::Heading;
         const double h = ParagraphHeight(Text, block.Text, heading ? kHeadingSize : kTextSize, heading);
-        // A heading keeps a few lines of what follows it on its page.
-        const double keep = heading ? 60 : 0;
+        // A heading stays on the page of what follows it: the block after
+        // it, or a paragraph and the start of the block after that.
+        double keep = 0;
+        if (heading && b + 1 < Blocks.size()) {
+          const TBlock& next = *Blocks[b + 1];
+          keep = startHeight(next) + 4;
+          if (next.Kind == TBlock::TKind::Paragraph && b + 2 < Blocks.size())
+            keep = ParagraphHeight(Text, next.Text, kTextSize, false) + 4 + kBlockGap + startHeight(*Blocks[b + 2]);
+        }
         if (y + h + keep > kTextBottom && !pages.back().empty()) newPage();
         pages.back().push_back({&block, y});
         y += h + (heading ? 4 : kBlockGap);

@@ -340,6 +340,26 @@ TEST_F(TuningCommands, TheSheetKeepsEveryNameAndTableOnThePage) {
   }
 }
 
+// A heading stands on the page of the chart it heads, for gears whose
+// pages break in different places.
+TEST_F(TuningCommands, TheSheetKeepsEachHeadingWithItsChart) {
+  for (const char* gear : {"built-in", "joy", "baker", "stephenson-open", "southern"}) {
+    SCOPED_TRACE(gear);
+    const TProgramRun run = Valvegear({"report", "--design", gear, "-o", Path("sheet.pdf")});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    const TProgramRun text = RunProgram("/usr/bin/pdftotext", {Path("sheet.pdf"), "-"});
+    ASSERT_EQ(text.ExitCode, 0) << text.Err;
+    // The page each text is first found on (pdftotext ends a page with \f).
+    const auto pageOf = [&](const std::string& Words) {
+      const std::size_t at = text.Out.find(Words);
+      EXPECT_NE(at, std::string::npos) << Words;
+      return std::count(text.Out.begin(), text.Out.begin() + static_cast<long>(std::min(at, text.Out.size())), '\f');
+    };
+    for (const char* chart : {"Valve travel", "Valve ellipse", "Notching"})
+      EXPECT_EQ(pageOf(std::string(chart) + "\n"), pageOf(std::string(chart) + ": exact kinematics")) << chart;
+  }
+}
+
 // tune, sensitivity and report of a gear of a linkage file vary its own
 // parameters: the tuned short file (in another folder than the linkage
 // file) reads back to the events tune printed with only the free
