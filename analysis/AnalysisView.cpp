@@ -16,6 +16,16 @@ const char* EventName(TEventMark::TKind Kind) {
   return "";
 }
 
+const char* EventShortName(TEventMark::TKind Kind) {
+  switch (Kind) {
+    case TEventMark::Admission: return "adm.";
+    case TEventMark::Cutoff: return "cut-off";
+    case TEventMark::Release: return "rel.";
+    case TEventMark::Compression: return "comp.";
+  }
+  return "";
+}
+
 gear::TKinematics FiguresKinematics(gear::TKinematics Asked, const gear::TDesign& Design) {
   return Asked == gear::TKinematics::Approximate && gear::HasBuiltInGear(Design) ? gear::TKinematics::Approximate
                                                                                  : gear::TKinematics::Exact;

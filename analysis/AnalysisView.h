@@ -36,6 +36,9 @@ struct TEventMark {
 
 /// "admission", "cut-off", "release" or "compression".
 const char* EventName(TEventMark::TKind Kind);
+/// The same in short where the full names have no room: "adm.", "cut-off",
+/// "rel." or "comp.".
+const char* EventShortName(TEventMark::TKind Kind);
 
 /// The moving figures of one frame.
 struct TLiveFigures {

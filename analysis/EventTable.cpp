@@ -19,6 +19,12 @@ const std::array<const char*, kEventFigures>& EventFigureHeadings() {
   return headings;
 }
 
+const std::array<const char*, kEventFigures>& EventFigureShortHeadings() {
+  static const std::array<const char*, kEventFigures> headings = {
+      "lead (mm)", "adm. (°)", "cut-off (%)", "rel. (%)", "comp. (%)", "max open (mm)", "travel (mm)"};
+  return headings;
+}
+
 std::string FixedText(double Value, int Decimals) {
   const double scale = std::pow(10.0, Decimals);
   if (std::fabs(Value) * scale < 0.5) Value = 0;  // no "-0.000"

@@ -18,6 +18,9 @@ std::array<std::optional<double>, kEventFigures> EventFigures(const TPositionEve
 
 /// The column headings of those figures, with their units ("lead (mm)").
 const std::array<const char*, kEventFigures>& EventFigureHeadings();
+/// The same headings in short, for a table too narrow for the full words
+/// ("adm. (°)"); a heading with no shorter form is as it is.
+const std::array<const char*, kEventFigures>& EventFigureShortHeadings();
 
 /// Value with Decimals places, never "-0.00".
 std::string FixedText(double Value, int Decimals);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "Angles.h"
 #include "CairoOutput.h"
@@ -29,6 +30,21 @@ const TColour kDot{0.85, 0.0, 0.0};
 const TColour kFrontMark{0.0, 0.447, 0.698}, kBackMark{0.835, 0.369, 0.0};
 constexpr int kCharts = 3;  // ellipse, cards, notching
 
+/// The table's headings, each in full and in short (for a picture too
+/// narrow for the full words): the port, the events' figures, the openings
+/// of the moment.
+const std::vector<std::pair<std::string, std::string>>& TableHeadings() {
+  static const std::vector<std::pair<std::string, std::string>> headings = [] {
+    std::vector<std::pair<std::string, std::string>> all = {{"port", "port"}};
+    for (std::size_t i = 0; i < analysis::kEventFigures; ++i)
+      all.emplace_back(analysis::EventFigureHeadings()[i], analysis::EventFigureShortHeadings()[i]);
+    all.emplace_back("steam now (mm)", "steam (mm)");
+    all.emplace_back("exhaust now (mm)", "exh. (mm)");
+    return all;
+  }();
+  return headings;
+}
+
 std::string Number(double Value, const char* Format) {
   char text[32];
   std::snprintf(text, sizeof text, Format, Value);
@@ -45,6 +61,21 @@ void DropLegend(TChart& Chart) {
     for (TSeries& series : panel.Series) series.Label.clear();
     for (TReferenceLine& line : panel.Lines) line.Label.clear();
   }
+}
+
+/// Whether every label lies inside Box, clear of the others and of Keep.
+bool LabelsApart(const std::vector<TDotLabel>& Labels, const TDotLabel& Box, const std::vector<TTextBox>& Keep) {
+  for (std::size_t i = 0; i < Labels.size(); ++i) {
+    const TDotLabel& l = Labels[i];
+    if (l.Left < Box.Left || l.Top < Box.Top || l.Left + l.Width > Box.Left + Box.Width ||
+        l.Top + l.Height > Box.Top + Box.Height)
+      return false;
+    for (std::size_t k = 0; k < i; ++k)
+      if (Overlap(l, Labels[k])) return false;
+    for (const TTextBox& t : Keep)
+      if (Overlap(l, TDotLabel{0, 0, t.Left, t.Top, t.Width, t.Height, false})) return false;
+  }
+  return true;
 }
 
 TGearNote NoteOf(const analysis::TAnalysisView& View) {
@@ -78,6 +109,24 @@ std::string AnalysisKinematicsLine(gear::TKinematics Figures, gear::TKinematics 
 
 std::string AnalysisTitle(const std::string& EditorTitle, gear::TKinematics Figures, gear::TKinematics Picture) {
   return EditorTitle + " — figures: " + gear::KinematicsWords(Figures) + "; picture: " + gear::KinematicsWords(Picture);
+}
+
+std::string AnalysisShortFormsKey() {
+  std::string key = "Short forms:";
+  std::vector<std::string> said;
+  auto add = [&](std::string Full, std::string Short) {
+    Full = Full.substr(0, Full.find(" ("));
+    Short = Short.substr(0, Short.find(" ("));
+    if (Short == Full || std::find(said.begin(), said.end(), Short) != said.end()) return;
+    key += std::string(said.empty() ? " " : ", ") + Short + " = " + Full;
+    said.push_back(Short);
+  };
+  using analysis::TEventMark;
+  for (const TEventMark::TKind kind :
+       {TEventMark::Admission, TEventMark::Cutoff, TEventMark::Release, TEventMark::Compression})
+    add(analysis::EventName(kind), analysis::EventShortName(kind));
+  for (const auto& [full, brief] : TableHeadings()) add(full, brief);
+  return key + ".";
 }
 
 std::string AnalysisNotesLine(const analysis::TAnalysisView& View) {
@@ -179,39 +228,42 @@ void PlaceDotLabels(std::vector<TDotLabel>& Labels, double Left, double Top, dou
   }
 }
 
-TChart AnalysisEllipseChart(const analysis::TAnalysisView& View) {
+TChart AnalysisEllipseChart(const analysis::TAnalysisView& View, bool Short) {
   TChart chart = EllipseChart({View.Curve()}, View.Settings(), NoteOf(View));
   DropLegend(chart);
-  chart.Title = "Valve ellipse at " + Number(View.Position(), "%g") + ": front events ●, back ○";
+  chart.Title = (Short ? "Ellipse at " : "Valve ellipse at ") + Number(View.Position(), "%g") +
+                (Short ? ": front ●, back ○" : ": front events ●, back ○");
   chart.Panels[0].X.Label = "piston travel (%)";
   chart.Panels[0].Y.Label = "valve (mm)";
   return chart;
 }
 
-TChart AnalysisCardChart(const analysis::TAnalysisView& View) {
+TChart AnalysisCardChart(const analysis::TAnalysisView& View, bool Short) {
   TChart chart = CardChart({*View.Card()}, "");
   DropLegend(chart);
-  chart.Title = "Indicator cards: front solid, back dashed";
+  chart.Title = Short ? "Cards: front solid, back dashed" : "Indicator cards: front solid, back dashed";
   chart.Panels[0].X.Label = "piston (% of stroke)";
-  chart.Panels[0].Y.Label = "pressure (bar)";
+  chart.Panels[0].Y.Label = Short ? "bar" : "pressure (bar)";
   return chart;
 }
 
-TChart AnalysisNotchingChart(const analysis::TAnalysisView& View) {
+TChart AnalysisNotchingChart(const analysis::TAnalysisView& View, bool Short) {
   TChart chart = NotchingChart({{"", View.Notching()}}, View.Settings(), NoteOf(View));
   // The events' names in the colours of their curves: the chart's key,
   // short enough for the title's two lines in a small window.
   std::string title = "Notching: ";
-  const char* const events[] = {"cut-off", "release", "compression"};
-  for (const char* event : events) {
-    const std::string name = event;
+  using analysis::TEventMark;
+  const TEventMark::TKind events[] = {TEventMark::Cutoff, TEventMark::Release, TEventMark::Compression};
+  for (const TEventMark::TKind event : events) {
+    const std::string name = analysis::EventName(event);
     for (const TSeries& series : chart.Panels[0].Series) {
       if (series.Label.compare(0, name.size() + 1, name + ",") != 0) continue;
       char colour[8];
       std::snprintf(colour, sizeof colour, "#%02x%02x%02x", static_cast<int>(std::lround(series.Colour.R * 255)),
                     static_cast<int>(std::lround(series.Colour.G * 255)),
                     static_cast<int>(std::lround(series.Colour.B * 255)));
-      title += std::string(event == events[0] ? "" : ", ") + "<span foreground=\"" + colour + "\">" + name + "</span>";
+      title += std::string(event == events[0] ? "" : ", ") + "<span foreground=\"" + colour + "\">" +
+               (Short ? analysis::EventShortName(event) : name.c_str()) + "</span>";
       break;
     }
   }
@@ -318,15 +370,11 @@ void TAnalysisPicture::DrawStatic(int Width, int Height, const analysis::TAnalys
   // left empty for each frame to fill.
   // Each heading on two lines, its name over its unit, so that the columns
   // can be narrow; a name too wide for its column on two lines of its own.
-  const auto& headings = analysis::EventFigureHeadings();
-  std::vector<std::string> names = {"port"};
-  for (const char* h : headings) names.push_back(h);
-  names.push_back("steam now (mm)");
-  names.push_back("exhaust now (mm)");
   const auto rows = View.TableRows();
   // Each column as wide as its widest word of heading or its widest figure
   // needs, and what the picture has beyond that shared out evenly; where
-  // the picture is too narrow even for that, evenly wide columns.
+  // the picture is too narrow for the full headings, their short forms;
+  // where too narrow even for those, evenly wide columns.
   const double headingSize = layout.HeadingSize;
   auto widthOf = [&](const std::string& Text, double Size, bool Bold) {
     int w = 0, h = 0;
@@ -334,37 +382,47 @@ void TAnalysisPicture::DrawStatic(int Width, int Height, const analysis::TAnalys
     pango_layout_get_pixel_size(FText, &w, &h);
     return static_cast<double>(w);
   };
-  // Two lines of a heading where need be (its widest word), one where the
-  // picture has the width for every name on one (a line less for the charts).
-  double need[kColumns] = {}, oneLine[kColumns] = {};
-  for (int c = 0; c < kColumns; ++c) {
-    const std::string& name = names[c];
-    const std::size_t unit = name.find(" (");
-    oneLine[c] = widthOf(name.substr(0, unit), headingSize, true);
-    std::size_t from = 0;
-    while (from < name.size()) {
-      std::size_t to = name.find(' ', from);
-      if (to == std::string::npos) to = name.size();
-      need[c] = std::fmax(need[c], widthOf(name.substr(from, to - from), headingSize, true));
-      from = to + 1;
-    }
-    for (const auto& row : rows) {
-      const std::string& cell = c == 0 ? row.Port : c - 1 < static_cast<int>(row.Cells.size()) ? row.Cells[c - 1] : "";
-      need[c] = std::fmax(need[c], widthOf(cell, size, false));
-    }
-  }
-  // The openings of the moment, drawn each frame, in bold where open.
-  for (int c = kColumns - 2; c < kColumns; ++c) need[c] = std::fmax(need[c], widthOf("\u2212000.00", size, true));
   const double room = Width - 6.0;
-  double needed = 0, neededOnOneLine = 0;
-  for (int c = 0; c < kColumns; ++c) {
-    oneLine[c] = std::fmax(oneLine[c], need[c]);
-    needed += need[c] + kColumnGap;
-    neededOnOneLine += oneLine[c] + kColumnGap;
-  }
-  if (neededOnOneLine <= room) {
-    std::copy(std::begin(oneLine), std::end(oneLine), std::begin(need));
-    needed = neededOnOneLine;
+  std::vector<std::string> names;
+  double need[kColumns] = {}, needed = 0;
+  for (const bool shortForms : {false, true}) {
+    names.clear();
+    for (const auto& [full, brief] : TableHeadings()) names.push_back(shortForms ? brief : full);
+    // Two lines of a heading where need be (its widest word), one where the
+    // picture has the width for every name on one (a line less for the charts).
+    double oneLine[kColumns] = {};
+    for (int c = 0; c < kColumns; ++c) {
+      const std::string& name = names[c];
+      const std::size_t unit = name.find(" (");
+      need[c] = 0;
+      oneLine[c] = widthOf(name.substr(0, unit), headingSize, true);
+      std::size_t from = 0;
+      while (from < name.size()) {
+        std::size_t to = name.find(' ', from);
+        if (to == std::string::npos) to = name.size();
+        need[c] = std::fmax(need[c], widthOf(name.substr(from, to - from), headingSize, true));
+        from = to + 1;
+      }
+      for (const auto& row : rows) {
+        const std::string& cell = c == 0 ? row.Port : c - 1 < static_cast<int>(row.Cells.size()) ? row.Cells[c - 1] : "";
+        need[c] = std::fmax(need[c], widthOf(cell, size, false));
+      }
+    }
+    // The openings of the moment, drawn each frame, in bold where open.
+    for (int c = kColumns - 2; c < kColumns; ++c) need[c] = std::fmax(need[c], widthOf("\u2212000.00", size, true));
+    double neededOnOneLine = 0;
+    needed = 0;
+    for (int c = 0; c < kColumns; ++c) {
+      oneLine[c] = std::fmax(oneLine[c], need[c]);
+      needed += need[c] + kColumnGap;
+      neededOnOneLine += oneLine[c] + kColumnGap;
+    }
+    if (neededOnOneLine <= room) {
+      std::copy(std::begin(oneLine), std::end(oneLine), std::begin(need));
+      needed = neededOnOneLine;
+    }
+    FShortHeadings = shortForms;
+    if (needed <= room) break;
   }
   double columnLeft[kColumns + 1];
   columnLeft[0] = 6;
@@ -468,8 +526,17 @@ void TAnalysisPicture::DrawStatic(int Width, int Height, const analysis::TAnalys
   const int chartWidth = static_cast<int>(layout.ChartWidth);
   const int chartHeight = static_cast<int>(layout.ChartHeight);
   std::vector<TTextBox> ellipseTexts;
-  auto place = [&](int Slot, TChart Chart, int SlotWidth) {
-    Chart.LeastText = FLeast;
+  FShortCharts = false;
+  // Each chart in full, or in short where a text of the full one is cut short.
+  auto place = [&](int Slot, TChart Full, TChart Short, int SlotWidth) {
+    Full.LeastText = Short.LeastText = FLeast;
+    std::vector<TTextBox> boxes = TextBoxes(Full, SlotWidth, chartHeight);
+    const bool cut = std::any_of(boxes.begin(), boxes.end(), [](const TTextBox& B) { return B.Cut; });
+    const TChart& Chart = cut ? Short : Full;
+    if (cut) {
+      FShortCharts = true;
+      boxes = TextBoxes(Short, SlotWidth, chartHeight);
+    }
     cairo_save(cr);
     cairo_translate(cr, Slot * chartWidth, layout.ChartTop);
     cairo_rectangle(cr, 0, 0, SlotWidth, chartHeight);
@@ -481,7 +548,7 @@ void TAnalysisPicture::DrawStatic(int Width, int Height, const analysis::TAnalys
     frame.Top += layout.ChartTop;
     // Where the chart's texts went, in the picture.
     const double smallest = 0.85 * BaseTextSize(Chart, SlotWidth, chartHeight);
-    for (TTextBox box : TextBoxes(Chart, SlotWidth, chartHeight)) {
+    for (TTextBox box : boxes) {
       box.Left += Slot * chartWidth;
       box.Top += layout.ChartTop;
       FTexts.push_back({"chart", box, smallest, double(Slot * chartWidth), double(Slot * chartWidth + SlotWidth)});
@@ -495,16 +562,16 @@ void TAnalysisPicture::DrawStatic(int Width, int Height, const analysis::TAnalys
     }
     return frame;
   };
-  FEllipse = place(0, AnalysisEllipseChart(View), chartWidth);
+  FEllipse = place(0, AnalysisEllipseChart(View), AnalysisEllipseChart(View, true), chartWidth);
   FHaveCard = View.Card().has_value();
   if (FHaveCard) {
-    FCard = place(1, AnalysisCardChart(View), chartWidth);
+    FCard = place(1, AnalysisCardChart(View), AnalysisCardChart(View, true), chartWidth);
   } else {
     cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
     Text(cr, "No indicator card here: a closed end is squeezed to no volume", chartWidth + 12,
          layout.ChartTop + chartHeight / 2, size);
   }
-  place(2, AnalysisNotchingChart(View), Width - 2 * chartWidth);
+  place(2, AnalysisNotchingChart(View), AnalysisNotchingChart(View, true), Width - 2 * chartWidth);
 
   // On the ellipse: the direction of travel, then the events.
   cairo_save(cr);
@@ -534,18 +601,9 @@ void TAnalysisPicture::DrawStatic(int Width, int Height, const analysis::TAnalys
   cairo_rectangle(cr, 0, layout.ChartTop, layout.ChartWidth, layout.ChartHeight);
   cairo_clip(cr);
   const double labelSize = sized(0.8);
-  FEventLabels.clear();
-  for (const analysis::TEventMark& mark : View.Marks()) {
-    TDotLabel label;
-    label.DotX = FEllipse.PixelX(mark.PistonPct);
-    label.DotY = FEllipse.PixelY(mark.DisplacementMm);
-    int w = 0, h = 0;
-    SetText(analysis::EventName(mark.Kind), labelSize, false);
-    pango_layout_get_pixel_size(FText, &w, &h);
-    label.Width = w;
-    label.Height = h;
-    FEventLabels.push_back(label);
-  }
+  auto EventLabel = [&](analysis::TEventMark::TKind Kind) {
+    return FShortEvents ? analysis::EventShortName(Kind) : analysis::EventName(Kind);
+  };
   // In the plot, or where it has no room left, anywhere on the chart clear
   // of its own texts and ticks.
   TDotLabel chartBox;
@@ -555,8 +613,26 @@ void TAnalysisPicture::DrawStatic(int Width, int Height, const analysis::TAnalys
   chartBox.Height = layout.ChartHeight - 2;
   FEllipseSlot = chartBox;
   FEllipseTexts = ellipseTexts;
-  PlaceDotLabels(FEventLabels, FEllipse.Left + 1, FEllipse.Top + 1, FEllipse.Left + FEllipse.Width - 1,
-                 FEllipse.Top + FEllipse.Height - 1, &chartBox, ellipseTexts);
+  // The full names, or their short forms where the full ones cannot all
+  // stand apart.
+  for (const bool shortForms : {false, true}) {
+    FShortEvents = shortForms;
+    FEventLabels.clear();
+    for (const analysis::TEventMark& mark : View.Marks()) {
+      TDotLabel label;
+      label.DotX = FEllipse.PixelX(mark.PistonPct);
+      label.DotY = FEllipse.PixelY(mark.DisplacementMm);
+      int w = 0, h = 0;
+      SetText(EventLabel(mark.Kind), labelSize, false);
+      pango_layout_get_pixel_size(FText, &w, &h);
+      label.Width = w;
+      label.Height = h;
+      FEventLabels.push_back(label);
+    }
+    PlaceDotLabels(FEventLabels, FEllipse.Left + 1, FEllipse.Top + 1, FEllipse.Left + FEllipse.Width - 1,
+                   FEllipse.Top + FEllipse.Height - 1, &chartBox, ellipseTexts);
+    if (LabelsApart(FEventLabels, chartBox, ellipseTexts)) break;
+  }
   for (std::size_t i = 0; i < View.Marks().size(); ++i) {
     const analysis::TEventMark& mark = View.Marks()[i];
     const TDotLabel& label = FEventLabels[i];
@@ -586,7 +662,7 @@ void TAnalysisPicture::DrawStatic(int Width, int Height, const analysis::TAnalys
         cairo_stroke(cr);
       }
     }
-    HaloText(cr, analysis::EventName(mark.Kind), label.Left, label.Top, labelSize);
+    HaloText(cr, EventLabel(mark.Kind), label.Left, label.Top, labelSize);
   }
   cairo_restore(cr);
   cairo_destroy(cr);

@@ -69,16 +69,22 @@ std::string AnalysisKinematicsLine(gear::TKinematics Figures, gear::TKinematics 
 /// saved), then which kinematics the figures and the picture use.
 std::string AnalysisTitle(const std::string& EditorTitle, gear::TKinematics Figures, gear::TKinematics Picture);
 
+/// What the short forms of the table's headings and of the events' names
+/// mean ("Short forms: adm. = admission, ..."), for where the picture
+/// explains itself.
+std::string AnalysisShortFormsKey();
+
 /// The figures' line under the cards: what the columns of the moment are,
 /// and where the die block passes its slot's end at this position.
 std::string AnalysisNotesLine(const analysis::TAnalysisView& View);
 
 /// The valve ellipse of View's position (no legend: the window is small).
-TChart AnalysisEllipseChart(const analysis::TAnalysisView& View);
+/// Short: its title in short, for a chart too narrow for the full words.
+TChart AnalysisEllipseChart(const analysis::TAnalysisView& View, bool Short = false);
 /// The indicator cards of View's position (View.Card() must hold them).
-TChart AnalysisCardChart(const analysis::TAnalysisView& View);
+TChart AnalysisCardChart(const analysis::TAnalysisView& View, bool Short = false);
 /// The notching chart of View's design with a line at View's position.
-TChart AnalysisNotchingChart(const analysis::TAnalysisView& View);
+TChart AnalysisNotchingChart(const analysis::TAnalysisView& View, bool Short = false);
 
 class TAnalysisPicture {
  public:
@@ -113,6 +119,9 @@ class TAnalysisPicture {
     double RoomLeft = 0, RoomRight = 0;
   };
   const std::vector<TPlacedText>& Texts() const { return FTexts; }
+  /// Whether the last static layer wrote any heading, event name or chart
+  /// title in short (AnalysisShortFormsKey says what they mean).
+  bool ShortForms() const { return FShortHeadings || FShortEvents || FShortCharts; }
   /// The layout of the last painted picture.
   const TAnalysisLayout& Layout() const { return FLayout; }
 
@@ -161,6 +170,9 @@ class TAnalysisPicture {
   std::vector<TTextBox> FEllipseTexts;
   TDotLabel FEllipseSlot;
   std::vector<TPlacedText> FTexts;
+  bool FShortHeadings = false;  // the table's headings in short
+  bool FShortEvents = false;    // the ellipse's event labels in short
+  bool FShortCharts = false;    // a chart's title or labels in short
   double FMomentY = 0, FMessageY = 0;  // the tops of the moment's line and of an edit's message
   long FStaticDraws = 0;
   TFrame FEllipse;             // the ellipse's plot area, in the picture
