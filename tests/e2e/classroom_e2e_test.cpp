@@ -217,17 +217,22 @@ struct TSmallScreenCase {
   /// built-in gear, or a shipped gear whose editor has a group of more
   /// fields than the window's height holds.
   std::vector<std::string> Design;
+  /// The screen: the 1280 × 720 of a small laptop, or the 1024 × 768 of a
+  /// classroom projector.
+  int ScreenWidth = 1280, ScreenHeight = 720;
 };
 
 void PrintTo(const TSmallScreenCase& Case, std::ostream* Out) { *Out << Case.Name; }
 
-/// A 1280 × 720 screen with a window manager (openbox), the program started
+/// A small screen with a window manager (openbox), the program started
 /// with its analysis window (--analysis) or opening it by key E.
 class SmallScreenTest : public ProgramTest, public ::testing::WithParamInterface<TSmallScreenCase> {
  protected:
   ChildProcess WindowManager;
   bool ByKey() const { return GetParam().ByKey; }
-  std::string ScreenSize() const override { return "1280x720"; }
+  std::string ScreenSize() const override {
+    return std::to_string(GetParam().ScreenWidth) + "x" + std::to_string(GetParam().ScreenHeight);
+  }
   bool AtLayoutPlace() const override { return false; }
   std::vector<std::string> ProgramCommand() const override {
     // A fixed sample count, so that the view can be held against `render`.
@@ -301,7 +306,7 @@ class SmallScreenTest : public ProgramTest, public ::testing::WithParamInterface
 };
 
 TEST_P(SmallScreenTest, BothWindowsFitTheScreenAndTheToolBarStaysUncovered) {
-  const Rect screen{0, 0, 1280, 720};
+  const Rect screen{0, 0, GetParam().ScreenWidth, GetParam().ScreenHeight};
   TPlace before{};
   if (ByKey()) {
     // Once the window manager has fitted the main window to the screen.
@@ -358,11 +363,11 @@ TEST_P(SmallScreenTest, BothWindowsFitTheScreenAndTheToolBarStaysUncovered) {
     std::this_thread::sleep_for(Ms(100));
   }
   EXPECT_LE(d.MeanAbs, 1.0) << "the view is not what render --fit draws; "
-                            << SaveShot(Xvfb.Grab(0, 0, 1280, 720), "screen");
+                            << SaveShot(Xvfb.Grab(0, 0, screen.Width, screen.Height), "screen");
   EXPECT_GE(d.WithinFraction, 0.995);
   // The screen as it is, for the eye (VALVEGEAR_E2E_KEEP_SHOTS).
   std::this_thread::sleep_for(Ms(1500));
-  KeepShot(Xvfb.Grab(0, 0, 1280, 720), "both-windows-1280x720");
+  KeepShot(Xvfb.Grab(0, 0, screen.Width, screen.Height), "both-windows-" + ScreenSize());
   if (!ByKey()) return;
   // Closing the analysis window gives the main window back its place and
   // height.
@@ -384,7 +389,9 @@ INSTANTIATE_TEST_SUITE_P(Opened, SmallScreenTest,
                          ::testing::Values(TSmallScreenCase{"ByTheFlag", false, {"--position", "-150"}},
                                            TSmallScreenCase{"ByKeyE", true, {"--position", "-150"}},
                                            TSmallScreenCase{"ALinkageGearByTheFlag", false,
-                                                            {"--design", "baker", "--position", "-0.6"}}),
+                                                            {"--design", "baker", "--position", "-0.6"}},
+                                           TSmallScreenCase{"OnAProjectorByTheFlag", false, {"--position", "-150"}, 1024, 768},
+                                           TSmallScreenCase{"OnAProjectorByKeyE", true, {"--position", "-150"}, 1024, 768}),
                          [](const ::testing::TestParamInfo<TSmallScreenCase>& Info) { return Info.param.Name; });
 
 }  // namespace
