@@ -142,6 +142,8 @@ class TAnalysisWindow final : public TCompanionWindow {
   bool FPainted = false;  // the picture shows FCrank and FPosition
   bool FBusy = false;     // an edit, a dialog or a refresh of the fields is under way
   int FPictureWidth = 0, FPictureHeight = 0;  // the picture's size at its last paint
+  const std::string FShortFormsKey = charts::AnalysisShortFormsKey();
+  bool FShortFormsTip = false;  // the picture's tip says what its short forms mean
 
   GtkWidget* FWindow = nullptr;
   GtkWidget* FArea = nullptr;
@@ -409,6 +411,12 @@ class TAnalysisWindow final : public TCompanionWindow {
     cairo_clip(cr);
     FPicture.Paint(cr, Widget->allocation.width, Widget->allocation.height, *FView, FLive, "");
     cairo_destroy(cr);
+    // A picture too narrow for the full words writes some in short: its tip
+    // says what they mean. Set on a change only, not each frame.
+    if (FPicture.ShortForms() != FShortFormsTip) {
+      FShortFormsTip = FPicture.ShortForms();
+      gtk_widget_set_tooltip_text(FArea, FShortFormsTip ? FShortFormsKey.c_str() : nullptr);
+    }
   }
 
   // --- Fields ------------------------------------------------------------

@@ -406,6 +406,43 @@ TEST(AnalysisViewTest, EventLabelsStandApartAndNoTextIsBelowTheLeast) {
   }
 }
 
+// The full words wherever they fit (the window's first size and the
+// picture beside the main window on a 1280 × 720 screen), short forms only in
+// the picture of a 1024-wide screen; and the key of the short forms says
+// what each one of them means.
+TEST(AnalysisViewTest, ShortFormsOnlyWhereTheFullWordsDoNotFitAndTheKeySaysEach) {
+  const std::string key = charts::AnalysisShortFormsKey();
+  auto says = [&](std::string Full, std::string Short) {
+    Full = Full.substr(0, Full.find(" ("));
+    Short = Short.substr(0, Short.find(" ("));
+    if (Short != Full) {
+      EXPECT_NE(key.find(Short + " = " + Full), std::string::npos) << Short << " in " << key;
+    }
+  };
+  for (std::size_t i = 0; i < analysis::kEventFigures; ++i)
+    says(analysis::EventFigureHeadings()[i], analysis::EventFigureShortHeadings()[i]);
+  using analysis::TEventMark;
+  for (const auto kind : {TEventMark::Admission, TEventMark::Cutoff, TEventMark::Release, TEventMark::Compression})
+    says(analysis::EventName(kind), analysis::EventShortName(kind));
+  EXPECT_NE(key.find("exh. = exhaust now"), std::string::npos) << key;
+
+  TAnalysisView view(gear::BuiltInDesign(), TKinematics::Exact, analysis::PortsOf(gear::BuiltInDesign()));
+  for (const auto& [w, h, brief] : {std::tuple{1469, 350, false}, {880, 350, false}, {854, 350, false},
+                                    {612, 350, true}, {612, 419, true}}) {
+    for (const double position : {-300.0, 0.0, 150.0}) {
+      view.SetPosition(position);
+      charts::TAnalysisPicture picture;
+      picture.SetLeastText(13.33);
+      cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+      cairo_t* cr = cairo_create(surface);
+      picture.Paint(cr, w, h, view, view.Live(45), "");
+      EXPECT_EQ(picture.ShortForms(), brief) << w << "x" << h << " at " << position;
+      cairo_destroy(cr);
+      cairo_surface_destroy(surface);
+    }
+  }
+}
+
 // Labels of dots that coincide are put apart, the later ones with leaders.
 TEST(AnalysisViewTest, LabelsOfCoincidentDotsArePutApartWithLeaders) {
   std::vector<charts::TDotLabel> labels(4);
