@@ -110,7 +110,8 @@ struct TTextBox {
 };
 
 /// Every text of Chart in a Width × Height picture (its title, the ticks'
-/// and axes' labels, the legend's entries) where DrawChart draws it.
+/// and axes' labels, the legend's entries) where DrawChart draws it; each
+/// line of a wrapped text a box of its own.
 std::vector<TTextBox> TextBoxes(const TChart& Chart, int Width, int Height);
 
 /// The base text size of Chart in a Width × Height picture, px: the axes'

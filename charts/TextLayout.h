@@ -111,7 +111,25 @@ class TText {
   /// counter-clockwise.
   void Draw(double X, double Y, double AnchorX, double AnchorY, int Turns = 0) {
     const auto [w, h] = Extent();
-    if (Boxes) {
+    if (Boxes && Turns % 2 == 0 && Lines() > 1) {
+      // A box per line of a wrapped text: its lines are of their own widths
+      // (centred ones leave room beside the shorter).
+      PangoRectangle whole;
+      pango_layout_get_extents(FLayout, nullptr, &whole);
+      PangoLayoutIter* line = pango_layout_get_iter(FLayout);
+      do {
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(line, nullptr, &logical);
+        TTextBox box;
+        box.Left = X - AnchorX * w + (logical.x - whole.x) / double(PANGO_SCALE);
+        box.Top = Y - AnchorY * h + (logical.y - whole.y) / double(PANGO_SCALE);
+        box.Width = logical.width / double(PANGO_SCALE);
+        box.Height = logical.height / double(PANGO_SCALE);
+        box.Cut = pango_layout_is_ellipsized(FLayout);
+        Boxes->push_back(box);
+      } while (pango_layout_iter_next_line(line));
+      pango_layout_iter_free(line);
+    } else if (Boxes) {
       // A quarter turn counter-clockwise takes the text's (u, v) to (X + v, Y - u).
       const bool turned = Turns % 2 != 0;
       TTextBox box;
