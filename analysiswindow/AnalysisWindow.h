@@ -43,7 +43,12 @@ constexpr int kAnalysisLeft = 69, kAnalysisTop = 0, kAnalysisWidth = 1469, kAnal
 constexpr int kAnalysisMostHeight = 640;
 /// The width of the picture at the window's left; the editor has the rest.
 constexpr int kAnalysisPictureWidth = 880;
-/// The editor's least width in a narrower window: its buttons and fields.
-constexpr int kLeastEditorWidth = 420;
+/// The editor's least width in a narrower window, as wide as the window on
+/// a 1280-wide screen (kEditorShareWidth, the client width there); in a
+/// window narrower still it keeps the same share, never less than its
+/// buttons and fields need.
+constexpr int kLeastEditorWidth = 420, kEditorShareWidth = 1278;
+/// Between the picture and the editor: the window's column spacing.
+constexpr int kEditorGap = 4;
 
 }  // namespace analysiswindow

@@ -148,6 +148,8 @@ class TAnalysisWindow final : public TCompanionWindow {
   GtkWidget* FWindow = nullptr;
   GtkWidget* FArea = nullptr;
   GtkWidget* FStatus = nullptr;
+  GtkWidget* FSide = nullptr;  // the editor: its buttons, fields and status line
+  int FFitWidth = 0;           // the window's width the picture and the editor were last fitted to
   GtkWidget* FDrawing = nullptr;
   cairo_surface_t* FDrawn = nullptr;  // the drawing of the editor's design at its size
   bool FDrawnValid = false;
@@ -171,7 +173,7 @@ class TAnalysisWindow final : public TCompanionWindow {
     g_signal_connect(FWindow, "key-press-event", G_CALLBACK(OnKey), this);
     g_signal_connect_after(FWindow, "map-event", G_CALLBACK(OnMapped), this);
 
-    GtkWidget* columns = gtk_hbox_new(FALSE, 4);
+    GtkWidget* columns = gtk_hbox_new(FALSE, kEditorGap);
     gtk_container_add(GTK_CONTAINER(FWindow), columns);
     FArea = gtk_drawing_area_new();
     gtk_widget_set_size_request(FArea, kAnalysisPictureWidth, -1);
@@ -179,6 +181,7 @@ class TAnalysisWindow final : public TCompanionWindow {
     gtk_box_pack_start(GTK_BOX(columns), FArea, TRUE, TRUE, 0);
 
     GtkWidget* side = gtk_vbox_new(FALSE, 2);
+    FSide = side;
     gtk_container_set_border_width(GTK_CONTAINER(side), 2);
     gtk_box_pack_start(GTK_BOX(columns), side, FALSE, FALSE, 0);
     GtkWidget* buttons = gtk_hbox_new(FALSE, 2);
@@ -364,14 +367,30 @@ class TAnalysisWindow final : public TCompanionWindow {
     gtk_window_resize(owner, FOwnerBefore.Width, FOwnerBefore.Height);
   }
 
+  /// What the editor's buttons and fields need of the window's width (its
+  /// status line wraps to what it is given).
+  int EditorNeeds() {
+    // Measured as shown: a hidden widget asks for no room.
+    gtk_widget_show_all(FSide);
+    gtk_widget_set_size_request(FStatus, 1, -1);
+    GtkRequisition need{};
+    gtk_widget_size_request(FSide, &need);
+    return need.width + kEditorGap;
+  }
+
   /// The picture and the editor share a window narrower than the one laid
-  /// out in the same proportion, the editor giving up width down to what
-  /// its fields need, so that the window's least size is no wider than
-  /// Width.
+  /// out in the same proportion, the editor giving up width so that the
+  /// window's least size is no wider than Width: in a window as wide as a
+  /// 1280-wide screen gives (kEditorShareWidth) it keeps kLeastEditorWidth,
+  /// in a narrower one the same share, never less than its buttons and
+  /// fields need.
   void FitTo(int Width) {
+    FFitWidth = Width;
     if (Width >= kAnalysisWidth) return;
+    const int editor =
+        std::max(std::min(kLeastEditorWidth, Width * kLeastEditorWidth / kEditorShareWidth), EditorNeeds());
     const int picture = std::max(Width * kAnalysisPictureWidth / kAnalysisWidth,
-                                 std::min(Width - kLeastEditorWidth, kAnalysisPictureWidth));
+                                 std::min(Width - editor, kAnalysisPictureWidth));
     gtk_widget_set_size_request(FArea, picture, -1);
     gtk_widget_set_size_request(FStatus, std::max(Width - picture - 16, 1), -1);
   }
@@ -530,6 +549,8 @@ class TAnalysisWindow final : public TCompanionWindow {
       FBusy = false;
       if (FShowing) {
         gtk_widget_show_all(FNotebook);
+        // Another gear's fields may need more width of a narrow window.
+        if (FFitWidth > 0) FitTo(FFitWidth);
         // The keyboard starts in the first field again, as when the window opened.
         gtk_notebook_set_current_page(GTK_NOTEBOOK(FNotebook), 0);
         if (FFirstField) gtk_widget_grab_focus(FFirstField);

@@ -335,7 +335,7 @@ TEST(AnalysisViewTest, EventLabelsStandApartAndNoTextIsBelowTheLeast) {
   constexpr double kLeast = 13.33;  // 10 pt at 96 dpi
   std::vector<std::tuple<TKinematics, int, int>> cases;
   for (const TKinematics kinematics : {TKinematics::Exact, TKinematics::Approximate})
-    for (const auto& [w, h] : {std::pair{880, 350}, {854, 350}, {774, 340}, {775, 443}, {1600, 900}, {612, 350}, {612, 419}})
+    for (const auto& [w, h] : {std::pair{880, 350}, {854, 350}, {774, 340}, {775, 443}, {1600, 900}, {612, 350}, {612, 419}, {695, 350}})
       cases.emplace_back(kinematics, w, h);
   for (const auto& [kinematics, w, h] : cases) {
     TAnalysisView view(gear::BuiltInDesign(), kinematics, analysis::PortsOf(gear::BuiltInDesign()));
