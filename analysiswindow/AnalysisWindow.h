@@ -48,6 +48,9 @@ constexpr int kAnalysisPictureWidth = 880;
 /// window narrower still it keeps the same share, never less than its
 /// buttons and fields need.
 constexpr int kLeastEditorWidth = 420, kEditorShareWidth = 1278;
+/// The editor's fields, in characters: in a window as wide as a 1280-wide
+/// screen gives or wider, and in a narrower one.
+constexpr int kEntryChars = 10, kNarrowEntryChars = 7;
 /// Between the picture and the editor: the window's column spacing.
 constexpr int kEditorGap = 4;
 

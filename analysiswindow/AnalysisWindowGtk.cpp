@@ -148,8 +148,9 @@ class TAnalysisWindow final : public TCompanionWindow {
   GtkWidget* FWindow = nullptr;
   GtkWidget* FArea = nullptr;
   GtkWidget* FStatus = nullptr;
-  GtkWidget* FSide = nullptr;  // the editor: its buttons, fields and status line
-  int FFitWidth = 0;           // the window's width the picture and the editor were last fitted to
+  GtkWidget* FSide = nullptr;     // the editor: its buttons, fields and status line
+  int FFitWidth = 0;              // the window's width the picture and the editor were last fitted to
+  int FEntryChars = kEntryChars;  // the fields' width: fewer in a narrow window
   GtkWidget* FDrawing = nullptr;
   cairo_surface_t* FDrawn = nullptr;  // the drawing of the editor's design at its size
   bool FDrawnValid = false;
@@ -240,7 +241,7 @@ class TAnalysisWindow final : public TCompanionWindow {
         GtkWidget* label = gtk_label_new(f.Label.c_str());
         gtk_misc_set_alignment(GTK_MISC(label), 0, 0.5);
         GtkWidget* entry = gtk_entry_new();
-        gtk_entry_set_width_chars(GTK_ENTRY(entry), 10);
+        gtk_entry_set_width_chars(GTK_ENTRY(entry), FEntryChars);
         gtk_widget_set_tooltip_text(entry, Tip(f).c_str());
         GtkWidget* unit = gtk_label_new(f.Unit.c_str());
         gtk_misc_set_alignment(GTK_MISC(unit), 0, 0.5);
@@ -386,11 +387,14 @@ class TAnalysisWindow final : public TCompanionWindow {
   /// fields need.
   void FitTo(int Width) {
     FFitWidth = Width;
+    // Narrower fields in a window narrower than on a 1280-wide screen.
+    FEntryChars = Width < kEditorShareWidth ? kNarrowEntryChars : kEntryChars;
+    for (auto& [key, entry] : FEntries) gtk_entry_set_width_chars(GTK_ENTRY(entry), FEntryChars);
     if (Width >= kAnalysisWidth) return;
     const int editor =
         std::max(std::min(kLeastEditorWidth, Width * kLeastEditorWidth / kEditorShareWidth), EditorNeeds());
-    const int picture = std::max(Width * kAnalysisPictureWidth / kAnalysisWidth,
-                                 std::min(Width - editor, kAnalysisPictureWidth));
+    const int picture =
+        std::max(Width * kAnalysisPictureWidth / kAnalysisWidth, std::min(Width - editor, kAnalysisPictureWidth));
     gtk_widget_set_size_request(FArea, picture, -1);
     gtk_widget_set_size_request(FStatus, std::max(Width - picture - 16, 1), -1);
   }

@@ -404,7 +404,9 @@ void TAnalysisPicture::DrawStatic(int Width, int Height, const analysis::TAnalys
         from = to + 1;
       }
       for (const auto& row : rows) {
-        const std::string& cell = c == 0 ? row.Port : c - 1 < static_cast<int>(row.Cells.size()) ? row.Cells[c - 1] : "";
+        const std::string& cell = c == 0                                       ? row.Port
+                                  : c - 1 < static_cast<int>(row.Cells.size()) ? row.Cells[c - 1]
+                                                                               : "";
         need[c] = std::fmax(need[c], widthOf(cell, size, false));
       }
     }

@@ -170,9 +170,9 @@ class TAnalysisPicture {
   std::vector<TTextBox> FEllipseTexts;
   TDotLabel FEllipseSlot;
   std::vector<TPlacedText> FTexts;
-  bool FShortHeadings = false;  // the table's headings in short
-  bool FShortEvents = false;    // the ellipse's event labels in short
-  bool FShortCharts = false;    // a chart's title or labels in short
+  bool FShortHeadings = false;         // the table's headings in short
+  bool FShortEvents = false;           // the ellipse's event labels in short
+  bool FShortCharts = false;           // a chart's title or labels in short
   double FMomentY = 0, FMessageY = 0;  // the tops of the moment's line and of an edit's message
   long FStaticDraws = 0;
   TFrame FEllipse;             // the ellipse's plot area, in the picture

@@ -325,18 +325,21 @@ std::string Describe(const charts::TTextBox& B) {
 
 // At the window's first size (the picture of a 1469 × 350 window), the sizes
 // it takes on a 1280 × 720 screen beside the main window (1278 × 350, and the
-// least height it is given) and on larger screens, for positions across the range, as
-// the layout code placed them: no two of the ellipse's event labels overlap,
+// least height it is given), on a 1024-wide screen (612 px: the least the
+// editor leaves it, 645 beside the built-in gear's editor, 695 beside a
+// linkage gear's; 350 high and taller) and on larger screens, for positions
+// across the range, as the layout code placed them: no two of the ellipse's event labels overlap,
 // nor any of them the chart's own texts or tick marks, and each lies on the
 // ellipse's chart; no text is below the desktop's size (the headings
 // included), none is cut short but the long lines, none stands over another
 // or beyond the room it was given.
 TEST(AnalysisViewTest, EventLabelsStandApartAndNoTextIsBelowTheLeast) {
   constexpr double kLeast = 13.33;  // 10 pt at 96 dpi
+  const std::vector<std::pair<int, int>> sizes = {{880, 350}, {854, 350}, {774, 340}, {775, 443}, {1600, 900},
+                                                  {612, 350}, {612, 419}, {645, 350}, {695, 350}};
   std::vector<std::tuple<TKinematics, int, int>> cases;
   for (const TKinematics kinematics : {TKinematics::Exact, TKinematics::Approximate})
-    for (const auto& [w, h] : {std::pair{880, 350}, {854, 350}, {774, 340}, {775, 443}, {1600, 900}, {612, 350}, {612, 419}, {695, 350}})
-      cases.emplace_back(kinematics, w, h);
+    for (const auto& [w, h] : sizes) cases.emplace_back(kinematics, w, h);
   for (const auto& [kinematics, w, h] : cases) {
     TAnalysisView view(gear::BuiltInDesign(), kinematics, analysis::PortsOf(gear::BuiltInDesign()));
     for (const double position : {-300.0, -150.0, 0.0, 150.0, 300.0}) {
@@ -427,8 +430,8 @@ TEST(AnalysisViewTest, ShortFormsOnlyWhereTheFullWordsDoNotFitAndTheKeySaysEach)
   EXPECT_NE(key.find("exh. = exhaust now"), std::string::npos) << key;
 
   TAnalysisView view(gear::BuiltInDesign(), TKinematics::Exact, analysis::PortsOf(gear::BuiltInDesign()));
-  for (const auto& [w, h, brief] : {std::tuple{1469, 350, false}, {880, 350, false}, {854, 350, false},
-                                    {612, 350, true}, {612, 419, true}}) {
+  for (const auto& [w, h, brief] :
+       {std::tuple{1469, 350, false}, {880, 350, false}, {854, 350, false}, {612, 350, true}, {612, 419, true}}) {
     for (const double position : {-300.0, 0.0, 150.0}) {
       view.SetPosition(position);
       charts::TAnalysisPicture picture;

@@ -385,14 +385,16 @@ TEST_P(SmallScreenTest, BothWindowsFitTheScreenAndTheToolBarStaysUncovered) {
       << "the main window " << Describe(after.Client) << ", before the analysis window " << Describe(before.Client);
 }
 
-INSTANTIATE_TEST_SUITE_P(Opened, SmallScreenTest,
-                         ::testing::Values(TSmallScreenCase{"ByTheFlag", false, {"--position", "-150"}},
-                                           TSmallScreenCase{"ByKeyE", true, {"--position", "-150"}},
-                                           TSmallScreenCase{"ALinkageGearByTheFlag", false,
-                                                            {"--design", "baker", "--position", "-0.6"}},
-                                           TSmallScreenCase{"OnAProjectorByTheFlag", false, {"--position", "-150"}, 1024, 768},
-                                           TSmallScreenCase{"OnAProjectorByKeyE", true, {"--position", "-150"}, 1024, 768}),
-                         [](const ::testing::TestParamInfo<TSmallScreenCase>& Info) { return Info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(
+    Opened, SmallScreenTest,
+    ::testing::Values(TSmallScreenCase{"ByTheFlag", false, {"--position", "-150"}},
+                      TSmallScreenCase{"ByKeyE", true, {"--position", "-150"}},
+                      TSmallScreenCase{"ALinkageGearByTheFlag", false, {"--design", "baker", "--position", "-0.6"}},
+                      TSmallScreenCase{"OnAProjectorByTheFlag", false, {"--position", "-150"}, 1024, 768},
+                      TSmallScreenCase{"OnAProjectorByKeyE", true, {"--position", "-150"}, 1024, 768},
+                      TSmallScreenCase{
+                          "ALinkageGearOnAProjector", false, {"--design", "baker", "--position", "-0.6"}, 1024, 768}),
+    [](const ::testing::TestParamInfo<TSmallScreenCase>& Info) { return Info.param.Name; });
 
 }  // namespace
 }  // namespace e2e
