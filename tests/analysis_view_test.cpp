@@ -325,18 +325,19 @@ std::string Describe(const charts::TTextBox& B) {
 
 // At the window's first size (the picture of a 1469 × 350 window), the sizes
 // it takes on a 1280 × 720 screen beside the main window (1278 × 350, and the
-// least height it is given), on a 1024-wide screen (612 px: the least the
-// editor leaves it, 645 beside the built-in gear's editor, 695 beside a
-// linkage gear's; 350 high and taller) and on larger screens, for positions
-// across the range, as the layout code placed them: no two of the ellipse's event labels overlap,
-// nor any of them the chart's own texts or tick marks, and each lies on the
-// ellipse's chart; no text is below the desktop's size (the headings
-// included), none is cut short but the long lines, none stands over another
-// or beyond the room it was given.
+// least height it is given), on a 1024-wide screen (612 px wide, the least
+// the editor leaves it; 645 beside the built-in gear's editor, 695 beside a
+// linkage gear's; 350 high beside the main window on a 1024 × 768 screen,
+// 419 over it on a 1024 × 600 one) and on larger screens, for positions
+// across the range, as the layout code placed them: no two of the ellipse's
+// event labels overlap, nor any of them the chart's own texts or tick marks,
+// and each lies on the ellipse's chart; no text is below the desktop's size
+// (the headings included), none is cut short but the long lines, none
+// stands over another or beyond the room it was given.
 TEST(AnalysisViewTest, EventLabelsStandApartAndNoTextIsBelowTheLeast) {
   constexpr double kLeast = 13.33;  // 10 pt at 96 dpi
   const std::vector<std::pair<int, int>> sizes = {{880, 350}, {854, 350}, {774, 340}, {775, 443}, {1600, 900},
-                                                  {612, 350}, {612, 419}, {645, 350}, {695, 350}};
+                                                  {612, 350}, {612, 419}, {645, 350}, {645, 419}, {695, 350}};
   std::vector<std::tuple<TKinematics, int, int>> cases;
   for (const TKinematics kinematics : {TKinematics::Exact, TKinematics::Approximate})
     for (const auto& [w, h] : sizes) cases.emplace_back(kinematics, w, h);
