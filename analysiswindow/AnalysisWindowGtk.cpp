@@ -590,25 +590,20 @@ class TAnalysisWindow final : public TCompanionWindow {
     gtk_file_filter_set_name(all, "All files");
     gtk_file_filter_add_pattern(all, "*");
     gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), all);
-    if (!Saving) {
-      // In the folder of the design's file, or the working folder: GTK's
-      // own start, the recently used files, is empty until one was opened
-      // and takes no typed path.
-      const std::string& file = FEditor.File();
+    // In the folder of the design's file, or the working folder: GTK's own
+    // start, the recently used files, is empty until one was opened and
+    // takes no typed name.
+    const std::string& file = FEditor.File();
+    if (Saving) gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog), TRUE);
+    if (Saving && !file.empty()) {
+      gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(dialog), file.c_str());
+    } else {
       gchar* here = g_get_current_dir();
       gchar* folder = file.empty() ? nullptr : g_path_get_dirname(file.c_str());
       gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), folder ? folder : here);
       g_free(folder);
       g_free(here);
-    }
-    if (Saving) {
-      gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog), TRUE);
-      const std::string& file = FEditor.File();
-      if (file.empty()) {
-        gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), "design.json");
-      } else {
-        gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(dialog), file.c_str());
-      }
+      if (Saving) gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), "design.json");
     }
     std::string path;
     FBusy = true;

@@ -204,10 +204,11 @@ int RunReport(const TReportArgs& Args) {
   };
   if (dieBlock) {
     page.Blocks.push_back(Heading("Die slip and swing angles"));
+    // The verdict before the table, so that it stands on the table's page.
     page.Blocks.push_back(Paragraph("Over one turn: the die block's travel along the slot, and the swing of the "
-                                    "link and of the lifting link, end to end."));
+                                    "link and of the lifting link, end to end. " +
+                                    slotLine));
     page.Blocks.push_back(Table(SlotTable(motion, tuning::SlotHalfAngleDeg(design))));
-    page.Blocks.push_back(Paragraph(slotLine));
   }
   for (auto& block : std::vector<sheet::TBlock>{
       Heading("Valve travel"),

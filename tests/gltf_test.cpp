@@ -70,6 +70,14 @@ class GltfTest : public ::testing::Test {
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     ASSERT_EQ(run.Err, "");
   }
+  /// The Khronos validator's verdict on File: no error and no warning.
+  void ExpectValid(const std::string& File) {
+    const auto run = RunProgram(NODE_PROGRAM, {GLTF_VALIDATE_SCRIPT, GLTF_VALIDATOR_DIR, File});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    const auto report = nlohmann::json::parse(run.Out);
+    EXPECT_EQ(report["errors"], 0) << run.Out;
+    EXPECT_EQ(report["warnings"], 0) << run.Out;
+  }
 };
 
 // --- Reading the model back ----------------------------------------------------
@@ -241,11 +249,7 @@ TEST_F(GltfTest, TheValidatorFindsNothingToReport) {
   for (const char* name : {"/two.glb", "/two.gltf"}) {
     SCOPED_TRACE(name);
     Make({"-o", Dir + name, "--positions", "-300,300", "--sides", "both"});
-    const auto run = RunProgram(NODE_PROGRAM, {GLTF_VALIDATE_SCRIPT, validator, Dir + name});
-    ASSERT_EQ(run.ExitCode, 0) << run.Err;
-    const auto report = nlohmann::json::parse(run.Out);
-    EXPECT_EQ(report["errors"], 0) << run.Out;
-    EXPECT_EQ(report["warnings"], 0) << run.Out;
+    ExpectValid(Dir + name);
     // The built-in gear's nodes are named by its parts alone: no file's key.
     const TModel model(Dir + name);
     for (const auto& node : model.Gltf.nodes) EXPECT_FALSE(node.extras.IsObject()) << node.name;
@@ -380,7 +384,6 @@ TEST_F(GltfTest, EachAnimationLoopsWithoutAJump) {
 // rod (by its two points), and at every key the rods' eyes stand where the
 // general solver puts their points, the left side a quarter turn behind.
 TEST_F(GltfTest, ALinkageFilesBodiesStandOnItsPoses) {
-  const std::string validator = GLTF_VALIDATOR_DIR;
   struct Gear {
     const char* File;
     std::vector<const char*> Rods;     // bodies whose points are checked
@@ -402,11 +405,7 @@ TEST_F(GltfTest, ALinkageFilesBodiesStandOnItsPoses) {
     const std::string file = Dir + "/linkage.glb";
     Make({"-o", file, "--design", source, "--positions", "0", "--sides", "both", "--frames-per-turn", "36",
           "--gauge", "1000"});
-    const auto run = RunProgram(NODE_PROGRAM, {GLTF_VALIDATE_SCRIPT, validator, file});
-    ASSERT_EQ(run.ExitCode, 0) << run.Err;
-    const auto report = nlohmann::json::parse(run.Out);
-    EXPECT_EQ(report["errors"], 0) << run.Out;
-    EXPECT_EQ(report["warnings"], 0) << run.Out;
+    ExpectValid(file);
 
     const TModel model(file);
     for (const char* side : {"right", "left"}) {
@@ -449,16 +448,11 @@ TEST_F(GltfTest, ALinkageFilesBodiesStandOnItsPoses) {
 // where another body has the same label), a hidden one not at all; each
 // bar of a drawn rod once by its two points, named by its rod's label.
 TEST_F(GltfTest, ALinkageGearsNodesCarryTheWindowsNamesAndTheFilesKeys) {
-  const std::string validator = GLTF_VALIDATOR_DIR;
   for (const linkage::TShippedGear& shipped : linkage::ShippedGears()) {
     SCOPED_TRACE(shipped.Name);
     const std::string file = Dir + "/" + shipped.Name + ".glb";
     Make({"-o", file, "--design", shipped.Name, "--positions", "0", "--sides", "both", "--frames-per-turn", "8"});
-    const auto run = RunProgram(NODE_PROGRAM, {GLTF_VALIDATE_SCRIPT, validator, file});
-    ASSERT_EQ(run.ExitCode, 0) << run.Err;
-    const auto report = nlohmann::json::parse(run.Out);
-    EXPECT_EQ(report["errors"], 0) << run.Out;
-    EXPECT_EQ(report["warnings"], 0) << run.Out;
+    ExpectValid(file);
 
     const TModel model(file);
     const auto plan = gear::PlanOf(gear::LoadDesignFile(shipped.Name));

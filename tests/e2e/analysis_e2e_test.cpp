@@ -100,7 +100,10 @@ class AnalysisWindowTest : public ProgramTest {
   /// opens, and it may refuse the focus for a moment: on a loaded machine (a
   /// sanitizer build) a key can go astray. So an attempt whose keys did not
   /// all arrive is made again, slower, the location's text replaced; only a
-  /// title that never comes fails the test.
+  /// title that never comes fails the test. Path is a name in the
+  /// chooser's own folder (the program runs in the test's folder): a path
+  /// typed through other folders makes the chooser load each as the path
+  /// reaches it, and through one of many entries (/tmp) it loses keys.
   bool GivePath(unsigned long Id, unsigned long Chooser, const std::string& Path, const std::string& Wanted,
                 bool OpenLocation = false) {
     const std::string chooser = std::to_string(Chooser);
@@ -231,8 +234,18 @@ class AnalysisEditTest : public AnalysisWindowTest {
   std::vector<std::string> ProgramCommand() const override {
     const std::string data = OutputDir() + "/data-home";
     ::mkdir(data.c_str(), 0700);
-    return {"env", "XDG_DATA_HOME=" + data, VALVEGEAR_PROGRAM, "--angle", "90", "--position", "150",
-            "--paused", "--samples", "4"};
+    return {"env",
+            "-C",
+            OutputDir(),
+            "XDG_DATA_HOME=" + data,
+            VALVEGEAR_PROGRAM,
+            "--angle",
+            "90",
+            "--position",
+            "150",
+            "--paused",
+            "--samples",
+            "4"};
   }
   const std::vector<std::string> kState = {"--angle", "90", "--position", "150"};
 };
@@ -274,7 +287,7 @@ TEST_F(AnalysisEditTest, SaveWritesTheDesignAndClosingAsksAboutChanges) {
   ASSERT_NE(dialog, 0u) << "Ctrl+S showed no file chooser";
   const std::string path = OutputDir() + "/saved.json";
   std::remove(path.c_str());
-  ASSERT_TRUE(GivePath(id, dialog, path, std::string("saved.json") + kTitleEnd + kRigidPicture));
+  ASSERT_TRUE(GivePath(id, dialog, "saved.json", std::string("saved.json") + kTitleEnd + kRigidPicture));
   const picturetest::TRun run = picturetest::RunProgram({"design", "--design", path});
   ASSERT_EQ(run.Status, 0) << run.Stderr;
   EXPECT_EQ(ReadText(path), run.Stdout);
@@ -303,8 +316,18 @@ class AnalysisLinkageTest : public AnalysisWindowTest {
   std::vector<std::string> ProgramCommand() const override {
     const std::string data = OutputDir() + "/data-home";
     ::mkdir(data.c_str(), 0700);
-    return {"env", "XDG_DATA_HOME=" + data, VALVEGEAR_PROGRAM, "--design", GearFile(), "--angle", "90",
-            "--paused", "--samples", "4"};
+    return {"env",
+            "-C",
+            OutputDir(),
+            "XDG_DATA_HOME=" + data,
+            VALVEGEAR_PROGRAM,
+            "--design",
+            GearFile(),
+            "--angle",
+            "90",
+            "--paused",
+            "--samples",
+            "4"};
   }
   /// A copy of the example linkage file in the test's own folder, which the
   /// editor must not write over.
@@ -341,7 +364,7 @@ TEST_F(AnalysisLinkageTest, EditingALinkageGearRunsItAndSavesItsShortFile) {
   ASSERT_NE(dialog, 0u) << "Ctrl+S wrote over the linkage file instead of asking";
   const std::string path = OutputDir() + "/mine.json";
   std::remove(path.c_str());
-  ASSERT_TRUE(GivePath(id, dialog, path, std::string("mine.json") + kTitleEnd + kRigidPicture));
+  ASSERT_TRUE(GivePath(id, dialog, "mine.json", std::string("mine.json") + kTitleEnd + kRigidPicture));
   EXPECT_EQ(ReadText(gear), original);
   const picturetest::TRun run = picturetest::RunProgram({"design", "--design", path});
   ASSERT_EQ(run.Status, 0) << run.Stderr;
@@ -357,11 +380,17 @@ TEST_F(AnalysisLinkageTest, EditingALinkageGearRunsItAndSavesItsShortFile) {
 TEST_F(AnalysisEditTest, OpeningALinkageFileGivesItsParametersAsFields) {
   const unsigned long id = OpenAnalysis();
   ASSERT_NE(id, 0u);
+  // The example, in the folder the chooser opens in (the program's).
+  {
+    std::ifstream in(std::string(VALVEGEAR_SOURCE_DIR) + "/docs/example-linkage.json", std::ios::binary);
+    std::ofstream(OutputDir() + "/example-linkage.json", std::ios::binary) << in.rdbuf();
+  }
   KeysTo(id, {"ctrl+o"});
   const unsigned long dialog = FindDialog("Open design");
   ASSERT_NE(dialog, 0u) << "Ctrl+O showed no file chooser";
-  ASSERT_TRUE(GivePath(id, dialog, std::string(VALVEGEAR_SOURCE_DIR) + "/docs/example-linkage.json",
-                       std::string("example-linkage.json") + kTitleEnd + kRigidPicture, /*OpenLocation=*/true));
+  ASSERT_TRUE(GivePath(id, dialog, "example-linkage.json",
+                       std::string("example-linkage.json") + kTitleEnd + kRigidPicture,
+                       /*OpenLocation=*/true));
   SetField(id, 1, "2450");  // main_rod, after crank_radius
   ASSERT_TRUE(WaitForTitle(id, std::string("example-linkage.json *") + kTitleEnd + kRigidPicture));
   const std::string path = OutputDir() + "/opened.json";
@@ -369,7 +398,7 @@ TEST_F(AnalysisEditTest, OpeningALinkageFileGivesItsParametersAsFields) {
   KeysTo(id, {"ctrl+s"});
   const unsigned long save = FindDialog("Save design");
   ASSERT_NE(save, 0u) << "Ctrl+S wrote over the linkage file instead of asking";
-  ASSERT_TRUE(GivePath(id, save, path, std::string("opened.json") + kTitleEnd + kRigidPicture));
+  ASSERT_TRUE(GivePath(id, save, "opened.json", std::string("opened.json") + kTitleEnd + kRigidPicture));
   const std::string saved = ReadText(path);
   EXPECT_NE(saved.find("\"main_rod\": 2450.0,"), std::string::npos) << saved;
   EXPECT_NE(saved.find("\"crank_radius\": 300.0,"), std::string::npos) << saved;
