@@ -6,6 +6,7 @@
 // this header includes no GTK.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -53,5 +54,18 @@ constexpr int kLeastEditorWidth = 420, kEditorShareWidth = 1278;
 constexpr int kEntryChars = 10, kNarrowEntryChars = 7;
 /// Between the picture and the editor: the window's column spacing.
 constexpr int kEditorGap = 4;
+
+/// The picture's width in a window Width wide (its client), the editor
+/// having the rest, where the editor's buttons and fields need EditorNeeds
+/// (the column spacing included): at the window's first width and wider,
+/// kAnalysisPictureWidth; in a narrower window the editor keeps
+/// kLeastEditorWidth where the window is kEditorShareWidth wide or wider,
+/// the same share of a narrower one, never less than it needs; and the
+/// picture never less than its share of the window at its first size.
+constexpr int AnalysisPictureWidth(int Width, int EditorNeeds) {
+  if (Width >= kAnalysisWidth) return kAnalysisPictureWidth;
+  const int editor = std::max(std::min(kLeastEditorWidth, Width * kLeastEditorWidth / kEditorShareWidth), EditorNeeds);
+  return std::max(Width * kAnalysisPictureWidth / kAnalysisWidth, std::min(Width - editor, kAnalysisPictureWidth));
+}
 
 }  // namespace analysiswindow

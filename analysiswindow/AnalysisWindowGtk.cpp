@@ -380,21 +380,15 @@ class TAnalysisWindow final : public TCompanionWindow {
   }
 
   /// The picture and the editor share a window narrower than the one laid
-  /// out in the same proportion, the editor giving up width so that the
-  /// window's least size is no wider than Width: in a window as wide as a
-  /// 1280-wide screen gives (kEditorShareWidth) it keeps kLeastEditorWidth,
-  /// in a narrower one the same share, never less than its buttons and
-  /// fields need.
+  /// out in the same proportion (AnalysisPictureWidth), the editor giving
+  /// up width so that the window's least size is no wider than Width; its
+  /// fields narrower in a window narrower than on a 1280-wide screen.
   void FitTo(int Width) {
     FFitWidth = Width;
-    // Narrower fields in a window narrower than on a 1280-wide screen.
     FEntryChars = Width < kEditorShareWidth ? kNarrowEntryChars : kEntryChars;
     for (auto& [key, entry] : FEntries) gtk_entry_set_width_chars(GTK_ENTRY(entry), FEntryChars);
     if (Width >= kAnalysisWidth) return;
-    const int editor =
-        std::max(std::min(kLeastEditorWidth, Width * kLeastEditorWidth / kEditorShareWidth), EditorNeeds());
-    const int picture =
-        std::max(Width * kAnalysisPictureWidth / kAnalysisWidth, std::min(Width - editor, kAnalysisPictureWidth));
+    const int picture = AnalysisPictureWidth(Width, EditorNeeds());
     gtk_widget_set_size_request(FArea, picture, -1);
     gtk_widget_set_size_request(FStatus, std::max(Width - picture - 16, 1), -1);
   }
@@ -551,10 +545,10 @@ class TAnalysisWindow final : public TCompanionWindow {
       FBusy = true;
       BuildFields();
       FBusy = false;
+      // Another gear's fields may need more width of a narrow window.
+      if (FFitWidth > 0) FitTo(FFitWidth);
       if (FShowing) {
         gtk_widget_show_all(FNotebook);
-        // Another gear's fields may need more width of a narrow window.
-        if (FFitWidth > 0) FitTo(FFitWidth);
         // The keyboard starts in the first field again, as when the window opened.
         gtk_notebook_set_current_page(GTK_NOTEBOOK(FNotebook), 0);
         if (FFirstField) gtk_widget_grab_focus(FFirstField);

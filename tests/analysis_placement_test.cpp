@@ -122,3 +122,27 @@ TEST(AnalysisPlacement, OpensWithinTheWorkAreaAndClearOfTheMainWindow) {
 }
 
 }  // namespace
+
+// The picture's share of the window: the layout's at the window's first
+// width and on a 1280-wide screen (the editor keeps 420 px there, whatever
+// it needs below that), more of a 1024-wide screen's window where the
+// editor needs less than 420 px, never less than the picture's share at the
+// first size; and an editor that needs more than its share gets it.
+TEST(AnalysisPlacement, PictureAndEditorShareTheWindow) {
+  using analysiswindow::AnalysisPictureWidth;
+  struct TShare {
+    int Width, EditorNeeds, Picture;
+  };
+  const TShare shares[] = {
+      {1469, 330, 880}, {1600, 600, 880},  // the window's first width and wider
+      {1278, 330, 858}, {1278, 406, 858},  // a 1280-wide screen: as before
+      {1278, 500, 778},                    // an editor of a large desktop text
+      {1022, 377, 645}, {1022, 311, 687},  // 1024 wide: the built-in gear's editor, a linkage gear's
+      {1022, 420, 612}, {1022, 600, 612},  // never below 1022 × 880 / 1469
+      {900, 100, 605},                     // the editor's share of 1278's 420
+  };
+  for (const TShare& s : shares) {
+    EXPECT_EQ(AnalysisPictureWidth(s.Width, s.EditorNeeds), s.Picture) << s.Width << " " << s.EditorNeeds;
+    EXPECT_LE(AnalysisPictureWidth(s.Width, s.EditorNeeds), s.Width) << s.Width;
+  }
+}
