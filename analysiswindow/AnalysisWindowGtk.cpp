@@ -168,7 +168,7 @@ class TAnalysisWindow final : public TCompanionWindow {
   void Build() {
     FPicture.SetLeastText(DesktopTextPx());
     FWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_default_size(GTK_WINDOW(FWindow), kAnalysisWidth, kAnalysisHeight);
+    gtk_window_set_default_size(GTK_WINDOW(FWindow), kAnalysisWidth, WantedHeight());
     gtk_window_move(GTK_WINDOW(FWindow), kAnalysisLeft, kAnalysisTop);
     g_signal_connect(FWindow, "delete-event", G_CALLBACK(OnDelete), this);
     g_signal_connect(FWindow, "key-press-event", G_CALLBACK(OnKey), this);
@@ -307,6 +307,12 @@ class TAnalysisWindow final : public TCompanionWindow {
     return owner;
   }
 
+  /// The least client height the picture's layout works at with the
+  /// desktop's text, and the height the window asks for: its first size,
+  /// or that least where a large desktop font needs more.
+  int LeastHeight() const { return std::max(kLeastAnalysisHeight, charts::AnalysisLeastHeight(FPicture.LeastText())); }
+  int WantedHeight() const { return std::max(kAnalysisHeight, LeastHeight()); }
+
   /// Opens beside the main window, within the work area (Placement.h); with
   /// no main window on the screen, where the layout puts it.
   void PlaceBesideOwner() {
@@ -316,7 +322,7 @@ class TAnalysisWindow final : public TCompanionWindow {
       const GdkRectangle work = tk::gtkbackend::ScreenWorkArea(nullptr);
       const TBox place = PlaceAnalysisWindow({work.x, work.y, work.width, work.height},
                                              {work.x, work.y + work.height, 0, 0}, work.y + work.height, kAnalysisWidth,
-                                             kAnalysisHeight, {}, kAnalysisWidth, kAnalysisMostHeight)
+                                             WantedHeight(), {}, kAnalysisWidth, kAnalysisMostHeight, LeastHeight())
                              .Analysis;
       FitTo(place.Width);
       gtk_window_move(GTK_WINDOW(FWindow), place.Left, place.Top);
@@ -333,9 +339,10 @@ class TAnalysisWindow final : public TCompanionWindow {
     const TFrameEdges edges{clientX - frame.x, clientY - frame.y, frame.x + frame.width - clientX - clientW,
                             frame.y + frame.height - clientY - clientH};
     const GdkRectangle work = tk::gtkbackend::ScreenWorkArea(gdk);
-    const TPlacement both = PlaceAnalysisWindow(
-        {work.x, work.y, work.width, work.height}, {frame.x, frame.y, frame.width, frame.height},
-        clientY + FOwnerBarsHeight, kAnalysisWidth, kAnalysisHeight, edges, kAnalysisWidth, kAnalysisMostHeight);
+    const TPlacement both =
+        PlaceAnalysisWindow({work.x, work.y, work.width, work.height}, {frame.x, frame.y, frame.width, frame.height},
+                            clientY + FOwnerBarsHeight, kAnalysisWidth, WantedHeight(), edges, kAnalysisWidth,
+                            kAnalysisMostHeight, LeastHeight());
     // No room beside the main window as it is: it gives up height, asked
     // of the window manager as a user's resize is, its view fitting the
     // gear to what it gets. Not while it fills the screen.

@@ -6,7 +6,7 @@
 namespace analysiswindow {
 
 TPlacement PlaceAnalysisWindow(const TBox& Work, const TBox& Owner, int BarsBottom, int WantWidth, int WantHeight,
-                               const TFrameEdges& E, int MostWidth, int MostHeight) {
+                               const TFrameEdges& E, int MostWidth, int MostHeight, int LeastHeight) {
   const int edgesW = E.Left + E.Right, edgesH = E.Top + E.Bottom;
   // The free bands about the owner, as frame boxes within the work area.
   const TBox bands[] = {
@@ -41,7 +41,7 @@ TPlacement PlaceAnalysisWindow(const TBox& Work, const TBox& Owner, int BarsBott
   for (const TBox& band : bands) {
     const TBox b = fit(band);
     const long area = static_cast<long>(b.Width) * b.Height;
-    if (b.Width >= kLeastAnalysisWidth && b.Height >= kLeastAnalysisHeight && area > bestArea) {
+    if (b.Width >= kLeastAnalysisWidth && b.Height >= LeastHeight && area > bestArea) {
       best = &band;
       bestArea = area;
     }
@@ -53,7 +53,7 @@ TPlacement PlaceAnalysisWindow(const TBox& Work, const TBox& Owner, int BarsBott
   const int ownerLeast = ownerBars + kLeastOwnerViewHeight + E.Bottom;
   const int shareWidth = std::min(WantWidth, Work.Width - edgesW);
   const int shareHeight = std::min(WantHeight, Work.Height - ownerLeast - edgesH);
-  if (shareWidth >= kLeastAnalysisWidth && shareHeight >= kLeastAnalysisHeight) {
+  if (shareWidth >= kLeastAnalysisWidth && shareHeight >= LeastHeight) {
     TPlacement p;
     p.OwnerMoves = true;
     const int analysisFrame = shareHeight + edgesH;

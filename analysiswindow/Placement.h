@@ -21,7 +21,9 @@ struct TFrameEdges {
 };
 
 /// The least client size the analysis window's layout works at (its
-/// picture's text at the desktop's size and its charts apart).
+/// picture's text at the desktop's size and its charts apart), for a
+/// desktop font of 10 pt; a larger font asks for more height
+/// (PlaceAnalysisWindow's LeastHeight).
 constexpr int kLeastAnalysisWidth = 640, kLeastAnalysisHeight = 340;
 
 /// The main window's least view height where it gives up room to the
@@ -51,13 +53,14 @@ struct TPlacement {
 ///   bottom (the analysis window above it, as on a large screen) or, where
 ///   it stands nearer the top, to its top (the analysis window below); the
 ///   analysis window gets Want's height or what the main window leaves, at
-///   least the least size;
+///   least the least size (kLeastAnalysisWidth × LeastHeight);
 /// - else (a screen too small to share) over the main window's view, below
 ///   its bars.
 /// The analysis window lies inside the work area (its frame included) and
 /// is never larger than it; apart from the last case it covers no part of
 /// the main window.
 TPlacement PlaceAnalysisWindow(const TBox& WorkArea, const TBox& Owner, int BarsBottom, int WantWidth, int WantHeight,
-                               const TFrameEdges& Edges, int MostWidth = 0, int MostHeight = 0);
+                               const TFrameEdges& Edges, int MostWidth = 0, int MostHeight = 0,
+                               int LeastHeight = kLeastAnalysisHeight);
 
 }  // namespace analysiswindow

@@ -99,6 +99,12 @@ TAnalysisLayout AnalysisLayout(int Width, int Height, double Least) {
   return layout;
 }
 
+int AnalysisLeastHeight(double Least) {
+  // At the least height the text is Least: a 27th of it is less.
+  const double text = std::fmax(Least, 1);
+  return static_cast<int>(std::ceil(kCompactLines * std::ceil(kLineFactor * text) + 6 + kChartLeastHeight * text));
+}
+
 std::string AnalysisKinematicsLine(gear::TKinematics Figures, gear::TKinematics Picture) {
   std::string line = std::string("Figures: ") + gear::KinematicsWords(Figures) + " (" + gear::KinematicsName(Figures) +
                      " kinematics" + (Figures == gear::TKinematics::Exact ? ", as valvegear events gives them" : "") +

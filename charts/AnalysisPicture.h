@@ -40,6 +40,10 @@ struct TAnalysisLayout {
   double ChartHeight = 0;
 };
 TAnalysisLayout AnalysisLayout(int Width, int Height, double Least = kLeastTextPx);
+/// The least height, px, of a picture whose text is Least px: its compact
+/// table and the charts' least height below it (340 px at a desktop's
+/// 10 pt, more for a larger desktop font).
+int AnalysisLeastHeight(double Least);
 
 /// A label beside a dot on a chart: the dot, the label's box (pixels), and
 /// whether a leader line joins them (the box stands away from the dot).

@@ -25,6 +25,7 @@ struct TCase {
   TFrameEdges Edges;
   TRoom Room;
   TBox Expected;  // {0, 0, 0, 0}: only the rules are checked
+  int Least = analysiswindow::kLeastAnalysisHeight;  // the picture's least height at the desktop's font
 };
 
 bool Inside(const TBox& In, const TBox& Out) {
@@ -85,13 +86,24 @@ TEST(AnalysisPlacement, OpensWithinTheWorkAreaAndClearOfTheMainWindow) {
        openbox,
        TRoom::Shared,
        {1, 70 + 263 + 24, 1278, 640 - 263 - 29}},
+      // A desktop font of 12 pt: the picture needs 423 px, and the main
+      // window gives up that much.
+      {"1280x720, a large desktop font",
+       {0, 0, 1280, 720},
+       {0, 183, 1280, 537},
+       183 + 24 + kBars,
+       openbox,
+       TRoom::Shared,
+       {1, 24, 1278, 423},
+       423},
       // Too small to share: over the view, below the bars.
       {"640x480", {0, 0, 640, 480}, {0, 0, 640, 480}, 24 + kBars, openbox, TRoom::OverTheView, {}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    const TPlacement p = PlaceAnalysisWindow(c.Work, c.Owner, c.BarsBottom, kAnalysisWidth, kAnalysisHeight, c.Edges,
-                                             kAnalysisWidth, kAnalysisMostHeight);
+    const TPlacement p =
+        PlaceAnalysisWindow(c.Work, c.Owner, c.BarsBottom, kAnalysisWidth, std::max(kAnalysisHeight, c.Least), c.Edges,
+                            kAnalysisWidth, kAnalysisMostHeight, c.Least);
     const TBox& b = p.Analysis;
     const TBox frame{b.Left - c.Edges.Left, b.Top - c.Edges.Top, b.Width + c.Edges.Left + c.Edges.Right,
                      b.Height + c.Edges.Top + c.Edges.Bottom};
@@ -104,7 +116,7 @@ TEST(AnalysisPlacement, OpensWithinTheWorkAreaAndClearOfTheMainWindow) {
     if (c.Room != TRoom::OverTheView) {
       EXPECT_FALSE(Overlaps(frame, owner)) << Describe(frame) << " covers the main window " << Describe(owner);
       EXPECT_GE(b.Width, analysiswindow::kLeastAnalysisWidth);
-      EXPECT_GE(b.Height, analysiswindow::kLeastAnalysisHeight);
+      EXPECT_GE(b.Height, c.Least);
     }
     if (p.OwnerMoves) {
       EXPECT_TRUE(Inside(owner, c.Work)) << "main window " << Describe(owner);

@@ -447,6 +447,30 @@ TEST(AnalysisViewTest, ShortFormsOnlyWhereTheFullWordsDoNotFitAndTheKeySaysEach)
   }
 }
 
+// At its least height for a desktop font, the picture leaves each chart a
+// plot several lines of that text high: 340 px at 10 pt, more for larger
+// fonts (at 12 pt a 350 px window left the plots about 10 px).
+TEST(AnalysisViewTest, TheLeastHeightLeavesTheChartsTheirPlotsAtAnyDesktopFont) {
+  EXPECT_EQ(charts::AnalysisLeastHeight(13.33), 340);
+  TAnalysisView view(gear::BuiltInDesign(), TKinematics::Exact, analysis::PortsOf(gear::BuiltInDesign()));
+  view.SetPosition(-150);
+  for (const double least : {12.0, 13.33, 16.0, 20.0}) {
+    const int height = charts::AnalysisLeastHeight(least);
+    SCOPED_TRACE(std::to_string(least) + " px text, " + std::to_string(height) + " px high");
+    EXPECT_GT(charts::AnalysisLeastHeight(least + 1), height);
+    const charts::TAnalysisLayout layout = charts::AnalysisLayout(880, height, least);
+    EXPECT_GE(layout.TextSize, least);
+    for (charts::TChart chart :
+         {charts::AnalysisEllipseChart(view), charts::AnalysisCardChart(view), charts::AnalysisNotchingChart(view)}) {
+      chart.LeastText = least;
+      const auto frames =
+          charts::Layout(chart, static_cast<int>(layout.ChartWidth), static_cast<int>(layout.ChartHeight));
+      ASSERT_FALSE(frames.empty());
+      EXPECT_GE(frames[0].Height, 4 * least) << chart.Title;
+    }
+  }
+}
+
 // Labels of dots that coincide are put apart, the later ones with leaders.
 TEST(AnalysisViewTest, LabelsOfCoincidentDotsArePutApartWithLeaders) {
   std::vector<charts::TDotLabel> labels(4);

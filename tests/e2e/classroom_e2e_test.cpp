@@ -2,6 +2,7 @@
 // paused crank in the running direction, read back from the picture; the
 // pointer over the main rod names it in a tag; the readout panel shows in
 // the corner. Each on the real program on a private Xvfb.
+#include <fstream>
 #include <cmath>
 #include <ostream>
 #include <thread>
@@ -220,6 +221,10 @@ struct TSmallScreenCase {
   /// The screen: the 1280 × 720 of a small laptop, or the 1024 × 768 of a
   /// classroom projector.
   int ScreenWidth = 1280, ScreenHeight = 720;
+  /// The desktop's font, points (0: GTK's own, 10 pt), and the least height
+  /// the analysis window then needs: 340 px at 10 pt, 406 at 12 pt and
+  /// 96 dpi (more at Xvfb's 100).
+  int FontPoints = 0, LeastAnalysisHeight = 340;
 };
 
 void PrintTo(const TSmallScreenCase& Case, std::ostream* Out) { *Out << Case.Name; }
@@ -239,6 +244,12 @@ class SmallScreenTest : public ProgramTest, public ::testing::WithParamInterface
     std::vector<std::string> command = {VALVEGEAR_PROGRAM, "--paused", "--angle", "60", "--labels", "--samples", "4"};
     command.insert(command.end(), GetParam().Design.begin(), GetParam().Design.end());
     if (!ByKey()) command.insert(command.begin() + 1, "--analysis");
+    if (GetParam().FontPoints > 0) {
+      // The desktop's font, as a user's GTK settings give it.
+      const std::string rc = OutputDir() + "/gtkrc";
+      std::ofstream(rc) << "gtk-font-name = \"DejaVu Sans " << GetParam().FontPoints << "\"\n";
+      command.insert(command.begin(), {"env", "GTK2_RC_FILES=" + rc});
+    }
     return command;
   }
   void BeforeProgram() override {
@@ -346,7 +357,7 @@ TEST_P(SmallScreenTest, BothWindowsFitTheScreenAndTheToolBarStaysUncovered) {
   EXPECT_GE(main.Frame.Width, screen.Width - 2);
   EXPECT_GE(main.Client.Height - layout::kView.Top, 160) << "the main window's view";
   EXPECT_GE(side.Client.Width, 640);
-  EXPECT_GE(side.Client.Height, 340);
+  EXPECT_GE(side.Client.Height, GetParam().LeastAnalysisHeight);
   // The smaller view shows what `render --fit` draws at its size: the gear
   // fitted anew, drawn whole (not a picture of the larger view left over).
   const Rect view{main.Client.Left, main.Client.Top + layout::kView.Top, main.Client.Width,
@@ -393,7 +404,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TSmallScreenCase{"OnAProjectorByTheFlag", false, {"--position", "-150"}, 1024, 768},
                       TSmallScreenCase{"OnAProjectorByKeyE", true, {"--position", "-150"}, 1024, 768},
                       TSmallScreenCase{
-                          "ALinkageGearOnAProjector", false, {"--design", "baker", "--position", "-0.6"}, 1024, 768}),
+                          "ALinkageGearOnAProjector", false, {"--design", "baker", "--position", "-0.6"}, 1024, 768},
+                      TSmallScreenCase{"ALargeDesktopFont", false, {"--position", "-150"}, 1280, 720, 12, 406}),
     [](const ::testing::TestParamInfo<TSmallScreenCase>& Info) { return Info.param.Name; });
 
 }  // namespace
