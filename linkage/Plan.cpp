@@ -5,7 +5,6 @@
 #include "Plan.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -83,6 +82,11 @@ void TExpressionEvaluator::Compile(const TExpression& Expression, const std::str
   }
 }
 
+bool TExpressionEvaluator::NamesAVariable(const TExpression& Expression, const std::string& Key) {
+  Compile(Expression, Key);
+  return !FImpl->Parser.GetUsedVar().empty();
+}
+
 double TExpressionEvaluator::Value(const TExpression& Expression, const std::string& Key) {
   Compile(Expression, Key);
   double v = 0;
@@ -153,34 +157,14 @@ struct TBuilder {
   int BodyPoint(int B, const std::string& Name, const std::string& Key) {
     return Point(Plan.Bodies[B].Name + "." + Name, Key);
   }
-  /// Whether E names one of the file's parameters: a name (letters, digits,
-  /// `_` and `.`, from a letter or `_`) that is a parameter's, not a
-  /// function's or a constant's.
-  bool NamesParameter(const TExpression& E) const {
-    auto starts = [](char C) { return std::isalpha(static_cast<unsigned char>(C)) || C == '_'; };
-    auto within = [&](char C) { return starts(C) || std::isdigit(static_cast<unsigned char>(C)) || C == '.'; };
-    for (std::size_t i = 0; i < E.size();) {
-      if (!starts(E[i]) || (i > 0 && within(E[i - 1]))) {
-        ++i;
-        continue;
-      }
-      std::size_t end = i;
-      while (end < E.size() && within(E[end])) ++end;
-      const std::string name = E.substr(i, end - i);
-      for (const auto& p : File.Parameters)
-        if (p.Name == name) return true;
-      i = end;
-    }
-    return false;
-  }
   TStyle Style(const TStyleDef& S, const std::string& Key) {
     TStyle s;
     s.Kind = S.Kind;
     s.Spokes = S.Spokes;
     if (!S.Width.empty()) s.Width = Num(S.Width, Key + ".width");
     if (!S.Radius.empty()) s.Radius = Num(S.Radius, Key + ".radius");
-    s.WidthOfParameters = NamesParameter(S.Width);
-    s.RadiusOfParameters = NamesParameter(S.Radius);
+    s.WidthOfParameters = !S.Width.empty() && Eval.NamesAVariable(S.Width, Key + ".width");
+    s.RadiusOfParameters = !S.Radius.empty() && Eval.NamesAVariable(S.Radius, Key + ".radius");
     if (s.Width < 0 || s.Radius < 0) Fail(Key, "must not have a negative width or radius");
     return s;
   }

@@ -193,6 +193,9 @@ class TExpressionEvaluator {
   double Value(const TExpression& Expression, const std::string& Key);
   /// Compiles Expression once, for ValueOfCompiled.
   void Compile(const TExpression& Expression, const std::string& Key);
+  /// Whether Expression names any of the evaluator's variables (the
+  /// parameters, and the motion's where it has them); throws as Value does.
+  bool NamesAVariable(const TExpression& Expression, const std::string& Key);
   /// The compiled expression's value at Crank and Position; NaN where it is
   /// not finite.
   double ValueOfCompiled(double Crank, double Position);
