@@ -146,15 +146,8 @@ class AnalysisWindowTest : public ProgramTest {
   void ExpectViewIsRender(const std::vector<std::string>& RenderArgs, const std::string& Label) {
     Screenshot shot;
     ASSERT_TRUE(WaitUntilViewIsStill(&shot, Ms(600))) << SaveShot(shot, Label + "-moving");
-    const std::string file = OutputDir() + "/" + Label + "-render.png";
-    std::remove(file.c_str());
-    std::vector<std::string> args = {"render", "-o", file};
-    args.insert(args.end(), RenderArgs.begin(), RenderArgs.end());
-    const picturetest::TRun run = picturetest::RunProgram(args, {"DISPLAY", "WAYLAND_DISPLAY"});
-    ASSERT_EQ(run.Status, 0) << run.Stderr;
     picturetest::TPicture picture;
-    std::string error;
-    ASSERT_TRUE(picturetest::ReadPng(file, picture, &error)) << error;
+    ASSERT_EQ(picturetest::RenderPicture(RenderArgs, OutputDir() + "/" + Label + "-render.png", picture), "");
     const picturetest::TPicture window = ViewOf(shot);
     EXPECT_TRUE(picturetest::SamePicture(picture, window, picturetest::kSameDrawing, OutputDir() + "/" + Label))
         << Label;

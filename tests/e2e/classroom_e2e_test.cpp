@@ -188,14 +188,11 @@ TEST_F(NarrowWindowTest, AtSixHundredFortyTheScrollBarsArrowsWork) {
 /// small screen's state, read back (empty where it could not be).
 picturetest::TPicture RenderFitted(const std::string& File, int Width, int Height,
                                    const std::vector<std::string>& Design = {"--position", "-150"}) {
-  std::vector<std::string> args = {"render", "-o", File, "--angle", "60", "--labels", "--fit",
-                                   "--size", std::to_string(Width) + "x" + std::to_string(Height)};
+  std::vector<std::string> args = {"--angle", "60",     "--labels",
+                                   "--fit",   "--size", std::to_string(Width) + "x" + std::to_string(Height)};
   args.insert(args.end(), Design.begin(), Design.end());
-  const picturetest::TRun run = picturetest::RunProgram(args, {"DISPLAY", "WAYLAND_DISPLAY"});
-  EXPECT_EQ(run.Status, 0) << run.Stderr;
   picturetest::TPicture picture;
-  std::string error;
-  EXPECT_TRUE(picturetest::ReadPng(File, picture, &error)) << error;
+  EXPECT_EQ(picturetest::RenderPicture(args, File, picture), "");
   return picture;
 }
 

@@ -52,29 +52,20 @@ class WindowEqualsRenderTest : public ProgramTest {
     const picturetest::TPicture window = ViewOf(shot);
     const std::string angle = std::to_string(Angle), position = std::to_string(Position);
 
-    const std::string file = OutputDir() + "/render.png";
-    std::remove(file.c_str());
-    const picturetest::TRun run =
-        picturetest::RunProgram({"render", "--design", Design, "-o", file, "--angle", angle, "--position", position},
-                                {"DISPLAY", "WAYLAND_DISPLAY"});
-    ASSERT_EQ(run.Status, 0) << run.Stderr;
     picturetest::TPicture picture;
-    std::string error;
-    ASSERT_TRUE(picturetest::ReadPng(file, picture, &error)) << error;
+    ASSERT_EQ(picturetest::RenderPicture({"--design", Design, "--angle", angle, "--position", position},
+                                         OutputDir() + "/render.png", picture),
+              "");
     ASSERT_EQ(picture.Width, layout::kView.Width);
     ASSERT_EQ(picture.Height, layout::kView.Height);
     EXPECT_TRUE(picturetest::SamePicture(picture, window, picturetest::kSameDrawing, OutputDir() + "/render-window"));
 
     // And the built-in gear's picture of the same state, by its own parts,
     // is another.
-    const std::string builtIn = OutputDir() + "/built-in.png";
-    ASSERT_EQ(picturetest::RunProgram(
-                  {"render", "-o", builtIn, "--kinematics", "exact", "--angle", angle, "--position", position},
-                  {"DISPLAY", "WAYLAND_DISPLAY"})
-                  .Status,
-              0);
     picturetest::TPicture other;
-    ASSERT_TRUE(picturetest::ReadPng(builtIn, other));
+    ASSERT_EQ(picturetest::RenderPicture({"--kinematics", "exact", "--angle", angle, "--position", position},
+                                         OutputDir() + "/built-in.png", other),
+              "");
     EXPECT_LT(picturetest::Compare(other, window, 8).WithinFraction, MostLikeBuiltIn)
         << picturetest::ExplainDifference(other, window, 8, OutputDir() + "/built-in-window");
   }

@@ -1,4 +1,5 @@
 // Program runs and picture decoding for the picture command tests.
+#include <cstdio>
 #include "PictureFiles.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +90,17 @@ TRun RunProgram(const std::vector<std::string>& Args, const std::vector<std::str
 pid_t StartProgram(const std::vector<std::string>& Args, const std::string& StderrPath,
                    bool OwnGroup) {
   return Spawn(Args, {}, {}, "/dev/null", StderrPath, OwnGroup);
+}
+
+std::string RenderPicture(const std::vector<std::string>& Args, const std::string& File, TPicture& Out) {
+  std::remove(File.c_str());
+  std::vector<std::string> args = {"render", "-o", File};
+  args.insert(args.end(), Args.begin(), Args.end());
+  const TRun run = RunProgram(args, {"DISPLAY", "WAYLAND_DISPLAY"});
+  if (run.Status != 0) return "render exited " + std::to_string(run.Status) + ": " + run.Stderr;
+  std::string error;
+  if (!ReadPng(File, Out, &error)) return error;
+  return "";
 }
 
 TRun RunProgramOnTerminal(const std::vector<std::string>& Args) {

@@ -48,6 +48,10 @@ struct TPicture {
 
 /// Decodes a PNG file; false (with Error) when it is not a whole, valid PNG.
 bool ReadPng(const std::string& Path, TPicture& Out, std::string* Error = nullptr);
+/// Runs `render -o File Args…` without a display (as a user without one
+/// would) and reads back its picture: "" where both worked, else what
+/// failed, the program's standard error or the PNG's fault.
+std::string RenderPicture(const std::vector<std::string>& Args, const std::string& File, TPicture& Out);
 /// Writes Picture as an 8-bit RGB (or RGBA, when it has alpha) PNG; false
 /// when the file cannot be written.
 bool WritePng(const std::string& Path, const TPicture& Picture);
