@@ -346,7 +346,7 @@ class TAnalysisWindow final : public TCompanionWindow {
     // No room beside the main window as it is: it gives up height, asked
     // of the window manager as a user's resize is, its view fitting the
     // gear to what it gets. Not while it fills the screen.
-    if (both.OwnerMoves && !(gdk_window_get_state(gdk) & (GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_MAXIMIZED))) {
+    if (both.OwnerMoves && !FillsTheScreen(gdk)) {
       if (FFitOwnerView) FFitOwnerView();
       FOwnerBefore = {frame.x, frame.y, clientW, clientH};
       FOwnerGaveUp = true;
@@ -360,6 +360,12 @@ class TAnalysisWindow final : public TCompanionWindow {
     gtk_window_resize(GTK_WINDOW(FWindow), place.Width, place.Height);
   }
 
+  /// Whether Window is maximised or full screen: the window manager's to
+  /// size, not this window's.
+  static bool FillsTheScreen(GdkWindow* Window) {
+    return (gdk_window_get_state(Window) & (GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_MAXIMIZED)) != 0;
+  }
+
   /// Closing this window gives the main window back the place and size it
   /// had before it gave up height for this one (unless it fills the screen
   /// now); its view keeps the gear fitted.
@@ -369,8 +375,7 @@ class TAnalysisWindow final : public TCompanionWindow {
     FPlaceAgain = true;
     GtkWindow* owner = Owner();
     if (!owner || !GTK_WIDGET(owner)->window) return;
-    if (gdk_window_get_state(GTK_WIDGET(owner)->window) & (GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_MAXIMIZED))
-      return;
+    if (FillsTheScreen(GTK_WIDGET(owner)->window)) return;
     gtk_window_move(owner, FOwnerBefore.Left, FOwnerBefore.Top);
     gtk_window_resize(owner, FOwnerBefore.Width, FOwnerBefore.Height);
   }

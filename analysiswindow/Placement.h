@@ -1,8 +1,8 @@
 // Where the analysis window opens: beside, above or below the main window,
 // within the screen's work area and no larger than it, never over the main
 // window's bars; on a screen too small for both as they are, the main window
-// gives up height to make room. Plain numbers, no GTK, so that the rule is tested without a
-// display.
+// gives up height to make room. Plain numbers, no GTK, so that the rule is
+// tested without a display.
 #pragma once
 
 namespace analysiswindow {

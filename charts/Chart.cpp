@@ -218,6 +218,13 @@ TPlan MakePlan(const TChart& Chart, int Width, int Height, TText& Text) {
   const std::size_t count = std::max<std::size_t>(1, Chart.Panels.size());
   const double panelHeight = (Height - plan.TitleBottom - (count - 1) * kGapFactor * f) / count;
   const double bottom = 3.6 * f;  // tick labels and the x axis's label
+  // A panel's y axis for its frame's height: a tick every 2.6 text sizes at most.
+  auto planY = [&](const TPanel& Panel, TPanelPlan& P) {
+    TFrame& frame = P.Frame;
+    const int most = std::max(2, static_cast<int>(frame.Height / (2.6 * f)));
+    PlanLabelledAxis(Panel.Y, DataRange(Panel, false), most, frame.Height, false, f, Text, frame.YMin, frame.YMax,
+                     frame.YStep, P.YTicks, P.YDecimals);
+  };
   // The y axes first: the widest tick label sets one left edge for every panel.
   double labelWidth = 0;
   for (std::size_t i = 0; i < Chart.Panels.size(); ++i) {
@@ -226,9 +233,7 @@ TPlan MakePlan(const TChart& Chart, int Width, int Height, TText& Text) {
     TFrame& frame = p.Frame;
     frame.Top = plan.TitleBottom + i * (panelHeight + kGapFactor * f) + 0.6 * f;
     frame.Height = panelHeight - bottom - 0.6 * f;
-    const int yTicks = std::max(2, static_cast<int>(frame.Height / (2.6 * f)));
-    PlanLabelledAxis(panel.Y, DataRange(panel, false), yTicks, frame.Height, false, f, Text, frame.YMin, frame.YMax,
-                     frame.YStep, p.YTicks, p.YDecimals);
+    planY(panel, p);
     for (const double tick : p.YTicks) {
       Text.Set(TickLabel(tick, p.YDecimals), 0.85 * f);
       labelWidth = std::fmax(labelWidth, Text.Width());
@@ -257,9 +262,7 @@ TPlan MakePlan(const TChart& Chart, int Width, int Height, TText& Text) {
     if (Text.Lines() > 1) {
       p.XLabelExtra = Text.Height() * (Text.Lines() - 1) / Text.Lines();
       frame.Height = std::fmax(frame.Height - p.XLabelExtra, 1);
-      const int yTicks = std::max(2, static_cast<int>(frame.Height / (2.6 * f)));
-      PlanLabelledAxis(panel.Y, DataRange(panel, false), yTicks, frame.Height, false, f, Text, frame.YMin, frame.YMax,
-                       frame.YStep, p.YTicks, p.YDecimals);
+      planY(panel, p);
     }
     Text.Wrap(0);
     // Legend entries on up to kLegendLines lines where they all fit below

@@ -43,6 +43,11 @@ struct TTableFit {
   double RowHeight = 0;
 };
 
+/// A table's height with its header, and whether it is kept whole: it is
+/// where it fits on a page.
+double WholeHeight(const TTableFit& Fit, const TTable& Table) { return Fit.RowHeight * (1 + Table.Rows.size()); }
+bool KeptWhole(double Whole) { return Whole <= kTextBottom - kMargin; }
+
 TTableFit Fit(charts::TText& Text, const TTable& Table) {
   TTableFit fit;
   for (fit.Size = kTableSize;; fit.Size -= 0.25) {
@@ -92,8 +97,8 @@ std::vector<std::vector<TPlaced>> Flow(charts::TText& Text, const std::vector<co
         return Next.ChartHeight;
       case TBlock::TKind::Table: {
         const TTableFit fit = Fit(Text, Next.Table);
-        const double whole = fit.RowHeight * (1 + Next.Table.Rows.size());
-        return whole <= kTextBottom - kMargin ? whole : 2 * fit.RowHeight;
+        const double whole = WholeHeight(fit, Next.Table);
+        return KeptWhole(whole) ? whole : 2 * fit.RowHeight;
       }
       case TBlock::TKind::Heading:
         return ParagraphHeight(Text, Next.Text, kHeadingSize, true);
@@ -137,8 +142,8 @@ std::vector<std::vector<TPlaced>> Flow(charts::TText& Text, const std::vector<co
       case TBlock::TKind::Table: {
         const TTableFit fit = Fit(Text, block.Table);
         // A table that fits on a page is kept whole.
-        const double whole = fit.RowHeight * (1 + block.Table.Rows.size());
-        if (y + whole > kTextBottom && whole <= kTextBottom - kMargin && !pages.back().empty()) newPage();
+        const double whole = WholeHeight(fit, block.Table);
+        if (y + whole > kTextBottom && KeptWhole(whole) && !pages.back().empty()) newPage();
         std::size_t row = 0;
         do {
           // The header and at least one row, or the next page.
